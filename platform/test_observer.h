@@ -1,0 +1,36 @@
+// Test-only observation of the services: what the program asked to be shown or played.
+// Nothing outside platform/ and tests/ uses this.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os2def.h"
+
+namespace platform_test {
+
+struct ShownBox {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    ULONG style;
+};
+
+// Every message box shown since the last clear, in order.
+const std::vector<ShownBox>& shownBoxes();
+void clearShownBoxes();
+// When set, every box is recorded, shown, and closed with the answer this gives (after the
+// queue has been dispatched once inside the box's loop); unset, boxes wait for the user.
+void setMessageBoxAnswerer(std::function<ULONG(const ShownBox&)> answerer);
+
+struct Tone {
+    ULONG frequency;
+    ULONG durationMs;
+};
+
+// Every DosBeep since the last clear, in order (recorded whether or not a device plays it).
+const std::vector<Tone>& requestedTones();
+void clearRequestedTones();
+
+}  // namespace platform_test

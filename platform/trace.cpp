@@ -1,0 +1,23 @@
+#include "platform/trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool traceEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("TORVAN_TRACE");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return enabled;
+}
+
+}  // namespace
+
+void trace(const char* text) {
+    if (text == nullptr || !traceEnabled()) return;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
