@@ -3,5 +3,12 @@
 
 #include "platform/os2def.h"
 
+constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_INVALID_FREQUENCY = 395;
+// The pitches a beep may have (Hz).
+constexpr ULONG beepMinFrequency = 0x25;
+constexpr ULONG beepMaxFrequency = 0x7FFF;
+
 // Plays a tone of the frequency (Hz) and length (ms) without blocking; silent without a sound device.
+// A beep cuts the one still playing. ERROR_INVALID_FREQUENCY outside the pitch range.
 APIRET DosBeep(ULONG frequency, ULONG durationMs);

@@ -128,11 +128,15 @@ constexpr USHORT FATTR_FONTUSE_NOMIX = 0x0002;
 constexpr LONG FONT_DEFAULT = 1;
 constexpr LONG FONT_MATCH = 2;
 
+// GpiCreateBitmap options.
+constexpr ULONG CBM_INIT = 0x0004;
+
 // Results.
 constexpr LONG GPI_ERROR = 0;
 constexpr LONG GPI_OK = 1;
 constexpr LONG GPI_ALTERROR = -1;
 constexpr HBITMAP HBM_ERROR = 0xFFFFFFFF;
+constexpr LONG CLR_ERROR = -255;
 
 // Opens a device context; OD_MEMORY gives a memory context for offscreen bitmaps.
 HDC DevOpenDC(HAB hab, LONG type, PCSZ token, LONG count, PDEVOPENDATA data, HDC compatible);

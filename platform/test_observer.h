@@ -24,6 +24,12 @@ void clearShownBoxes();
 // queue has been dispatched once inside the box's loop); unset, boxes wait for the user.
 void setMessageBoxAnswerer(std::function<ULONG(const ShownBox&)> answerer);
 
+// When on, every message that reaches the default window processing is recorded by number
+// (off by default; turning it on or off clears the record).
+void setDefaultProcessingRecorded(bool on);
+const std::vector<ULONG>& defaultProcessedMessages();
+void clearDefaultProcessedMessages();
+
 struct Tone {
     ULONG frequency;
     ULONG durationMs;
@@ -32,5 +38,7 @@ struct Tone {
 // Every DosBeep since the last clear, in order (recorded whether or not a device plays it).
 const std::vector<Tone>& requestedTones();
 void clearRequestedTones();
+// Waits until the sound service has handled (played, cut or dropped) every tone asked so far.
+void settleTones();
 
 }  // namespace platform_test

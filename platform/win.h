@@ -172,6 +172,11 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
                         ULONG clientStyle, HMODULE resources, ULONG resourceId, PHWND client);
 // Waits for the next message of the queue; FALSE when it is WM_QUIT.
 BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last);
+// WinPeekMsg: take the message out of the queue, or only look at it.
+constexpr ULONG PM_NOREMOVE = 0x0000;
+constexpr ULONG PM_REMOVE = 0x0001;
+// The next message of the queue without waiting; FALSE when there is none.
+BOOL WinPeekMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last, ULONG flags);
 // Hands a message to its window's procedure and returns its result.
 MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg);
 // Queues a message for a window; FALSE when the window does not exist.

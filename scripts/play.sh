@@ -9,5 +9,5 @@ if [ -x "$here/build/normal/torvan" ] && [ -d "$here/build/normal/share" ]; then
 elif [ -x "$here/build/normal/torvan" ]; then
   exec "$here/build/normal/torvan" "$@"
 else
-  exec "$here/build/normal/tools/headless_player"
+  exec "$here/build/normal/bench/headless_player"
 fi

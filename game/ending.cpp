@@ -1,0 +1,238 @@
+#include <cstdio>
+#include <cstring>
+
+#include "game/game_window.h"
+#include "graphics/draw_helpers.h"
+#include "graphics/effects.h"
+#include "platform/gpi.h"
+#include "platform/prf.h"
+#include "platform/trace.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr int kHolderSize = 16;
+constexpr int kEntryCharactersSize = 64;
+
+void drawText(HPS ps, LONG x, LONG y, const char* text) {
+    POINTL point = {x, y};
+    GpiCharStringAt(ps, &point, static_cast<LONG>(std::strlen(text)), text);
+}
+
+// Reads the stored holder (cut to 15 characters) and score.
+void readHighScore(HINI profile, char* holder, int* best) {
+    PrfQueryProfileString(profile, "torvan", "hsperson", "Default", holder, kHolderSize);
+    *best = PrfQueryProfileInt(profile, "torvan", "hscore", 0);
+}
+
+}  // namespace
+
+void GameWindow::showEnding(bool checkHighScore) {
+    WinStopTimer(anchorBlock, clientWindow, 1);
+    HPS screen = screenSurface.presentationSpace;
+    if (!loadScreenPicture(screenSurface, endingPictureName.get(), "ending bmp load no good .\n")) {
+        fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x773322, 0xff0000, 0);
+    }
+    phase = 16;
+
+    char text[256];
+    char holder[kHolderSize] = {};
+    int best = 0;
+    if (checkHighScore) {
+        HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+        readHighScore(profile, holder, &best);
+        PrfCloseProfile(profile);
+        if (best < 200) {
+            std::snprintf(holder, sizeof holder, "Default");
+            best = 200;
+        }
+        if (best < score) {
+            openNameEntry();
+            showScreen(screen);
+            return;
+        }
+        trace("it is not high score.\n");
+        std::snprintf(text, sizeof text, " Score : %d", score);
+        // Always white, whichever screen drew last, so the line looks the same after every game.
+        GpiSetColor(screen, CLR_WHITE);
+        drawText(screen, 8, screenHeight / 4, text);
+        GpiSetColor(screen, CLR_DARKGRAY);
+        drawText(screen, 24, screenHeight / 4 + 16, text);
+        GpiSetColor(screen, CLR_BLACK);
+
+        std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
+        GpiSetColor(screen, CLR_WHITE);
+        drawText(screen, 8, screenHeight / 2, text);
+        GpiSetColor(screen, CLR_DARKGRAY);
+        drawText(screen, 24, screenHeight / 2 + 16, text);
+        GpiSetColor(screen, CLR_BLACK);
+    } else {
+        HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+        if (profile == NULLHANDLE) {
+            std::snprintf(text, sizeof text, "High Score is Empty");
+        } else {
+            readHighScore(profile, holder, &best);
+            PrfCloseProfile(profile);
+            std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
+        }
+        GpiSetColor(screen, CLR_BLACK);
+        drawText(screen, 8, screenHeight / 2, text);
+        GpiSetColor(screen, CLR_WHITE);
+        drawText(screen, 24, screenHeight / 2 + 16, text);
+        GpiSetColor(screen, CLR_BLACK);
+    }
+    showScreen(screen);
+}
+
+void GameWindow::showHighScore() { showEnding(false); }
+
+void GameWindow::openNameEntry() {
+    cursorColumn = -1;
+    cursorRow = -1;
+    nameBuffer[0] = '\0';
+    nameEntryActive = 1;
+
+    HPS screen = screenSurface.presentationSpace;
+    POINTL origin = {0, 0};
+    GpiMove(screen, &origin);
+    GpiSetColor(screen, paperColour);
+    POINTL corner = {screenWidth, screenHeight};
+    GpiBox(screen, DRO_FILL, &corner, 0, 0);
+
+    GpiSetColor(screen, frameLightColour);
+    int column = 0;
+    int row = 0;
+    for (int k = 0; k < kEntryCharactersSize && entryCharacters[k] != '\0'; ++k) {
+        drawGridCell(screen, entryCharacters[k], column, row);
+        if (++column == gridColumns) {
+            column = 0;
+            ++row;
+        }
+    }
+
+    GpiSetColor(screen, textColour);
+    selectFont(screen, fontFace, fontHeight, fontWidth);
+    POINTL title = {entryTitleX, entryTitleY};
+    GpiCharStringAt(screen, &title, 22, "High Score Name Entry.");
+}
+
+void GameWindow::drawGridCell(HPS ps, char ch, int column, int row) {
+    POINTL point = {gridLeft + column * gridCellWidth, gridTop + gridCellHeight / 2 - row * gridCellHeight};
+    if (ch == '#') {
+        selectFont(ps, fontFace, smallFontHeight, smallFontWidth);
+        GpiCharStringAt(ps, &point, 3, "END");
+    } else if (ch == '@') {
+        selectFont(ps, fontFace, smallFontHeight, smallFontWidth);
+        GpiCharStringAt(ps, &point, 2, "BS");
+    } else {
+        GpiCharStringAt(ps, &point, 1, &ch);
+    }
+    selectFont(ps, fontFace, fontHeight, fontWidth);
+}
+
+namespace {
+
+// The number of entry characters, counted within their buffer.
+int entryLength(const char* characters) { return static_cast<int>(strnlen(characters, kEntryCharactersSize)); }
+
+}  // namespace
+
+int GameWindow::moveCursor(int mode, int a, int b) {
+    if (nameEntryActive != 1) return 0;
+    HPS screen = screenSurface.presentationSpace;
+    const int length = entryLength(entryCharacters.get());
+    auto isValid = [&](int c, int r) {
+        int index = r * gridColumns + c;
+        return c >= 0 && c < gridColumns && index >= 0 && index < length;
+    };
+
+    int column = 0;
+    int row = 0;
+    bool redraw = true;
+    if (mode == 0) {
+        column = (a - gridLeft) / gridCellWidth;
+        row = (gridTop + gridCellHeight - b) / gridCellHeight;
+        redraw = column != cursorColumn || row != cursorRow;
+    } else if (mode == 1) {
+        if (cursorColumn == -1) {
+            // The cursor now stands on "A" but shows only once it moves.
+            cursorColumn = 0;
+            cursorRow = 0;
+            GpiSetColor(screen, textColour);
+            return 0;
+        }
+        column = cursorColumn;
+        row = cursorRow;
+        if (a != 0) {
+            int n = cursorColumn + a;
+            if (n >= 0 && cursorRow * gridColumns + n < length) column = n;
+        } else if (b != 0) {
+            int n = cursorRow + b;
+            if (n >= 0 && n * gridColumns + cursorColumn < length) row = n;
+        }
+        if (column < 0) column = 0;
+        if (column >= gridColumns) column = gridColumns - 1;
+        if (row < 0) row = 0;
+        if (row * gridColumns + column >= length) row = 0;
+    } else {
+        return 0;
+    }
+
+    if (redraw) {
+        if (isValid(cursorColumn, cursorRow)) {
+            GpiSetColor(screen, frameLightColour);
+            drawGridCell(screen, entryCharacters[cursorRow * gridColumns + cursorColumn], cursorColumn, cursorRow);
+        }
+        if (isValid(column, row)) {
+            GpiSetColor(screen, textColour);
+            drawGridCell(screen, entryCharacters[row * gridColumns + column], column, row);
+        }
+    }
+    GpiSetColor(screen, textColour);
+    if (column == cursorColumn && row == cursorRow) return 0;
+    cursorColumn = column;
+    cursorRow = row;
+    showScreen(screen);
+    return -1;
+}
+
+int GameWindow::pickCharacter() {
+    int index = cursorRow * gridColumns + cursorColumn;
+    bool valid = cursorColumn >= 0 && cursorColumn < gridColumns && index >= 0 &&
+                 index < entryLength(entryCharacters.get());
+    if (valid) {
+        char ch = entryCharacters[index];
+        int length = static_cast<int>(strnlen(nameBuffer.get(), maxNameLength));
+        if (ch == '#') {
+            if (length == 0) std::strcpy(nameBuffer.get(), "@");
+            HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+            char text[256];
+            std::snprintf(text, sizeof text, "%d", score);
+            PrfWriteProfileString(profile, "torvan", "hsperson", nameBuffer.get());
+            PrfWriteProfileString(profile, "torvan", "hscore", text);
+            PrfCloseProfile(profile);
+            showEnding(true);
+            nameEntryActive = 0;
+            return -1;
+        }
+        if (ch == '@') {
+            if (length > 0) nameBuffer[length - 1] = '\0';
+        } else if (length < maxNameLength) {
+            nameBuffer[length] = ch;
+            nameBuffer[length + 1] = '\0';
+        }
+    }
+    if (nameEntryActive == 1) {
+        HPS screen = screenSurface.presentationSpace;
+        GpiSetColor(screen, paperColour);
+        POINTL origin = {entryNameX, entryNameY};
+        GpiMove(screen, &origin);
+        POINTL corner = {screenWidth, entryTitleY - 4};
+        GpiBox(screen, DRO_FILL, &corner, 0, 0);
+        GpiSetColor(screen, textColour);
+        LONG length = static_cast<LONG>(strnlen(nameBuffer.get(), maxNameLength));
+        GpiCharStringAt(screen, &origin, length, nameBuffer.get());
+        showScreen(screen);
+    }
+    return -1;
+}

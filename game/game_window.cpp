@@ -1,0 +1,185 @@
+#include "game/game_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/draw_helpers.h"
+#include "platform/gpi.h"
+#include "platform/prf.h"
+#include "platform/trace.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr const char* kEntryCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ,./-=!@#";
+constexpr int kEntryCharactersSize = 64;
+
+// Zeroed: a name the settings file does not supply is the empty string.
+std::unique_ptr<char[]> newNameBuffer(int size) { return std::make_unique<char[]>(size); }
+
+// Reads one white-space separated word into a 256-byte buffer. A longer word is cut and the rest
+// of it skipped, so it never runs into the next name. false at the end of the file.
+bool readWord(std::FILE* file, char* buffer) {
+    static_assert(GameWindow::nameBufferSize == 256, "the width below is the buffer size - 1");
+    if (std::fscanf(file, "%255s", buffer) != 1) return false;
+    // Swallows what is left of an over-long word; no match (the usual case) is not an error.
+    std::fscanf(file, "%*[^ \t\n\v\f\r]");
+    return true;
+}
+
+}  // namespace
+
+GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
+    panelLines = 4;
+    maxNameLength = 8;
+    levelCount = 5;
+
+    entryCharacters = newNameBuffer(kEntryCharactersSize);
+    nameBuffer = newNameBuffer(maxNameLength + 1);
+    profileName = newNameBuffer(nameBufferSize);
+    titlePictureName = newNameBuffer(nameBufferSize);
+    endingPictureName = newNameBuffer(nameBufferSize);
+    chipPictureName = newNameBuffer(nameBufferSize);
+    backgroundPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(levelCount);
+    introPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(levelCount + 1);
+    for (int i = 0; i < levelCount; ++i) backgroundPictureNames[i] = newNameBuffer(nameBufferSize);
+    for (int i = 0; i < levelCount + 1; ++i) introPictureNames[i] = newNameBuffer(nameBufferSize);
+
+    readSettings();
+
+    paperColour = CLR_PALEGRAY;
+    textColour = CLR_BLACK;
+    frameLightColour = CLR_WHITE;
+    frameDarkColour = CLR_DARKGRAY;
+    std::strcpy(entryCharacters.get(), kEntryCharacters);
+    fontFace = "Tms Rmn";
+    fontHeight = 20;
+    fontWidth = 7;
+    smallFontHeight = 16;
+    smallFontWidth = 5;
+
+    chipSize = 32;
+    playAreaLeft = 16;
+    playAreaBottom = 16;
+    playAreaWidth = chipSize * 8;
+    playAreaHeight = chipSize * 12;
+    panelLeft = playAreaLeft + playAreaWidth + 16;
+    panelBottom = 16;
+    panelLineHeight = fontHeight * 3 / 2;
+    panelWidth = fontWidth * 12 + 32;
+    panelHeight = panelLines * panelLineHeight;
+    screenWidth = panelLeft + panelWidth + 16;
+    screenHeight = playAreaBottom + playAreaHeight + 16;
+    gridLeft = playAreaLeft;
+    gridTop = chipSize * 11 + playAreaBottom;
+    gridCellWidth = chipSize;
+    gridCellHeight = chipSize;
+    gridColumns = (screenWidth - gridLeft) / gridCellWidth;
+    entryTitleX = fontWidth;
+    entryTitleY = screenWidth / 4;
+    entryNameX = fontWidth;
+    entryNameY = 16;
+
+    trace("constructer finish.\n");
+}
+
+// Fifteen names, then five triples of hexadecimal numbers; only the order of the items counts.
+// A missing or short file leaves what it does not supply empty (names) or 0 (tints).
+void GameWindow::readSettings() {
+    std::FILE* file = std::fopen("initial.txt", "r");
+    if (file == nullptr) return;
+
+    char* names[15] = {profileName.get(),
+                       titlePictureName.get(),
+                       endingPictureName.get(),
+                       chipPictureName.get(),
+                       introPictureNames[0].get(),
+                       backgroundPictureNames[0].get(),
+                       introPictureNames[1].get(),
+                       backgroundPictureNames[1].get(),
+                       introPictureNames[2].get(),
+                       backgroundPictureNames[2].get(),
+                       introPictureNames[3].get(),
+                       backgroundPictureNames[3].get(),
+                       introPictureNames[4].get(),
+                       backgroundPictureNames[4].get(),
+                       introPictureNames[5].get()};
+    bool more = true;
+    for (char* name : names) {
+        if (!(more = readWord(file, name))) break;
+    }
+    for (int level = 0; more && level < 5; ++level) {
+        for (int item = 0; item < 3; ++item) {
+            unsigned int value = 0;
+            if (std::fscanf(file, "%x", &value) != 1) {
+                more = false;
+                break;
+            }
+            levelTints[level][item] = static_cast<LONG>(value);
+        }
+    }
+    std::fclose(file);
+}
+
+GameWindow::~GameWindow() {
+    for (int i = 0; i < levelCount; ++i) backgroundPictureNames[i].reset();
+    for (int i = 0; i < levelCount + 1; ++i) introPictureNames[i].reset();
+    backgroundPictureNames.reset();
+    introPictureNames.reset();
+    chipPictureName.reset();
+    endingPictureName.reset();
+    titlePictureName.reset();
+    entryCharacters.reset();
+    nameBuffer.reset();
+    profileName.reset();
+    // The surfaces, the playfield and the base part follow in reverse order of their construction.
+}
+
+int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
+    clientWindow = client;
+    frameWindow = frame;
+    trace("Window Created\n");
+
+    screenSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
+    backgroundSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
+    backdropSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
+    backdropSurface.loadBitmapFile(nullptr);
+    chipSurface.create(anchorBlock, 0, 0, 1, 24);
+    if (chipSurface.presentationSpace == 0) trace("... charchip.Hps() cannot be share\n");
+    if (screenSurface.presentationSpace == 0) trace("foo... image.Hps() cannot be share\n");
+    chipSurface.loadBitmapFile(chipPictureName.get());
+    selectFont(screenSurface.presentationSpace, fontFace, fontHeight, fontWidth);
+
+    showTitle();
+    trace("Window Create Return\n");
+
+    HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+    soundOn = PrfQueryProfileInt(profile, "torvan", "sound", 0);
+    PrfCloseProfile(profile);
+
+    HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
+    USHORT checked = soundOn != 0 ? 7 : 8;
+    USHORT unchecked = soundOn != 0 ? 8 : 7;
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(checked, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(unchecked, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
+
+    helpInstance = createHelp(anchorBlock, frameWindow);
+    return 0;
+}
+
+int32_t GameWindow::onPaint(MPARAM, MPARAM) {
+    if (firstPaint) {
+        fitFrameToClient(frameWindow, screenWidth, screenHeight);
+        firstPaint = false;
+    }
+    HPS hps = WinBeginPaint(clientWindow, NULLHANDLE, nullptr);
+    POINTL points[3] = {{0, 0}, {screenWidth, screenHeight}, {0, 0}};
+    GpiBitBlt(hps, screenSurface.presentationSpace, 3, points, ROP_SRCCOPY, BBO_IGNORE);
+    WinEndPaint(hps);
+    return 0;
+}
+
+int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
+    selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
+    return 0;
+}

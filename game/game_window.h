@@ -1,0 +1,153 @@
+// The game's one window object: settings, layout, phases and the tick, input, menu, rendering,
+// screens and the high score.
+#pragma once
+
+#include <memory>
+
+#include "graphics/surface.h"
+#include "model/playfield.h"
+#include "platform/os2def.h"
+#include "shell/app_window.h"
+
+class GameWindow : public AppWindow {
+public:
+    // Reads initial.txt from the current directory and fixes the layout; no window yet.
+    explicit GameWindow(PFNWP windowProcedure);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Window life (game_window.cpp).
+    int32_t onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override;
+    int32_t onDestroy(MPARAM mp1, MPARAM mp2) override;
+    // Copies the whole back buffer; the first paint fits the frame around a 420 x 416 client.
+    int32_t onPaint(MPARAM mp1, MPARAM mp2) override;
+
+    // Phases and the tick (phases.cpp).
+    // Level 0, score 0, timer 1 at 40 ms, the first level intro.
+    void startNewGame();
+    // One game tick in play: four model steps, scoring, redraws, level end and game end.
+    int32_t onTimer(MPARAM mp1, MPARAM mp2) override;
+
+    // Input (input.cpp).
+    // -1 when the key was taken.
+    int32_t onChar(MPARAM mp1, MPARAM mp2) override;
+    int32_t onMouseMove(MPARAM mp1, MPARAM mp2) override;
+    int32_t onButton1Down(MPARAM mp1, MPARAM mp2) override;
+    int32_t onButton1DblClk(MPARAM mp1, MPARAM mp2) override;
+    // 0 give up (high score only), 1 restart; returns 1.
+    int gameCommand(int command);
+    // direction 0 down, 1 left, 2 right, 3 up, 4 launch; reaches the model only in play.
+    void steerPaddle(int direction, int pressed);
+
+    // Menu (menu.cpp).
+    int32_t onCommand(MPARAM mp1, MPARAM mp2) override;
+    // The help instance associated with the frame, or 0 after an error box.
+    HWND createHelp(HAB anchor, HWND frame);
+
+    // Rendering (rendering.cpp). Play-area coordinates are relative to (playAreaLeft, playAreaBottom).
+    void copyPlayRect(HPS target, int x1, int x2, int y1, int y2, HPS source);
+    // Draws a sprite from its mask cell and the image cell chipSize to its right.
+    void blitChip(HPS target, int x, int y, HPS chip, int sx1, int sx2, int sy1, int sy2);
+    // mode 0 erase, 1 draw; other modes draw nothing.
+    void drawPaddle(int mode);
+    void drawBall(int mode);
+    // mode 0 erases every destroyed block, 1 draws every live one.
+    void drawBlocks(int mode);
+    // line -1 the panel frame, 0..3 level, face, score, blocks.
+    void drawPanelLine(HPS target, int line);
+    // mode 0 sprites and panel pass, 1 rebuild pass; nothing on the title and ending screens.
+    void redrawScreen(int mode);
+    // Copies a screen-sized picture to the window.
+    void showScreen(HPS source);
+
+    // Screens (screens.cpp).
+    void showTitle();
+    void showLevelIntro(bool advance);
+    void startLevel();
+
+    // Ending and high score (ending.cpp).
+    void showEnding(bool checkHighScore);
+    void showHighScore();
+    void openNameEntry();
+    void drawGridCell(HPS ps, char ch, int column, int row);
+    // mode 0: (a, b) mouse position; mode 1: (a, b) one step. -1 when the cursor moved.
+    int moveCursor(int mode, int a, int b);
+    // Adds, deletes or ends at the cell under the cursor; returns -1.
+    int pickCharacter();
+
+    Playfield playfield;
+    Surface screenSurface;
+    Surface backgroundSurface;
+    Surface chipSurface;
+    Surface backdropSurface;
+
+    HWND helpInstance = 0;
+    int cursorColumn = 0;
+    int cursorRow = 0;
+    int nameEntryActive = 0;
+    std::unique_ptr<char[]> nameBuffer;
+    std::unique_ptr<char[]> entryCharacters;
+    int maxNameLength = 0;
+
+    int chipSize = 0;
+    int playAreaLeft = 0;
+    int playAreaBottom = 0;
+    int playAreaWidth = 0;
+    int playAreaHeight = 0;
+    int panelLeft = 0;
+    int panelBottom = 0;
+    int panelLines = 0;
+    int panelLineHeight = 0;
+    int panelWidth = 0;
+    int panelHeight = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int gridLeft = 0;
+    int gridTop = 0;
+    int gridCellWidth = 0;
+    int gridCellHeight = 0;
+    int gridColumns = 0;
+    int entryTitleX = 0;
+    int entryTitleY = 0;
+    int entryNameX = 0;
+    int entryNameY = 0;
+
+    const char* fontFace = nullptr;
+    int fontHeight = 0;
+    int fontWidth = 0;
+    int smallFontHeight = 0;
+    int smallFontWidth = 0;
+    LONG paperColour = 0;
+    LONG textColour = 0;
+    LONG frameLightColour = 0;
+    LONG frameDarkColour = 0;
+
+    std::unique_ptr<char[]> profileName;
+    std::unique_ptr<char[]> titlePictureName;
+    std::unique_ptr<char[]> endingPictureName;
+    std::unique_ptr<char[]> chipPictureName;
+    std::unique_ptr<std::unique_ptr<char[]>[]> introPictureNames;
+    std::unique_ptr<std::unique_ptr<char[]>[]> backgroundPictureNames;
+    // Colour A, colour B and flags of each level's background gradient.
+    LONG levelTints[5][3] = {};
+
+    int phase = 0;
+    int levelIndex = 0;
+    int levelCount = 0;
+    int score = 0;
+    int soundOn = 0;
+
+    // The next paint is the first one.
+    bool firstPaint = true;
+
+    // Size of every settings name buffer; a longer word is cut to one byte less.
+    static constexpr int nameBufferSize = 256;
+
+private:
+    void readSettings();
+    // Stores the sound switch in the profile and moves the menu's check mark.
+    void setSound(int value);
+    // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.
+    bool loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace);
+};

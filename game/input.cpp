@@ -1,0 +1,155 @@
+#include "game/game_window.h"
+#include "platform/win.h"
+
+namespace {
+
+enum class KeyAction { None, Steer, GiveUp, Restart, FastForward, Enter, Cursor };
+
+// One row of a phase's key table: a virtual key (0: none) and up to two characters (0: none).
+struct KeyRow {
+    USHORT virtualKey;
+    USHORT character1;
+    USHORT character2;
+    KeyAction action;
+    int a;  // steering direction, or the cursor's column step
+    int b;  // the cursor's row step
+};
+
+constexpr KeyRow kPlayPressRows[] = {
+    {VK_LEFT, ',', 'h', KeyAction::Steer, 1, 0},    {VK_RIGHT, '.', 'l', KeyAction::Steer, 2, 0},
+    {VK_UP, 'a', 'k', KeyAction::Steer, 3, 0},      {VK_DOWN, 'z', 'j', KeyAction::Steer, 0, 0},
+    {VK_NEWLINE, ' ', 0, KeyAction::Steer, 4, 0},   {VK_ESC, 'Q', 'q', KeyAction::GiveUp, 0, 0},
+    {VK_HOME, 'R', 'r', KeyAction::Restart, 0, 0},  {0, 'S', 's', KeyAction::FastForward, 0, 0},
+};
+
+// Releases steer only: the first five rows.
+constexpr int kPlayReleaseRowCount = 5;
+
+constexpr KeyRow kEndingRows[] = {
+    {VK_NEWLINE, 0, 0, KeyAction::Enter, 0, 0},   {VK_LEFT, 'h', 0, KeyAction::Cursor, -1, 0},
+    {VK_RIGHT, 'l', 0, KeyAction::Cursor, 1, 0},  {VK_UP, 'k', 0, KeyAction::Cursor, 0, -1},
+    {VK_DOWN, 'j', 0, KeyAction::Cursor, 0, 1},
+};
+
+// The virtual key decides first; only when no row has it does the character.
+const KeyRow* matchRow(const KeyRow* rows, int count, USHORT virtualKey, USHORT character) {
+    for (int i = 0; i < count; ++i) {
+        if (rows[i].virtualKey != 0 && rows[i].virtualKey == virtualKey) return &rows[i];
+    }
+    if (character == 0) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (rows[i].character1 == character || rows[i].character2 == character) return &rows[i];
+    }
+    return nullptr;
+}
+
+template <int N>
+const KeyRow* matchRow(const KeyRow (&rows)[N], USHORT virtualKey, USHORT character) {
+    return matchRow(rows, N, virtualKey, character);
+}
+
+}  // namespace
+
+int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const int repeatCount = CHAR3FROMMP(mp1);
+    const int scanCode = CHAR4FROMMP(mp1);
+    const USHORT character = SHORT1FROMMP(mp2);
+    const USHORT virtualKey = SHORT2FROMMP(mp2);
+    const bool release = (flags & KC_KEYUP) != 0;
+
+    switch (phase) {
+        case 0:
+            if (release || virtualKey != VK_NEWLINE) return 0;
+            startNewGame();
+            return -1;
+        case 4:
+            if (release || virtualKey != VK_NEWLINE) return 0;
+            startLevel();
+            return -1;
+        case 1: {
+            if (release) {
+                const KeyRow* row =
+                    matchRow(kPlayPressRows, kPlayReleaseRowCount, virtualKey, character & 0xFF);
+                if (row == nullptr) return 0;
+                steerPaddle(row->a, 0);
+                return -1;
+            }
+            // Presses merged into one message, and keys already up again, are swallowed.
+            if (repeatCount != 1) return -1;
+            if ((WinGetPhysKeyState(HWND_DESKTOP, scanCode) & 0x8000) == 0) return -1;
+            const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
+            if (row == nullptr) return 0;
+            switch (row->action) {
+                case KeyAction::Steer:
+                    steerPaddle(row->a, 1);
+                    break;
+                case KeyAction::GiveUp:
+                    gameCommand(0);
+                    break;
+                case KeyAction::Restart:
+                    gameCommand(1);
+                    break;
+                default:
+                    playfield.fastForward();
+                    redrawScreen(0);
+                    redrawScreen(1);
+                    break;
+            }
+            return -1;
+        }
+        case 16: {
+            if (release) return 0;
+            const KeyRow* row = matchRow(kEndingRows, virtualKey, character);
+            if (row == nullptr) return 0;
+            if (row->action == KeyAction::Enter) {
+                if (nameEntryActive == 0) {
+                    showTitle();
+                } else {
+                    pickCharacter();
+                }
+            } else {
+                moveCursor(1, row->a, row->b);
+            }
+            return -1;
+        }
+        default:
+            return 0;
+    }
+}
+
+int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
+    if (phase == 16 && nameEntryActive != 0) moveCursor(0, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    return -1;
+}
+
+int32_t GameWindow::onButton1Down(MPARAM, MPARAM) {
+    if (phase == 0) {
+        startNewGame();
+    } else if (phase == 16) {
+        if (nameEntryActive == 0) {
+            showTitle();
+        } else {
+            pickCharacter();
+        }
+    }
+    return 0;
+}
+
+// A double click counts as one more click.
+int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) { return onButton1Down(mp1, mp2); }
+
+int GameWindow::gameCommand(int command) {
+    if (command == 0) {
+        showHighScore();
+    } else if (command == 1) {
+        startNewGame();
+    }
+    return 1;
+}
+
+void GameWindow::steerPaddle(int direction, int pressed) {
+    static constexpr int kCommands[] = {CommandDown, CommandLeft, CommandRight, CommandUp, CommandLaunch};
+    if (phase != 1 || direction < 0 || direction > 4) return;
+    playfield.controlPaddle(pressed != 0 ? ActionPress : ActionRelease, kCommands[direction]);
+}

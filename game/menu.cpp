@@ -1,0 +1,98 @@
+#include <cstdio>
+
+#include "game/game_window.h"
+#include "platform/help.h"
+#include "platform/prf.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr USHORT kCommandNew = 1;
+constexpr USHORT kCommandAbout = 5;
+constexpr USHORT kCommandSoundOn = 7;
+constexpr USHORT kCommandSoundOff = 8;
+constexpr USHORT kCommandHelpGeneral = 31;
+constexpr USHORT kCommandHelpIndex = 32;
+constexpr USHORT kCommandHelpForHelp = 33;
+
+char helpWindowTitle[] = "TORVAN のヘルプ";
+char helpLibraryName[] = "TORVAN.HLP";
+
+}  // namespace
+
+int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
+    switch (SHORT1FROMMP(mp1)) {
+        case kCommandNew:
+            if (phase == 0) {
+                startNewGame();
+            } else if (phase == 1 || phase == 4) {
+                gameCommand(1);
+            } else if (phase == 16 && nameEntryActive == 0) {
+                showTitle();
+            }
+            break;
+        case kCommandAbout:
+            WinMessageBox(HWND_DESKTOP, clientWindow, "version 1.11\nprogram Halvorun\npicture DAK", "TORVAN", 0,
+                          MB_OK | MB_INFORMATION);
+            break;
+        case kCommandSoundOn:
+            setSound(1);
+            break;
+        case kCommandSoundOff:
+            setSound(0);
+            break;
+        case kCommandHelpGeneral:
+            WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(202), MPFROMSHORT(HM_RESOURCEID));
+            break;
+        case kCommandHelpIndex:
+            WinSendMsg(helpInstance, HM_HELP_INDEX, nullptr, nullptr);
+            break;
+        case kCommandHelpForHelp:
+            WinSendMsg(helpInstance, HM_DISPLAY_HELP, nullptr, nullptr);
+            break;
+        default:
+            break;
+    }
+    return -1;
+}
+
+void GameWindow::setSound(int value) {
+    soundOn = value;
+    HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    PrfWriteProfileString(profile, "torvan", "sound", text);
+    PrfCloseProfile(profile);
+
+    HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
+    USHORT chosen = value != 0 ? kCommandSoundOn : kCommandSoundOff;
+    USHORT other = value != 0 ? kCommandSoundOff : kCommandSoundOn;
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(chosen, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(other, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
+}
+
+HWND GameWindow::createHelp(HAB anchor, HWND frame) {
+    HELPINIT init = {};
+    init.cb = HELPINIT_SIZE;
+    init.ulReturnCode = 0;
+    init.pszTutorialName = nullptr;
+    init.phtHelpTable = PHELPTABLE_FROM_ID(80);
+    init.hmodHelpTableModule = 0;
+    init.hmodAccelActionBarModule = 0;
+    init.idAccelTable = 0;
+    init.idActionBar = 0;
+    init.pszHelpWindowTitle = helpWindowTitle;
+    init.fShowPanelId = CMIC_HIDE_PANEL_ID;
+    init.pszHelpLibraryName = helpLibraryName;
+
+    HWND instance = WinCreateHelpInstance(anchor, &init);
+    if (instance == 0 || init.ulReturnCode != 0) {
+        WinMessageBox(HWND_DESKTOP, frame, "ヘルプインスタンス不良", "エラー", 0, MB_OK | MB_ERROR);
+        return 0;
+    }
+    if (!WinAssociateHelpInstance(instance, frame)) {
+        WinMessageBox(HWND_DESKTOP, frame, "アソシエイト不良", "エラー", 0, MB_OK | MB_ERROR);
+        return 0;
+    }
+    return instance;
+}

@@ -1,0 +1,57 @@
+#include "game/game_window.h"
+#include "graphics/draw_helpers.h"
+#include "platform/dos.h"
+#include "platform/gpi.h"
+#include "platform/win.h"
+
+void GameWindow::startNewGame() {
+    levelIndex = 0;
+    score = 0;
+    HPS screen = screenSurface.presentationSpace;
+    POINTL origin = {0, 0};
+    GpiMove(screen, &origin);
+    GpiSetColor(screen, paperColour);
+    POINTL corner = {screenWidth, screenHeight};
+    GpiBox(screen, DRO_FILL, &corner, 0, 0);
+    WinStartTimer(anchorBlock, clientWindow, 1, 40);
+    showLevelIntro(false);
+}
+
+int32_t GameWindow::onTimer(MPARAM, MPARAM) {
+    if (phase != 1) return 0;
+
+    drawBall(0);
+    drawPaddle(0);
+    int hits[4];
+    for (int& hit : hits) hit = playfield.step();
+    // A ball that has touched the bottom since its last paddle contact scores less.
+    int points = playfield.query(QueryBallLife) == 1 ? 2 : 5;
+    bool anyHit = false;
+    for (int hit : hits) {
+        if (hit != -1) anyHit = true;
+        if (hit < 0) continue;
+        drawBlocks(0);
+        drawBlocks(1);
+        score += points;
+    }
+    drawPaddle(1);
+    drawBall(1);
+
+    HPS window = WinGetPS(clientWindow);
+    selectFont(window, fontFace, fontHeight, fontWidth);
+    if (anyHit) {
+        if (soundOn != 0) DosBeep(1760, 20);
+        // Straight to the window: the back buffer keeps the panel of the last full redraw.
+        drawPanelLine(window, 3);
+        drawPanelLine(window, 2);
+    }
+    selectFont(window, fontFace, fontHeight, fontWidth);
+    WinReleasePS(window);
+
+    if (playfield.query(QueryBlocksLeft) <= 0) showLevelIntro(true);
+    if (playfield.query(QueryBallsLeft) <= 0) {
+        if (soundOn != 0) DosBeep(440, 99);
+        showEnding(true);
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstring>
+
+#include "game/game_window.h"
+#include "graphics/effects.h"
+#include "platform/gpi.h"
+#include "platform/trace.h"
+
+bool GameWindow::loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace) {
+    if (surface.loadBitmapFile(fileName) != 0) return true;
+    trace(failureTrace);
+    surface.loadBitmapFile(nullptr);
+    return false;
+}
+
+void GameWindow::showTitle() {
+    nameEntryActive = 0;
+    phase = 0;
+    HPS screen = screenSurface.presentationSpace;
+    if (!loadScreenPicture(screenSurface, titlePictureName.get(), "opening bmp load no good .\n")) {
+        fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "TORVAN");
+    LONG length = static_cast<LONG>(std::strlen(text));
+    GpiSetColor(screen, CLR_BLACK);
+    POINTL shadow = {8, screenHeight / 2};
+    GpiCharStringAt(screen, &shadow, length, text);
+    GpiSetColor(screen, CLR_WHITE);
+    POINTL light = {24, screenHeight / 2 + 16};
+    GpiCharStringAt(screen, &light, length, text);
+    GpiSetColor(screen, CLR_BLACK);
+    showScreen(screen);
+}
+
+void GameWindow::showLevelIntro(bool advance) {
+    if (advance) levelIndex += 1;
+    phase = 4;
+    HPS screen = screenSurface.presentationSpace;
+    const char* name = levelIndex >= 0 && levelIndex <= levelCount ? introPictureNames[levelIndex].get() : nullptr;
+    if (loadScreenPicture(screenSurface, name, "opening bmp load no good .\n")) {
+        tintWithGradient(screen, 0xef7faf, 0xffffff, 1, 63);
+    } else {
+        fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
+    }
+    showScreen(screen);
+}
+
+void GameWindow::startLevel() {
+    phase = 1;
+    if (levelIndex >= levelCount) {
+        showEnding(true);
+        return;
+    }
+    const LONG* tint = levelTints[levelIndex % levelCount];
+    HPS background = backgroundSurface.presentationSpace;
+    if (loadScreenPicture(backgroundSurface, backgroundPictureNames[levelIndex].get(),
+                          "background bmp load no good .\n")) {
+        tintWithGradient(background, tint[0], tint[1], tint[2], 207);
+    } else {
+        fillGradient(background, 0, 0, screenWidth, screenHeight, tint[0], tint[1], tint[2]);
+    }
+    screenSurface.copyFrom(0, 0, background, 0, 0, screenWidth, screenHeight);
+    playfield.setupLevel(levelIndex);
+    playfield.parkBall();
+    redrawScreen(0);
+    redrawScreen(1);
+}

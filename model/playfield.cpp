@@ -1,0 +1,93 @@
+#include "model/playfield.h"
+
+Playfield::Playfield()
+    : fieldWidth(65536),
+      fieldHeight(384 << 8),
+      subpixelShift(8),
+      blockCount(0),
+      stepCounter(0),
+      stepPeriod(0),
+      ballsLeft(0),
+      levelNumber(-1),
+      levelFlag(0),
+      pushUp(0),
+      pushDown(0),
+      pushLeft(0),
+      pushRight(0),
+      paddle(),
+      ball(),
+      blocks(nullptr) {}
+
+Playfield::~Playfield() { delete[] blocks; }
+
+int Playfield::query(int selector) {
+    switch (selector) {
+        case QueryBallsLeft:
+            return ballsLeft;
+        case QueryBlockCount:
+            return blockCount;
+        case QueryBlocksLeft: {
+            int left = 0;
+            for (int i = 0; i < blockCount; ++i) {
+                if (blocks[i].getLife() != 0) ++left;
+            }
+            return left;
+        }
+        case QueryLevelFlag:
+            return levelFlag;
+        case QueryBallMoving:
+            return ball.vx != 0 || ball.vy != 0 ? 1 : 0;
+        case QueryBallLife:
+            return ball.life;
+        default:
+            return 0;
+    }
+}
+
+int Playfield::ballLeftPx() { return (ball.x - ball.width / 2) >> subpixelShift; }
+int Playfield::ballBottomPx() { return (ball.y - ball.height / 2) >> subpixelShift; }
+int Playfield::paddleLeftPx() { return (paddle.x - paddle.width / 2) >> subpixelShift; }
+int Playfield::paddleBottomPx() { return (paddle.y - paddle.height / 2) >> subpixelShift; }
+int Playfield::blockLeftPx(int i) { return (blocks[i].getX() - blocks[i].getWidth() / 2) >> subpixelShift; }
+int Playfield::blockBottomPx(int i) { return (blocks[i].getY() - blocks[i].getHeight() / 2) >> subpixelShift; }
+
+int Playfield::blockAttribute(int i, int selector) {
+    switch (selector) {
+        case 0:
+            return blocks[i].getLife();
+        case 1:
+            return blocks[i].getExtraA();
+        case 2:
+            return blocks[i].getExtraB();
+        case 3:
+            return blocks[i].getWidth();
+        case 4:
+        case 5:
+            return blocks[i].getHeight();
+        default:
+            return 0;
+    }
+}
+
+int Playfield::step() {
+    if (ball.life <= 0 || levelNumber < 0) return -1;
+    int result;
+    switch (levelNumber % 5) {
+        case 1:
+            result = stepRoamingPaddle();
+            break;
+        case 2:
+            result = stepJumpingPaddle();
+            break;
+        case 3:
+            result = stepFallingBall();
+            break;
+        default:
+            result = stepClassic();
+            break;
+    }
+    if (ball.life <= 0) --ballsLeft;
+    // Checked after every step, lost ball or not.
+    if (ballsLeft <= 0) levelNumber = -1;
+    return result;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "model/sprite.h"
+
+// Selectors of Playfield::query.
+enum PlayfieldQuery {
+    QueryBallsLeft = 0,
+    QueryBlockCount = 1,
+    QueryBlocksLeft = 2,
+    QueryLevelFlag = 3,
+    QueryBallMoving = 4,
+    QueryBallLife = 5,
+};
+
+// Steering commands of Playfield::controlPaddle; the values are the keys' character codes.
+enum PaddleCommand {
+    CommandDown = 'd',
+    CommandLeft = 'l',
+    CommandRight = 'r',
+    CommandLaunch = 's',
+    CommandUp = 'u',
+};
+
+// Key transitions of Playfield::controlPaddle.
+enum PaddleAction {
+    ActionPress = 1,
+    ActionRelease = 2,
+};
+
+// The running level: playing area, paddle, ball, blocks, steering input and the ball-loss counters.
+// Fixed point with subpixelShift fraction bits, origin at the lower-left corner, y upwards.
+// Level type levelNumber % 5 selects the layout, the step rule and the paddle control.
+class Playfield {
+public:
+    int fieldWidth;
+    int fieldHeight;
+    int subpixelShift;
+    int blockCount;
+    int stepCounter;
+    int stepPeriod;
+    int ballsLeft;
+    int levelNumber;
+    int levelFlag;
+    int pushUp;
+    int pushDown;
+    int pushLeft;
+    int pushRight;
+    Sprite paddle;
+    Sprite ball;
+    Sprite* blocks;
+
+    Playfield();
+    ~Playfield();
+    // Owns the block array: copies would free it twice.
+    Playfield(const Playfield&) = delete;
+    Playfield& operator=(const Playfield&) = delete;
+
+    // One PlayfieldQuery value; 0 for any other selector.
+    int query(int selector);
+
+    // Lower-left corners in pels, for drawing.
+    int ballLeftPx();
+    int ballBottomPx();
+    int paddleLeftPx();
+    int paddleBottomPx();
+    int blockLeftPx(int i);
+    int blockBottomPx(int i);
+    // Block i's life (0), extraA (1), extraB (2), width (3) or height (4, 5); 0 for any other selector.
+    int blockAttribute(int i, int selector);
+
+    // One simulation step with the ball-loss accounting; the index of the last block hit, or -1.
+    int step();
+
+    // Lays out the level's blocks, paddle and ball sizes and clears the steering; returns 0. A
+    // negative level number that is not a multiple of 5 changes nothing.
+    int setupLevel(int levelNumber);
+    // Takes the ball out of play until the launch.
+    void parkBall();
+
+    // Applies a PaddleAction of a PaddleCommand the way of the level type; anything else is dropped.
+    // Returns 0.
+    int controlPaddle(int action, int command);
+    // Steps until the ball is low and not rising (at most 10000 steps), or 100 steps when it already
+    // is; the step results are dropped.
+    void fastForward();
+
+private:
+    int stepClassic();
+    int stepRoamingPaddle();
+    int stepJumpingPaddle();
+    int stepFallingBall();
+
+    // Shared parts of the step rules.
+    void containPaddle(bool turnSteering);
+    void bounceBallOffEdges(bool fallingBall);
+    bool paddleContact(int& newVx, int& newVy);
+    void separateFromPaddle(bool paddleFollows);
+    int hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnSurvivor);
+
+    int setupLowWall(int levelNumber);
+    int setupStripedWall(int levelNumber);
+    int setupFastBall(int levelNumber);
+    int layOut(int levelNumber, int ballSpeed, int paddleSpeed, int rowsAboveWall, bool striped);
+
+    int steerHeld(int action, int command);
+    int steerLatched(int action, int command);
+    int steerLatchedSideways(int action, int command);
+    // 1 when the parked ball was put on the paddle and given its launch velocity, else 0.
+    int launchBall();
+};

@@ -1,0 +1,264 @@
+#include <cmath>
+#include <cstdlib>
+
+#include "model/playfield.h"
+
+namespace {
+
+// Bounds the separation of ball and paddle after a contact: in the types where both move, equal
+// velocities would keep them together for ever. Far more rounds than a ball needs to cross the paddle.
+constexpr int kSeparationLimit = 256;
+
+// Upward velocity of total length 2 * speed that keeps the horizontal part vx.
+int upwardAtTwiceSpeed(int vx, int speed) {
+    const double radicand = 4.0 * speed * speed - static_cast<double>(vx) * vx;
+    return static_cast<int>(std::sqrt(radicand > 0 ? radicand : 0));
+}
+
+}  // namespace
+
+// Containment tests 1 to 3 (right, left, top); with turnSteering the steering turns away from the edge.
+// Each placement leaves the unclamped position in prevX, prevY for a later restore.
+void Playfield::containPaddle(bool turnSteering) {
+    if (paddle.x + paddle.width / 2 > fieldWidth) {
+        if (turnSteering) {
+            pushLeft = -paddle.speed;
+            pushRight = 0;
+        }
+        paddle.setPosition(fieldWidth - paddle.width / 2, paddle.y);
+    }
+    if (paddle.x - paddle.width / 2 < 0) {
+        if (turnSteering) {
+            pushRight = paddle.speed;
+            pushLeft = 0;
+        }
+        paddle.setPosition(paddle.width / 2, paddle.y);
+    }
+    if (paddle.y + paddle.height / 2 > fieldHeight) {
+        if (turnSteering) {
+            pushDown = -paddle.speed;
+            pushUp = 0;
+        }
+        paddle.setPosition(paddle.x, fieldHeight - paddle.height / 2);
+    }
+}
+
+// The four edges after the ball's move; a bounce puts the ball against the edge and moves it a full
+// step back. A falling ball takes gravity now, loses it again on a side or top bounce, and is
+// relaunched upwards from the bottom.
+void Playfield::bounceBallOffEdges(bool fallingBall) {
+    int wallVx = ball.vx;
+    int wallVy = ball.vy;
+    if (fallingBall) ball.setVelocity(ball.vx, ball.vy - ball.speed / 128);
+    if (ball.x + ball.width / 2 > fieldWidth) {
+        wallVx = -std::abs(wallVx);
+        ball.setPosition(fieldWidth - ball.width / 2, ball.y);
+        ball.setVelocity(wallVx, wallVy);
+        ball.move();
+    }
+    if (ball.x - ball.width / 2 < 0) {
+        wallVx = std::abs(wallVx);
+        ball.setPosition(ball.width / 2, ball.y);
+        ball.setVelocity(wallVx, wallVy);
+        ball.move();
+    }
+    if (ball.y + ball.height / 2 > fieldHeight) {
+        wallVy = -std::abs(wallVy);
+        ball.setPosition(ball.x, fieldHeight - ball.height / 2);
+        ball.setVelocity(wallVx, wallVy);
+        ball.move();
+    }
+    if (ball.y - ball.height / 2 < 0) {
+        ball.setPosition(ball.x, ball.height / 2);
+        if (fallingBall) {
+            ball.setVelocity(wallVx, upwardAtTwiceSpeed(wallVx, ball.speed));
+        } else {
+            wallVy = std::abs(wallVy);
+            ball.setVelocity(wallVx, wallVy);
+        }
+        ball.move();
+        ball.loseLife();
+    }
+}
+
+bool Playfield::paddleContact(int& newVx, int& newVy) {
+    return paddle.bounceOffRound(ball.x, ball.y, (ball.width + ball.height) / 4, ball.vx, ball.vy, ball.speed,
+                                 &newVx, &newVy) != 0;
+}
+
+// Moves the ball (and the paddle, when it follows) out of contact, one more move, and renews the
+// ball's bottom allowance.
+void Playfield::separateFromPaddle(bool paddleFollows) {
+    int ignoredVx;
+    int ignoredVy;
+    for (int round = 0; round < kSeparationLimit && paddleContact(ignoredVx, ignoredVy); ++round) {
+        ball.move();
+        if (paddleFollows) paddle.move();
+    }
+    ball.move();
+    if (paddleFollows) paddle.move();
+    ball.life = 2;
+}
+
+// Damages every live block that the ball's box touches and reflects the ball off its side;
+// the index of the last block hit, or -1.
+int Playfield::hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnSurvivor) {
+    int result = -1;
+    for (int i = 0; i < blockCount; ++i) {
+        Sprite& block = blocks[i];
+        const int code = block.hitTestBox(hitX, hitY, hitW, hitH);
+        if (code != ContactNone) {
+            block.loseLife();
+            switch (code) {
+                case ContactBottom:
+                case ContactTop:
+                    ball.setVelocity(ball.vx, -ball.vy);
+                    break;
+                case ContactLeft:
+                case ContactRight:
+                    ball.setVelocity(-ball.vx, ball.vy);
+                    break;
+                default:
+                    break;
+            }
+            result = i;
+        }
+        // A block that survives the hit pushes the ball back out of it.
+        if (restoreOnSurvivor && block.hitTestBox(hitX, hitY, hitW, hitH) != ContactNone) {
+            ball.restorePosition();
+        }
+    }
+    return result;
+}
+
+int Playfield::stepClassic() {
+    if (stepCounter < stepPeriod) return -1;
+    stepCounter = 1;
+
+    paddle.setVelocity(pushLeft + pushRight, 0);
+    paddle.move();
+    containPaddle(false);
+    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
+    if (query(QueryBallMoving) == 0) return -1;
+
+    ball.move();
+    bounceBallOffEdges(false);
+    const int hitX = ball.x;
+    const int hitY = ball.y;
+    const int hitW = ball.width;
+    const int hitH = ball.height;
+
+    int newVx;
+    int newVy;
+    if (paddleContact(newVx, newVy)) {
+        ball.restorePosition();
+        ball.setVelocity(newVx, newVy);
+        separateFromPaddle(false);
+    }
+    return hitBlocks(hitX, hitY, hitW, hitH, true);
+}
+
+int Playfield::stepRoamingPaddle() {
+    if (stepCounter < stepPeriod) return -1;
+    stepCounter = 1;
+
+    paddle.setVelocity(pushLeft + pushRight, pushDown + pushUp);
+    paddle.move();
+    containPaddle(true);
+    if (paddle.y - paddle.height / 2 < 0) {
+        pushUp = paddle.speed;
+        pushDown = 0;
+        paddle.setPosition(paddle.x, paddle.height / 2);
+    }
+    // Live blocks stop the paddle; its box as it stands now is tested against all of them.
+    const int paddleX = paddle.x;
+    const int paddleY = paddle.y;
+    const int paddleW = paddle.width;
+    const int paddleH = paddle.height;
+    for (int i = 0; i < blockCount; ++i) {
+        if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) paddle.restorePosition();
+    }
+    if (query(QueryBallMoving) == 0) return -1;
+
+    ball.move();
+    bounceBallOffEdges(false);
+    const int hitX = ball.x;
+    const int hitY = ball.y;
+    const int hitW = ball.width;
+    const int hitH = ball.height;
+
+    int newVx;
+    int newVy;
+    if (paddleContact(newVx, newVy)) {
+        ball.restorePosition();
+        paddle.restorePosition();
+        // The paddle takes over the ball's arrival velocity until the steering replaces it.
+        paddle.setVelocity(ball.vx, ball.vy);
+        ball.setVelocity(newVx, newVy);
+        separateFromPaddle(true);
+    }
+    return hitBlocks(hitX, hitY, hitW, hitH, false);
+}
+
+int Playfield::stepJumpingPaddle() {
+    if (stepCounter < stepPeriod) return -1;
+    stepCounter = 1;
+
+    // The vertical velocity carries over: the hop.
+    paddle.setVelocity(pushLeft + pushRight, paddle.vy);
+    paddle.move();
+    containPaddle(false);
+    if (paddle.y - paddle.height / 2 < 0) {
+        paddle.setPosition(paddle.x, paddle.height / 2);
+        paddle.setVelocity(paddle.vx, 2 * paddle.speed);
+    } else {
+        paddle.setVelocity(paddle.vx, paddle.vy - paddle.speed / 8);
+    }
+    if (query(QueryBallMoving) == 0) return -1;
+
+    ball.move();
+    bounceBallOffEdges(false);
+    const int hitX = ball.x;
+    const int hitY = ball.y;
+    const int hitW = ball.width;
+    const int hitH = ball.height;
+
+    int newVx;
+    int newVy;
+    if (paddleContact(newVx, newVy)) {
+        ball.restorePosition();
+        paddle.restorePosition();
+        paddle.setVelocity(ball.vx, ball.vy);
+        ball.setVelocity(newVx, newVy);
+        separateFromPaddle(true);
+    }
+    return hitBlocks(hitX, hitY, hitW, hitH, true);
+}
+
+int Playfield::stepFallingBall() {
+    if (stepCounter < stepPeriod) return -1;
+    stepCounter = 1;
+
+    paddle.setVelocity(pushLeft + pushRight, 0);
+    paddle.move();
+    containPaddle(false);
+    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
+    if (query(QueryBallMoving) == 0) return -1;
+
+    ball.move();
+    bounceBallOffEdges(true);
+    const int hitX = ball.x;
+    const int hitY = ball.y;
+    const int hitW = ball.width;
+    const int hitH = ball.height;
+
+    int newVx;
+    int newVy;
+    if (paddleContact(newVx, newVy)) {
+        ball.restorePosition();
+        // The reflection keeps only its horizontal part; the ball always leaves upwards.
+        ball.setVelocity(newVx, upwardAtTwiceSpeed(newVx, ball.speed));
+        separateFromPaddle(false);
+    }
+    return hitBlocks(hitX, hitY, hitW, hitH, true);
+}

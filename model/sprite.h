@@ -1,0 +1,81 @@
+#pragma once
+
+// Side or corner of a Sprite's box that another box touches, laid out as on a keypad with y upwards.
+enum ContactCode {
+    ContactNone = 0,
+    ContactLowerLeft = 1,
+    ContactBottom = 2,
+    ContactLowerRight = 3,
+    ContactLeft = 4,
+    ContactRight = 5,
+    ContactUpperLeft = 6,
+    ContactTop = 7,
+    ContactUpperRight = 8,
+};
+
+// The one record of the playfield: paddle, ball and every block. Positions are centres, in
+// fixed point with 8 fraction bits, y upwards.
+class Sprite {
+public:
+    int x;
+    int y;
+    int vx;
+    int vy;
+    int prevX;
+    int prevY;
+    int prevVx;
+    int prevVy;
+    int width;
+    int height;
+    int speed;
+    int tag;
+    int life;
+    int extraA;
+    int extraB;
+    int extraC;
+    int extraD;
+
+    Sprite();
+    ~Sprite();
+
+    virtual int getX();
+    virtual int getY();
+    virtual int getVx();
+    virtual int getVy();
+    virtual int getPrevX();
+    virtual int getPrevY();
+    virtual int getPrevVx();
+    virtual int getPrevVy();
+    virtual int getWidth();
+    virtual int getHeight();
+    // (width + height) / 4, truncated.
+    virtual int getRadius();
+    virtual int getSpeed();
+    virtual int getTag();
+    virtual int getLife();
+    virtual int getExtraA();
+    virtual int getExtraB();
+    virtual int getExtraC();
+    virtual int getExtraD();
+    // Keeps the old position in prevX, prevY.
+    virtual void setPosition(int x, int y);
+    // Keeps the old velocity in prevVx, prevVy.
+    virtual void setVelocity(int vx, int vy);
+    virtual void setSize(int width, int height);
+    virtual void setSpeed(int speed);
+    virtual void setLife(int life);
+    // Keeps the old position in prevX, prevY and adds the velocity.
+    virtual void move();
+    // Undoes the last move or placement; 1 if the position changed, else 0.
+    virtual int restorePosition();
+    // One life less, never below 0.
+    virtual void loseLife();
+    // ContactCode of a w x h box centred at (cx, cy) against this box; ContactNone when this is dead.
+    virtual int hitTestBox(int cx, int cy, int w, int h);
+    // 1 when a disc at (cx, cy) with radius r touches this round body; then the disc's velocity
+    // mirrored at the line of centres, scaled to speed, goes to the outputs. 0 (outputs untouched)
+    // when there is no contact or this is dead.
+    virtual int bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int* outVx, int* outVy);
+    virtual int spareA();
+    virtual int spareB();
+};

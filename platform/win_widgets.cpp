@@ -1,0 +1,105 @@
+#include "platform/win_widgets.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/win.h"
+#include "platform/win_state.h"
+
+using namespace platform_internal;
+
+FrameWidget::FrameWidget(HWND frame, HWND client) : frame_(frame), client_(client) {}
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+    // The window manager's close goes to the program, which decides.
+    event->ignore();
+    if (windowRecord(client_) != nullptr) WinPostMsg(client_, WM_CLOSE, nullptr, nullptr);
+}
+
+void FrameWidget::keyPressEvent(QKeyEvent* event) { translateKey(client_, event, true); }
+void FrameWidget::keyReleaseEvent(QKeyEvent* event) { translateKey(client_, event, false); }
+
+ClientWidget::ClientWidget(HWND client) : client_(client) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClientWidget::paintEvent(QPaintEvent* event) {
+    WindowRecord* record = windowRecord(client_);
+    if (record == nullptr) return;
+    // Anything Qt wants repainted that the program did not draw itself is an expose.
+    const QRegion foreign = event->region() - record->ownUpdates;
+    record->ownUpdates = QRegion();
+    if (!foreign.isEmpty()) record->paintOwed = true;
+    QPainter painter(this);
+    // Each pel stays a sharp block on screens with a pixel ratio above 1.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const QRect& rect : event->region()) painter.drawImage(rect, record->picture, rect);
+}
+
+void ClientWidget::resizeEvent(QResizeEvent*) {
+    if (WindowRecord* record = windowRecord(client_)) resizeClientPicture(*record, width(), height());
+}
+
+void ClientWidget::keyPressEvent(QKeyEvent* event) {
+    // F1 belongs to the frame (help); everything else is the program's.
+    if (event->key() == Qt::Key_F1) {
+        event->ignore();
+        return;
+    }
+    translateKey(client_, event, true);
+}
+
+void ClientWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        event->ignore();
+        return;
+    }
+    translateKey(client_, event, false);
+}
+
+void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
+    int button = 0;
+    switch (event->button()) {
+        case Qt::LeftButton:
+            button = 0;
+            break;
+        case Qt::RightButton:
+            button = 1;
+            break;
+        case Qt::MiddleButton:
+            button = 2;
+            break;
+        default:
+            return;
+    }
+    flushHeldKeyRelease();
+    const QPoint pos = event->position().toPoint();
+    const int y = height() - 1 - pos.y();
+    WinPostMsg(client_, firstMessage + 3 * button,
+               MPFROM2SHORT(static_cast<USHORT>(pos.x()), static_cast<USHORT>(y)), nullptr);
+}
+
+void ClientWidget::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    postMouse(event, WM_BUTTON1DOWN);
+}
+void ClientWidget::mouseReleaseEvent(QMouseEvent* event) { postMouse(event, WM_BUTTON1UP); }
+void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) { postMouse(event, WM_BUTTON1DBLCLK); }
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
+    WindowServices* s = services();
+    if (s == nullptr) return;
+    const QPoint pos = event->position().toPoint();
+    const int y = height() - 1 - pos.y();
+    const MPARAM mp1 = MPFROM2SHORT(static_cast<USHORT>(pos.x()), static_cast<USHORT>(y));
+    // Only the latest position of an unread move matters.
+    if (!s->queue.empty() && s->queue.back().hwnd == client_ && s->queue.back().msg == WM_MOUSEMOVE) {
+        s->queue.back().mp1 = mp1;
+        return;
+    }
+    WinPostMsg(client_, WM_MOUSEMOVE, mp1, nullptr);
+}

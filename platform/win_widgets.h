@@ -1,0 +1,47 @@
+// The Qt widgets behind a standard frame window and its client.
+#pragma once
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include "platform/os2def.h"
+
+// The frame: title bar, menu bar and fixed size; the close request becomes WM_CLOSE for the client.
+class FrameWidget : public QMainWindow {
+public:
+    FrameWidget(HWND frame, HWND client);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    HWND frame_;
+    HWND client_;
+};
+
+// The client: shows the retained picture and turns input into queued messages.
+class ClientWidget : public QWidget {
+public:
+    explicit ClientWidget(HWND client);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void postMouse(QMouseEvent* event, ULONG firstMessage);
+    HWND client_;
+};
+
+namespace platform_internal {
+// Turns a Qt key event into WM_CHAR for the client (merging, auto-repeat, key state).
+void translateKey(HWND client, QKeyEvent* event, bool pressed);
+}  // namespace platform_internal

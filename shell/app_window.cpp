@@ -1,0 +1,115 @@
+#include "shell/app_window.h"
+
+#include "platform/trace.h"
+
+AppWindow::AppWindow(PFNWP windowProcedure)
+    : anchorBlock(0), frameWindow(0), clientWindow(0), windowProcedure(windowProcedure) {}
+
+int AppWindow::run() {
+    anchorBlock = WinInitialize(0);
+    if (anchorBlock == 0) return 0;
+    const HMQ queue = WinCreateMsgQueue(anchorBlock, 0);
+    WinRegisterClass(anchorBlock, appWindowTitle, windowProcedure, CS_SIZEREDRAW, 0);
+    ULONG flags = appFrameFlags;
+    frameWindow = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, appWindowTitle, appWindowTitle, 0,
+                                     NULLHANDLE, 1, &clientWindow);
+    trace(" message loop in\n");
+    QMSG qmsg;
+    while (WinGetMsg(anchorBlock, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(anchorBlock, &qmsg);
+    trace(" message loop out\n");
+    WinDestroyWindow(frameWindow);
+    WinDestroyMsgQueue(queue);
+    WinTerminate(anchorBlock);
+    return 0;
+}
+
+MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const USHORT number = static_cast<USHORT>(msg);
+    auto deflt = [&] { return WinDefWindowProc(hwnd, msg, mp1, mp2); };
+    auto result = [](int32_t value) { return MRFROMLONG(static_cast<ULONG>(value)); };
+    if (number > 0x7F) return deflt();
+    switch (number) {
+        case WM_CREATE:
+            onCreate(WinQueryWindow(hwnd, QW_PARENT), hwnd, mp1, mp2);
+            return deflt();
+        case WM_CLOSE:
+            onClose(mp1, mp2);
+            return deflt();
+        case WM_DESTROY:
+            onDestroy(mp1, mp2);
+            return deflt();
+        case WM_SIZE:
+            return onSize(mp1, mp2) == 1 ? result(1) : deflt();
+        case WM_MINMAXFRAME:
+            return onMinMaxFrame(mp1, mp2) == 1 ? result(1) : deflt();
+        case WM_PAINT:
+            return result(onPaint(mp1, mp2));
+        case WM_COMMAND:
+            return result(onCommand(mp1, mp2));
+        case WM_CHAR:
+            return onChar(mp1, mp2) == -1 ? result(0) : deflt();
+        case WM_TIMER:
+            return onTimer(mp1, mp2) == 1 ? result(1) : deflt();
+        case WM_SETFOCUS:
+            onSetFocus(mp1, mp2);
+            return deflt();
+        case WM_REALIZEPALETTE:
+            return result(onRealizePalette(mp1, mp2));
+        case WM_BUTTON1DOWN:
+            onButton1Down(mp1, mp2);
+            return deflt();
+        case WM_BUTTON2DOWN:
+            onButton2Down(mp1, mp2);
+            return deflt();
+        case WM_BUTTON3DOWN:
+            onButton3Down(mp1, mp2);
+            return deflt();
+        case WM_BUTTON1UP:
+            return onButton1Up(mp1, mp2) == 0 ? result(0) : deflt();
+        case WM_BUTTON2UP:
+            return onButton2Up(mp1, mp2) == 0 ? result(0) : deflt();
+        case WM_BUTTON3UP:
+            return onButton3Up(mp1, mp2) == 0 ? result(0) : deflt();
+        case WM_BUTTON1DBLCLK:
+            onButton1DblClk(mp1, mp2);
+            return deflt();
+        case WM_BUTTON2DBLCLK:
+            onButton2DblClk(mp1, mp2);
+            return deflt();
+        case WM_BUTTON3DBLCLK:
+            onButton3DblClk(mp1, mp2);
+            return deflt();
+        case WM_MOUSEMOVE:
+            return onMouseMove(mp1, mp2) == 0 ? result(0) : deflt();
+        case WM_VRNENABLED:
+            return result(onVisibleRegionEnabled(mp1, mp2));
+        case WM_VRNDISABLED:
+            return result(onVisibleRegionDisabled(mp1, mp2));
+        default:
+            return deflt();
+    }
+}
+
+int32_t AppWindow::onCreate(HWND, HWND, MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onClose(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onDestroy(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onSize(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onMinMaxFrame(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onPaint(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onCommand(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onChar(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onTimer(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onSetFocus(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onRealizePalette(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton1Down(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton2Down(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton3Down(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton1Up(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton2Up(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton3Up(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton1DblClk(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton2DblClk(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onButton3DblClk(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onMouseMove(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onVisibleRegionEnabled(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onVisibleRegionDisabled(MPARAM, MPARAM) { return 0; }

@@ -1,0 +1,54 @@
+// Base class of the program's window object: its window handles, the message loop, and the
+// dispatch of each window message to one of 23 handlers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win.h"
+
+class AppWindow {
+public:
+    // Keeps the window procedure that run registers; no window exists yet.
+    explicit AppWindow(PFNWP windowProcedure);
+
+    // Brings up the window services, creates the frame and client, pumps messages until WM_QUIT
+    // and tears everything down; always 0.
+    int run();
+    // Hands a client window message to its handler and applies the handler's result rule.
+    MRESULT dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+    virtual int32_t onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2);
+    virtual int32_t onClose(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onDestroy(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onSize(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onMinMaxFrame(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onPaint(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onCommand(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onChar(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onTimer(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onSetFocus(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onRealizePalette(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton1Down(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton2Down(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton3Down(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton1Up(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton2Up(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton3Up(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton1DblClk(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton2DblClk(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onButton3DblClk(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onMouseMove(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onVisibleRegionEnabled(MPARAM mp1, MPARAM mp2);
+    virtual int32_t onVisibleRegionDisabled(MPARAM mp1, MPARAM mp2);
+
+    HAB anchorBlock;
+    HWND frameWindow;
+    HWND clientWindow;
+    PFNWP windowProcedure;
+};
+
+// The class name and title of the program's window.
+inline constexpr const char* appWindowTitle = "TORVAN version 1.11";
+// The frame creation flags: title bar, system menu, menu, dialog border, shell position, task
+// list and icon.
+inline constexpr ULONG appFrameFlags = 0x00004D07;

@@ -1,0 +1,15 @@
+# Draws the art a second time and compares it byte for byte with the build's copy.
+#   cmake -DTOOL=... -DREFERENCE=dir -DWORK=dir -DFILES="a.bmp;b.bmp" -P art_deterministic.cmake
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${TOOL} ${WORK} RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "torvan_art failed (${result}): ${errors}")
+endif()
+foreach(name ${FILES})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${REFERENCE}/${name} ${WORK}/${name}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(SEND_ERROR "${name} differs from the build's copy: the art is not reproducible")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})

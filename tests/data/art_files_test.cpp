@@ -1,0 +1,282 @@
+// The default installation in the build tree: the settings file names pictures that exist,
+// every picture reads back at its size, the chip sheet's masks and images agree, and the
+// pictures keep the game's texts readable where the game draws them.
+// Built twice: with the game's own bitmap loader (TORVAN_WITH_LOADER) and with Qt's reader.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef TORVAN_WITH_LOADER
+#include "graphics/bitmap_file.h"
+#endif
+
+namespace {
+
+const std::string dataDir = TORVAN_DATA_DIR;
+
+// A picture as the game holds it: rows bottom first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<QRgb> pels;
+    // Pel at column x, row y counted from the bottom.
+    QRgb at(int x, int y) const { return pels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool loadPicture(const std::string& path, Picture& out) {
+#ifdef TORVAN_WITH_LOADER
+    PictureInfo info{};
+    void* bits = nullptr;
+    BITMAPINFOHEADER2 header{};
+    BITMAPINFO2* table = nullptr;
+    if (readBitmapFile(info, path.c_str(), &bits, &header, &table) != 1) return false;
+    const bool ok = info.bitCount == 24 && info.planes == 1 && header.cx == info.width && header.cy == info.height;
+    if (ok) {
+        out.width = static_cast<int>(info.width);
+        out.height = static_cast<int>(info.height);
+        const int stride = (out.width * 3 + 3) / 4 * 4;
+        out.pels.resize(static_cast<size_t>(out.width) * out.height);
+        const auto* rows = static_cast<const unsigned char*>(bits);
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                const unsigned char* p = rows + y * stride + 3 * x;
+                out.pels[static_cast<size_t>(y) * out.width + x] = qRgb(p[2], p[1], p[0]);
+            }
+        }
+    }
+    std::free(bits);
+    std::free(table);
+    return ok;
+#else
+    QImageReader reader(QString::fromStdString(path), "bmp");
+    const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    out.width = image.width();
+    out.height = image.height();
+    out.pels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            out.pels[static_cast<size_t>(y) * out.width + x] = image.pixel(x, out.height - 1 - y);
+        }
+    }
+    return true;
+#endif
+}
+
+std::vector<std::string> settingsWords() {
+    std::ifstream file(dataDir + "/initial.txt");
+    std::vector<std::string> words;
+    for (std::string word; file >> word;) words.push_back(word);
+    return words;
+}
+
+Picture mustLoad(const std::string& name) {
+    Picture picture;
+    EXPECT_TRUE(loadPicture(dataDir + "/" + name, picture)) << name;
+    return picture;
+}
+
+double linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb c) { return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c)); }
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Mean colour of x0..x1 x y0..y1 (rows from the bottom, half-open).
+QRgb meanColour(const Picture& p, int x0, int x1, int y0, int y1) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            r += qRed(p.at(x, y));
+            g += qGreen(p.at(x, y));
+            b += qBlue(p.at(x, y));
+            ++n;
+        }
+    }
+    return qRgb(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
+}
+
+const QRgb white = qRgb(255, 255, 255);
+const QRgb black = qRgb(0, 0, 0);
+const QRgb darkGrey = qRgb(128, 128, 128);
+
+TEST(Settings, NameTheProfileAndEveryShippedPictureAndFiveTints) {
+    const std::vector<std::string> words = settingsWords();
+    ASSERT_EQ(words.size(), 30u) << "15 names and 5 tints of three numbers";
+    EXPECT_EQ(words[0], "torvan.ini") << "a relative profile name, kept under the user's configuration folder";
+    for (int i = 1; i < 15; ++i) {
+        std::ifstream picture(dataDir + "/" + words[i]);
+        EXPECT_TRUE(picture.good()) << words[i] << " is named but missing";
+    }
+    for (int i = 15; i < 30; ++i) {
+        char* end = nullptr;
+        std::strtoul(words[i].c_str(), &end, 16);
+        EXPECT_EQ(*end, '\0') << words[i] << " is not a hexadecimal number";
+    }
+}
+
+TEST(Pictures, EveryOneLoadsAtTheScreenSizeAndTheChipSheetAtItsOwn) {
+    const std::vector<std::string> words = settingsWords();
+    ASSERT_GE(words.size(), 15u);
+    for (int i = 1; i < 15; ++i) {
+        const Picture picture = mustLoad(words[i]);
+        if (i == 3) {  // the chip sheet
+            EXPECT_GE(picture.width, 192) << words[i];
+            EXPECT_GE(picture.height, 32) << words[i];
+        } else {
+            EXPECT_EQ(picture.width, 420) << words[i];
+            EXPECT_EQ(picture.height, 416) << words[i];
+        }
+    }
+}
+
+class ChipSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<std::string> words = settingsWords();
+        ASSERT_GE(words.size(), 4u);
+        ASSERT_TRUE(loadPicture(dataDir + "/" + words[3], sheet));
+        ASSERT_GE(sheet.width, 192);
+        ASSERT_GE(sheet.height, 32);
+    }
+    // Opaque pels of the mask cell x0..x0+w, y0..y0+h.
+    int opaque(int x0, int y0, int w, int h) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y) {
+            for (int x = x0; x < x0 + w; ++x) n += sheet.at(x, y) != white;
+        }
+        return n;
+    }
+    bool clear(int x, int y) const { return sheet.at(x, y) == white; }
+    Picture sheet;
+};
+
+TEST_F(ChipSheet, ImageEqualsMaskWhereOpaqueAndIsBlackElsewhere) {
+    // Mask columns 0..32, 64..96 and 128..160; each image lies a chip (32 pels) to the right.
+    for (int maskLeft : {0, 64, 128}) {
+        for (int y = 0; y < 32; ++y) {
+            for (int x = maskLeft; x < maskLeft + 32; ++x) {
+                const QRgb mask = sheet.at(x, y);
+                const QRgb image = sheet.at(x + 32, y);
+                if (mask == white) {
+                    ASSERT_EQ(image, black) << "image not black under a clear mask at " << x + 32 << "," << y;
+                } else {
+                    ASSERT_EQ(image, mask) << "image differs from its mask at " << x + 32 << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ChipSheet, SpritesFillTheirCellsWithTheRightShapes) {
+    // The paddle is round: its centre is opaque and its corners are clear.
+    EXPECT_FALSE(clear(16, 16));
+    for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_TRUE(clear(x, y)) << x << "," << y;
+    EXPECT_GT(opaque(0, 0, 32, 32), 32 * 32 * 7 / 10) << "the disc fills about pi/4 of its cell";
+    // Both balls are discs of 16 pels.
+    for (int left : {128, 144}) {
+        EXPECT_FALSE(clear(left + 8, 24)) << left;
+        EXPECT_TRUE(clear(left, 16)) << left;
+        EXPECT_TRUE(clear(left + 15, 31)) << left;
+        EXPECT_GT(opaque(left, 16, 16, 16), 16 * 16 * 6 / 10) << left;
+    }
+    // Blocks fill their cells but for a gap that keeps neighbours apart.
+    EXPECT_GT(opaque(64, 16, 32, 16), 32 * 16 * 8 / 10);
+    EXPECT_GT(opaque(64, 0, 32, 16), 32 * 16 * 8 / 10);
+}
+
+TEST_F(ChipSheet, TheTwoLivesOfBallAndBlockLookDifferent) {
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    EXPECT_GT(apart(meanColour(sheet, 132, 140, 20, 28), meanColour(sheet, 148, 156, 20, 28)), 120)
+        << "the ball must show that it touched the floor";
+    EXPECT_GT(apart(meanColour(sheet, 66, 94, 18, 30), meanColour(sheet, 66, 94, 2, 14)), 120)
+        << "a two-hit block must look unlike a one-hit block";
+}
+
+// The game's tint: strength/256 of the level's gradient over the picture.
+QRgb tint(QRgb pel, unsigned a, unsigned b, unsigned flags, int x, int y, int strength) {
+    const int d = (flags & 1) ? x : y;
+    const int n = (flags & 1) ? 420 : 416;
+    auto channel = [&](int shift, int v) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF);
+        const int cb = static_cast<int>((b >> shift) & 0xFF);
+        return (v * (256 - strength) + strength * (ca + (cb - ca) * d / n)) / 256;
+    };
+    return qRgb(channel(0, qRed(pel)), channel(8, qGreen(pel)), channel(16, qBlue(pel)));
+}
+
+TEST(Backgrounds, UnderTheirTintThePanelTextAndTheSpritesStandOut) {
+    const std::vector<std::string> words = settingsWords();
+    ASSERT_EQ(words.size(), 30u);
+    for (int level = 0; level < 5; ++level) {
+        const std::string& name = words[5 + 2 * level];
+        const Picture picture = mustLoad(name);
+        ASSERT_EQ(picture.width, 420);
+        const unsigned a = std::strtoul(words[15 + 3 * level].c_str(), nullptr, 16);
+        const unsigned b = std::strtoul(words[16 + 3 * level].c_str(), nullptr, 16);
+        const unsigned flags = std::strtoul(words[17 + 3 * level].c_str(), nullptr, 16);
+        // White panel text on every pel of the panel (288..404 x 16..136).
+        double worstPanel = 100;
+        for (int y = 16; y < 136; ++y) {
+            for (int x = 288; x < 404; ++x) {
+                worstPanel = std::min(worstPanel, contrast(white, tint(picture.at(x, y), a, b, flags, x, y, 207)));
+            }
+        }
+        EXPECT_GE(worstPanel, 4.5) << name << ": white panel text must stay readable";
+        // The silver ball against the play area (16..272 x 16..400), on average and nearly everywhere.
+        double worstPlay = 100;
+        for (int y = 16; y < 400; y += 2) {
+            for (int x = 16; x < 272; x += 2) {
+                worstPlay = std::min(worstPlay, contrast(qRgb(214, 222, 232), tint(picture.at(x, y), a, b, flags, x, y, 207)));
+            }
+        }
+        EXPECT_GE(worstPlay, 3.0) << name << ": the ball must stand out everywhere in the play area";
+    }
+}
+
+TEST(Title, ThePlateCarriesBothCopiesOfTheName) {
+    const std::vector<std::string> words = settingsWords();
+    ASSERT_GE(words.size(), 2u);
+    const Picture title = mustLoad(words[1]);
+    ASSERT_EQ(title.width, 420);
+    // Black copy at baseline (8, 208), white copy at (24, 224); the name is about 80 pels wide.
+    EXPECT_GE(contrast(black, meanColour(title, 8, 92, 204, 222)), 3.0);
+    EXPECT_GE(contrast(white, meanColour(title, 24, 108, 220, 238)), 3.0);
+}
+
+TEST(Ending, RibbonsAndGroundCarryBothCopiesOfTheScoreLines) {
+    const std::vector<std::string> words = settingsWords();
+    ASSERT_GE(words.size(), 3u);
+    const Picture ending = mustLoad(words[2]);
+    ASSERT_EQ(ending.width, 420);
+    // First copies at baselines 104 and 208, white or black; second copies 16 pels up and
+    // right, dark grey or white.
+    for (int baseline : {104, 208}) {
+        const QRgb first = meanColour(ending, 8, 300, baseline - 3, baseline + 12);
+        EXPECT_GE(contrast(white, first), 3.0) << baseline;
+        EXPECT_GE(contrast(black, first), 3.0) << baseline;
+        const QRgb second = meanColour(ending, 24, 316, baseline + 16 - 3, baseline + 16 + 12);
+        EXPECT_GE(contrast(darkGrey, second), 3.0) << baseline + 16;
+        EXPECT_GE(contrast(white, second), 3.0) << baseline + 16;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the build tree into a staging folder (DESTDIR), checks that every file is there, and
+# starts the installed launcher once on a virtual X display from an unrelated folder, with a
+# fresh home: the game window must appear, show its pictures and close on request.
+# Usage: install_check.sh BUILD_DIR PREFIX MANIFEST [CLOSE_WINDOW]
+# MANIFEST lists the installed paths relative to PREFIX, the launcher first.
+set -uo pipefail
+build="$1"; prefix="$2"; manifest="$3"; closer="${4:-}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$work/stage" cmake --install "$build" >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
+root="$work/stage$prefix"
+missing=0
+while read -r path; do
+  [ -n "$path" ] || continue
+  [ -s "$root/$path" ] || { echo "missing: $path"; missing=1; }
+done <"$manifest"
+[ "$missing" = 0 ] || fail "installed files are missing"
+launcher="$root/$(head -n 1 "$manifest")"
+[ -x "$launcher" ] || fail "the launcher is not executable"
+
+mkdir -p "$work/elsewhere" "$work/home" "$work/config"
+cat >"$work/run.sh" <<'SCRIPT'
+#!/usr/bin/env bash
+# Runs inside xvfb-run: start the game, wait for its window, close it, report its status.
+launcher="$1"; closer="$2"; log="$3"
+cd "$(dirname "$log")/elsewhere" || exit 90
+TORVAN_TRACE=1 QT_QPA_PLATFORM=xcb "$launcher" >"$log" 2>&1 &
+game=$!
+window="$(timeout 30 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
+if [ -z "$window" ]; then kill "$game" 2>/dev/null; echo "no window"; exit 91; fi
+sleep 1  # let the title screen be composed and painted
+if [ -n "$closer" ]; then
+  "$closer" "$window" || { kill "$game"; exit 92; }
+else
+  kill -TERM "$game"
+fi
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$game" 2>/dev/null; then kill -KILL "$game"; echo "the game did not close"; exit 93; fi
+wait "$game"
+SCRIPT
+chmod +x "$work/run.sh"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$work/run.sh" "$launcher" "$closer" "$work/game.log" \
+  >"$work/run.out" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "the installed game ended with $status: $(cat "$work/run.out") $(cat "$work/game.log" 2>/dev/null)"
+grep -q "constructer finish" "$work/game.log" || fail "no start-up trace: $(cat "$work/game.log")"
+if grep -q "bmp load no good" "$work/game.log"; then
+  fail "the installed game did not find its pictures: $(cat "$work/game.log")"
+fi
+echo "installed $(wc -l <"$manifest") files; the launcher ran the game from $work/elsewhere"

@@ -1,0 +1,332 @@
+// Keys and mouse in each phase, sent as real Qt input events to the offscreen window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/test_observer.h"
+#include "platform/win.h"
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+class InputTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        writeSettings();
+        openGame();
+        platform_test::setDefaultProcessingRecorded(true);
+    }
+    void TearDown() override {
+        platform_test::setDefaultProcessingRecorded(false);
+        GameTest::TearDown();
+    }
+    // How many key messages reached the default window processing since the last call.
+    int keysPassedOn() {
+        const auto& seen = platform_test::defaultProcessedMessages();
+        const int n = static_cast<int>(std::count(seen.begin(), seen.end(), WM_CHAR));
+        platform_test::clearDefaultProcessedMessages();
+        return n;
+    }
+    Playfield& field() { return game->playfield; }
+};
+
+TEST_F(InputTest, EnterOnTheTitleStartsAGame) {
+    game->score = 77;
+    game->levelIndex = 3;
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(game->score, 0);
+    // The press was taken, the release was not.
+    EXPECT_EQ(keysPassedOn(), 1);
+}
+
+TEST_F(InputTest, ClickOnTheTitleStartsAGame) {
+    window.click(200, 200);
+    pump();
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+}
+
+TEST_F(InputTest, OtherKeysOnTheTitlePassOn) {
+    const QImage title = windowPicture();
+    tapKey(Qt::Key_Space, " ");
+    tapKey(Qt::Key_A, "a");
+    tapKey(Qt::Key_Enter);  // the keypad's Enter
+    tapKey(Qt::Key_Escape);
+    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(keysPassedOn(), 8);
+    EXPECT_EQ(windowPicture(), title);
+}
+
+TEST_F(InputTest, OnlyEnterLeavesTheLevelIntro) {
+    command(1);
+    window.click(100, 100);
+    tapKey(Qt::Key_Enter);
+    tapKey(Qt::Key_Space, " ");
+    pump();
+    EXPECT_EQ(game->phase, 4);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 1);
+}
+
+TEST_F(InputTest, DoubleClickOnTheTitleStartsOneGame) {
+    window.pressButton(50, 50);
+    window.releaseButton(50, 50);
+    window.doubleClick(50, 50);
+    window.releaseButton(50, 50);
+    pump();
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(window.count(WM_BUTTON1DBLCLK), 1);
+    EXPECT_EQ(game->levelIndex, 0);
+}
+
+struct SteerCase {
+    const char* label;
+    int qtKey;
+    const char* text;
+    int Playfield::*push;
+    int pressed;  // the push field while the key is down (level 0, paddle speed 512)
+};
+
+class Steering : public InputTest, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(Steering, PressSetsAndReleaseClearsInTheHeldControl) {
+    const SteerCase& key = GetParam();
+    enterLevel(0);
+    pressKey(key.qtKey, key.text);
+    EXPECT_EQ(field().*key.push, key.pressed);
+    releaseKey(key.qtKey, key.text);
+    EXPECT_EQ(field().*key.push, 0);
+    EXPECT_EQ(keysPassedOn(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Steering,
+    ::testing::Values(SteerCase{"Left", Qt::Key_Left, "", &Playfield::pushLeft, -512},
+                      SteerCase{"Comma", Qt::Key_Comma, ",", &Playfield::pushLeft, -512},
+                      SteerCase{"h", Qt::Key_H, "h", &Playfield::pushLeft, -512},
+                      SteerCase{"Right", Qt::Key_Right, "", &Playfield::pushRight, 512},
+                      SteerCase{"Period", Qt::Key_Period, ".", &Playfield::pushRight, 512},
+                      SteerCase{"l", Qt::Key_L, "l", &Playfield::pushRight, 512},
+                      SteerCase{"Up", Qt::Key_Up, "", &Playfield::pushUp, 512},
+                      SteerCase{"a", Qt::Key_A, "a", &Playfield::pushUp, 512},
+                      SteerCase{"k", Qt::Key_K, "k", &Playfield::pushUp, 512},
+                      SteerCase{"Down", Qt::Key_Down, "", &Playfield::pushDown, -512},
+                      SteerCase{"z", Qt::Key_Z, "z", &Playfield::pushDown, -512},
+                      SteerCase{"j", Qt::Key_J, "j", &Playfield::pushDown, -512}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(InputTest, UpperCaseMovementLettersDoNothing) {
+    enterLevel(0);
+    keysPassedOn();
+    const char* letters = "AHJKLZ";
+    for (const char* c = letters; *c != '\0'; ++c) {
+        const int qtKey = Qt::Key_A + (*c - 'A');
+        window.pressKey(qtKey, QString(QChar(*c)), 0, false, Qt::ShiftModifier);
+        pump();
+        window.releaseKey(qtKey, QString(QChar(*c)), 0, false, Qt::ShiftModifier);
+        pump();
+    }
+    EXPECT_EQ(field().pushLeft, 0);
+    EXPECT_EQ(field().pushRight, 0);
+    EXPECT_EQ(field().pushUp, 0);
+    EXPECT_EQ(field().pushDown, 0);
+    EXPECT_EQ(keysPassedOn(), 12);
+}
+
+class Launching : public InputTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(Launching, LaunchesTheParkedBall) {
+    enterLevel(0);
+    EXPECT_EQ(field().query(QueryBallMoving), 0);
+    tapKey(GetParam().first, GetParam().second);
+    EXPECT_EQ(field().ball.vx, 362);
+    EXPECT_EQ(field().ball.vy, 362);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Launching,
+                         ::testing::Values(std::make_pair(int(Qt::Key_Return), ""),
+                                           std::make_pair(int(Qt::Key_Space), " ")));
+
+TEST_F(InputTest, KeypadEnterDoesNothingInAnyPhase) {
+    tapKey(Qt::Key_Enter);
+    EXPECT_EQ(game->phase, 0);
+    command(1);
+    tapKey(Qt::Key_Enter);
+    EXPECT_EQ(game->phase, 4);
+    enterLevel(0);
+    tapKey(Qt::Key_Enter);
+    EXPECT_EQ(field().query(QueryBallMoving), 0);
+    tapKey(Qt::Key_Escape);
+    tapKey(Qt::Key_Enter);
+    EXPECT_EQ(game->phase, 16);
+}
+
+class GiveUp : public InputTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+// Giving up shows the stored high score, never the name entry, however high the score.
+TEST_P(GiveUp, ShowsTheStoredHighScoreWithoutTheCheck) {
+    writeProfileValue("hscore", "300");
+    writeProfileValue("hsperson", "Ann");
+    enterLevel(0);
+    game->score = 900;
+    tapKey(GetParam().first, GetParam().second);
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_EQ(profileValue("hscore"), "300");
+    QImage expected = expectedPicture(window.anchor(), 0x773322, 0xff0000, 0,
+                                      {{8, 208, CLR_BLACK, "High Score : 300 by Ann"},
+                                       {24, 224, CLR_WHITE, "High Score : 300 by Ann"}});
+    EXPECT_EQ(windowPicture(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GiveUp,
+                         ::testing::Values(std::make_pair(int(Qt::Key_Escape), ""), std::make_pair(int(Qt::Key_Q), "q"),
+                                           std::make_pair(int(Qt::Key_Q), "Q")));
+
+class Restart : public InputTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(Restart, StartsAgainAtLevelZero) {
+    enterLevel(3);
+    game->score = 120;
+    tapKey(GetParam().first, GetParam().second);
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(game->score, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Restart,
+                         ::testing::Values(std::make_pair(int(Qt::Key_Home), ""), std::make_pair(int(Qt::Key_R), "r"),
+                                           std::make_pair(int(Qt::Key_R), "R")));
+
+class FastForward : public InputTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FastForward, RunsTheModelAndRedrawsThePlayScreen) {
+    enterLevel(0);
+    tapKey(Qt::Key_Space, " ");
+    // A ball high up and rising runs until it is low and falling again.
+    placeBall(200, 200, 0, 512);
+    keepOnlyBlocks({});
+    tapKey(Qt::Key_S, GetParam());
+    EXPECT_LE(field().ball.y, field().fieldHeight / 4);
+    EXPECT_LE(field().ball.vy, 0);
+    // The full redraw leaves the window with the pieces and the back buffer without them.
+    const int paddleX = 16 + field().paddleLeftPx();
+    EXPECT_TRUE(allPels(windowPicture(), paddleX + paddleInset, 16 + paddleInset, paddleX + 32 - paddleInset,
+                        48 - paddleInset, paddleColour));
+    EXPECT_TRUE(allPels(surfacePicture(game->screenSurface), 16, 16, 272, 416 - 16,
+                        tintAsPel(levelTintColours[0])));
+    EXPECT_EQ(surfacePicture(game->screenSurface), surfacePicture(game->backdropSurface));
+    // Blocks destroyed on the way score nothing.
+    EXPECT_EQ(game->score, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastForward, ::testing::Values("s", "S"));
+
+TEST_F(InputTest, MergedPressesAreSwallowedButTheReleaseActs) {
+    enterLevel(1);
+    window.clearDispatched();
+    // Two presses the game has not read yet arrive as one message with a repeat count of 2.
+    window.pressKey(Qt::Key_Right);
+    window.pressKey(Qt::Key_Right, {}, 0, true);
+    pump();
+    ASSERT_EQ(window.count(WM_CHAR), 1);
+    EXPECT_EQ(CHAR3FROMMP(window.dispatched().back().mp1), 2);
+    EXPECT_EQ(field().pushRight, 0);
+    EXPECT_EQ(keysPassedOn(), 0);
+    // In the latched control of level 1 the release alone turns the paddle.
+    releaseKey(Qt::Key_Right);
+    EXPECT_EQ(field().pushRight, 362);
+}
+
+TEST_F(InputTest, PressOfAKeyAlreadyUpIsSwallowedButTheReleaseActs) {
+    enterLevel(1);
+    field().pushRight = 362;
+    window.clearDispatched();
+    window.pressKey(Qt::Key_Left);
+    window.releaseKey(Qt::Key_Left);
+    pump();
+    EXPECT_EQ(window.count(WM_CHAR), 2);
+    EXPECT_EQ(keysPassedOn(), 0);
+    // Only the release reached the control: left latched, right cleared.
+    EXPECT_EQ(field().pushLeft, -362);
+    EXPECT_EQ(field().pushRight, 0);
+}
+
+TEST_F(InputTest, ReleasesOfGiveUpRestartAndFastForwardPassOn) {
+    enterLevel(0);
+    window.pressKey(Qt::Key_S, "s");
+    pump();
+    keysPassedOn();
+    releaseKey(Qt::Key_S, "s");
+    EXPECT_EQ(keysPassedOn(), 1);
+    EXPECT_EQ(game->phase, 1);
+}
+
+TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    for (int qtKey : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        pressKey(qtKey);
+        EXPECT_EQ(field().pushLeft + field().pushRight + field().pushUp + field().pushDown, 0);
+        releaseKey(qtKey);
+    }
+    tapKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, 0);
+    tapKey(Qt::Key_Space, " ");
+    EXPECT_EQ(field().query(QueryBallMoving), 0);
+    command(1);
+    tapKey(Qt::Key_Right);
+    tapKey(Qt::Key_Space, " ");
+    EXPECT_EQ(field().pushRight, 0);
+    EXPECT_EQ(field().query(QueryBallMoving), 0);
+}
+
+TEST_F(InputTest, EndingScreenReturnsToTheTitleOnEnterOrClick) {
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    ASSERT_EQ(game->phase, 16);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 0);
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    window.click(10, 10);
+    pump();
+    EXPECT_EQ(game->phase, 0);
+}
+
+TEST_F(InputTest, DoubleClickOnTheEndingGoesToTheTitleAndStartsAGame) {
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    window.pressButton(50, 50);
+    window.releaseButton(50, 50);
+    window.doubleClick(50, 50);
+    window.releaseButton(50, 50);
+    pump();
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+}
+
+TEST_F(InputTest, MouseMovesPassOnToTheDefaultProcessing) {
+    window.moveMouse(100, 100);
+    pump();
+    const auto& seen = platform_test::defaultProcessedMessages();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_MOUSEMOVE), 1);
+}
+
+TEST_F(InputTest, ClicksDuringPlayDoNothing) {
+    enterLevel(0);
+    const QImage shown = windowPicture();
+    window.click(150, 150);
+    window.doubleClick(150, 150);
+    pump();
+    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(windowPicture(), shown);
+}
+
+}  // namespace
+}  // namespace game_test

@@ -1,0 +1,395 @@
+// The play screen and the timer tick: what the window, the back buffer and the backdrop show.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/gpi.h"
+#include "platform/test_observer.h"
+#include "platform/win.h"
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+constexpr QRgb kLight = 0xFFFFFFFF;
+constexpr QRgb kDark = 0xFF808080;
+
+class PlayTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        writeSettings();
+        openGame();
+    }
+
+    QRgb background(int level) const { return tintAsPel(levelTintColours[level]); }
+    // The panel line's rectangle as the game should draw it over the level's background.
+    void expectPanelLine(const QImage& shown, int line, const std::string& text) {
+        const int bottom = 16 + (3 - line) * 30;
+        QImage expected = expectedPicture(window.anchor(), levelTintColours[game->levelIndex % 5],
+                                          {{295, bottom + 15, CLR_WHITE, text}});
+        EXPECT_TRUE(sameRect(shown, expected, 288, bottom, 404, bottom + 30)) << "line " << line << ": " << text;
+    }
+    // The screen rectangle of block i.
+    void blockRect(int i, int* x, int* y) {
+        *x = 16 + game->playfield.blockLeftPx(i);
+        *y = 16 + game->playfield.blockBottomPx(i);
+    }
+    bool paddleShownAt(const QImage& picture, int left, int bottom) {
+        return allPels(picture, left + paddleInset, bottom + paddleInset, left + 32 - paddleInset,
+                       bottom + 32 - paddleInset, paddleColour);
+    }
+    void holdSoundOn() {
+        command(7);
+        platform_test::clearRequestedTones();
+    }
+};
+
+TEST_F(PlayTest, LevelStartComposesFrameBlocksAndPanel) {
+    enterLevel(1);
+    const QImage shown = windowPicture();
+    // The play-area frame: dark left and top edges, light right and bottom edges.
+    EXPECT_EQ(pel(shown, 14, 200), kDark);
+    EXPECT_EQ(pel(shown, 100, 402), kDark);
+    EXPECT_EQ(pel(shown, 274, 200), kLight);
+    EXPECT_EQ(pel(shown, 100, 14), kLight);
+    // The panel frame likewise, from (287, 15) to (405, 143).
+    EXPECT_EQ(pel(shown, 287, 100), kDark);
+    EXPECT_EQ(pel(shown, 350, 143), kDark);
+    EXPECT_EQ(pel(shown, 405, 100), kLight);
+    EXPECT_EQ(pel(shown, 350, 15), kLight);
+    // The striped wall: rows of one hit in the upper cell's colour, rows of two in the lower's.
+    for (int i = 0; i < 32; ++i) {
+        int x, y;
+        blockRect(i, &x, &y);
+        const QRgb colour = (i / 8) % 2 == 0 ? blockLife1Colour : blockLife2Colour;
+        EXPECT_TRUE(allPels(shown, x, y, x + 32, y + 16, colour)) << "block " << i;
+    }
+    // Below the wall the tinted background; the parked ball and the paddle are not drawn yet.
+    EXPECT_TRUE(allPels(shown, 16, 16, 272, 200, background(1)));
+    expectPanelLine(shown, 0, "Level 1 / 4");
+    expectPanelLine(shown, 1, "(^o^)");
+    expectPanelLine(shown, 2, "Score 0");
+    expectPanelLine(shown, 3, "Blocks 32 / 32");
+    // What the window shows is the back buffer and the backdrop.
+    EXPECT_EQ(surfacePicture(game->screenSurface), shown);
+    EXPECT_EQ(surfacePicture(game->backdropSurface), shown);
+}
+
+struct FaceCase {
+    int level;
+    const char* levelLine;
+    const char* face;
+};
+
+class PanelFaces : public PlayTest, public ::testing::WithParamInterface<FaceCase> {};
+
+TEST_P(PanelFaces, LevelLineAndFace) {
+    enterLevel(GetParam().level);
+    expectPanelLine(windowPicture(), 0, GetParam().levelLine);
+    expectPanelLine(windowPicture(), 1, GetParam().face);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PanelFaces,
+                         ::testing::Values(FaceCase{0, "Level 0 / 4", "(^_^)/'"}, FaceCase{1, "Level 1 / 4", "(^o^)"},
+                                           FaceCase{2, "Level 2 / 4", "<(@_@)>"}, FaceCase{3, "Level 3 / 4", "(T-T)"},
+                                           FaceCase{4, "Level 4 / 4", "(x x)"}));
+
+TEST_F(PlayTest, FaceOutsideTheLevelsIsTheDefault) {
+    enterLevel(0);
+    for (int index : {5, -1}) {
+        game->levelIndex = index;
+        game->redrawScreen(1);
+        const int bottom = 16 + 2 * 30;
+        QImage expected = expectedPicture(window.anchor(), levelTintColours[0], {{295, bottom + 15, CLR_WHITE, "(^_^)/"}});
+        EXPECT_TRUE(sameRect(windowPicture(), expected, 288, bottom, 404, bottom + 30)) << index;
+    }
+}
+
+TEST_F(PlayTest, FirstTickDrawsThePaddleWithTransparentSurroundings) {
+    enterLevel(0);
+    tick();
+    const QImage shown = windowPicture();
+    EXPECT_TRUE(paddleShownAt(shown, 128, 16));
+    // Around the opaque middle the backdrop shows through.
+    EXPECT_TRUE(allPels(shown, 128, 16, 160, 16 + paddleInset, background(0)));
+    EXPECT_TRUE(allPels(shown, 128, 16, 128 + paddleInset, 48, background(0)));
+    EXPECT_TRUE(paddleShownAt(surfacePicture(game->screenSurface), 128, 16));
+    EXPECT_TRUE(allPels(surfacePicture(game->backdropSurface), 128, 16, 160, 48, background(0)));
+}
+
+TEST_F(PlayTest, MovingPiecesAreErasedAndRedrawnWithoutTouchingTheBackdrop) {
+    enterLevel(0);
+    tick();
+    pressKey(Qt::Key_Space, " ");
+    releaseKey(Qt::Key_Space, " ");
+    ASSERT_EQ(game->playfield.query(QueryBallMoving), 1);
+    pressKey(Qt::Key_Right);
+    for (int i = 0; i < 3; ++i) tick();
+    releaseKey(Qt::Key_Right);
+
+    const int paddleX = 16 + game->playfield.paddleLeftPx();
+    const int paddleY = 16 + game->playfield.paddleBottomPx();
+    const int ballX = 16 + game->playfield.ballLeftPx();
+    const int ballY = 16 + game->playfield.ballBottomPx();
+    EXPECT_EQ(paddleX, 128 + 3 * 4 * 2);
+    const QImage shown = windowPicture();
+    EXPECT_TRUE(paddleShownAt(shown, paddleX, paddleY));
+    EXPECT_TRUE(allPels(shown, ballX + ballInset, ballY + ballInset, ballX + 16 - ballInset, ballY + 16 - ballInset,
+                        ballLife2Colour));
+    // The paddle's first place is erased again.
+    EXPECT_TRUE(allPels(shown, 128 + paddleInset, 16 + paddleInset, paddleX + paddleInset, 48 - paddleInset,
+                        background(0)));
+    EXPECT_EQ(surfacePicture(game->screenSurface), shown);
+    // The backdrop holds neither piece: it is the play area's background wherever they went.
+    const QImage backdrop = surfacePicture(game->backdropSurface);
+    EXPECT_TRUE(allPels(backdrop, 16, 16, 272, 200, background(0)));
+}
+
+TEST_F(PlayTest, BallIsDrawnByItsLife) {
+    enterLevel(0);
+    tapKey(Qt::Key_Space, " ");
+    tick();
+    auto ballColourShown = [&](QRgb colour) {
+        const int x = 16 + game->playfield.ballLeftPx();
+        const int y = 16 + game->playfield.ballBottomPx();
+        return allPels(windowPicture(), x + ballInset, y + ballInset, x + 16 - ballInset, y + 16 - ballInset, colour);
+    };
+    EXPECT_TRUE(ballColourShown(ballLife2Colour));
+    game->playfield.ball.life = 1;
+    tick();
+    EXPECT_TRUE(ballColourShown(ballLife1Colour));
+    // Above 2 the ball is not drawn: its place shows the back buffer without it.
+    game->playfield.ball.life = 3;
+    tick();
+    EXPECT_TRUE(ballColourShown(background(0)));
+}
+
+TEST_F(PlayTest, ParkedBallIsNeverDrawn) {
+    enterLevel(0);
+    for (int i = 0; i < 3; ++i) tick();
+    game->redrawScreen(0);
+    game->redrawScreen(1);
+    for (const QImage& picture : {windowPicture(), surfacePicture(game->screenSurface)}) {
+        int ballPels = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb colour = picture.pixel(x, y) | 0xFF000000;
+                ballPels += colour == ballLife1Colour || colour == ballLife2Colour ? 1 : 0;
+            }
+        EXPECT_EQ(ballPels, 0);
+    }
+}
+
+TEST_F(PlayTest, HitErasesTheBlockScoresAndRedrawsTwoPanelLines) {
+    enterLevel(0);
+    holdSoundOn();
+    tick();
+    const QImage before = surfacePicture(game->screenSurface);
+    placeBall(16, 246, 0, 512);
+    tick();
+    EXPECT_EQ(game->playfield.blocks[24].life, 0);
+    EXPECT_EQ(game->score, 5);
+    int x, y;
+    blockRect(24, &x, &y);
+    EXPECT_TRUE(allPels(windowPicture(), x, y, x + 32, y + 16, background(0)));
+    EXPECT_TRUE(allPels(surfacePicture(game->screenSurface), x, y, x + 32, y + 16, background(0)));
+    EXPECT_TRUE(allPels(surfacePicture(game->backdropSurface), x, y, x + 32, y + 16, background(0)));
+    blockRect(25, &x, &y);
+    EXPECT_TRUE(allPels(windowPicture(), x, y, x + 32, y + 16, blockLife1Colour));
+    expectPanelLine(windowPicture(), 2, "Score 5");
+    expectPanelLine(windowPicture(), 3, "Blocks 31 / 32");
+    // The back buffer keeps the panel of the last full redraw.
+    EXPECT_TRUE(sameRect(surfacePicture(game->screenSurface), before, 288, 16, 404, 76));
+    ASSERT_EQ(platform_test::requestedTones().size(), 1u);
+    EXPECT_EQ(platform_test::requestedTones()[0].frequency, 1760u);
+    EXPECT_EQ(platform_test::requestedTones()[0].durationMs, 20u);
+}
+
+TEST_F(PlayTest, HitAfterTouchingTheBottomScoresTwo) {
+    enterLevel(0);
+    placeBall(16, 246, 0, 512);
+    game->playfield.ball.life = 1;
+    tick();
+    EXPECT_EQ(game->score, 2);
+    expectPanelLine(windowPicture(), 2, "Score 2");
+}
+
+TEST_F(PlayTest, TwoHittingStepsScoreTwiceAndBeepOnce) {
+    enterLevel(0);
+    holdSoundOn();
+    game->playfield.blocks[25].life = 0;
+    game->playfield.blocks[26].life = 0;
+    Sprite& ball = game->playfield.ball;
+    ball.width = ball.height = 8 << 8;
+    placeBall(60, 264, 36 << 8, 0);
+    tick();
+    EXPECT_EQ(game->playfield.blocks[24].life, 0);
+    EXPECT_EQ(game->playfield.blocks[27].life, 0);
+    EXPECT_EQ(game->score, 10);
+    EXPECT_EQ(platform_test::requestedTones().size(), 1u);
+    expectPanelLine(windowPicture(), 3, "Blocks 28 / 32");
+}
+
+TEST_F(PlayTest, SoundOffStaysSilentButUpdatesThePanel) {
+    command(8);
+    enterLevel(0);
+    placeBall(16, 246, 0, 512);
+    tick();
+    EXPECT_EQ(game->score, 5);
+    expectPanelLine(windowPicture(), 2, "Score 5");
+    placeBall(200, 9, 0, -512);
+    game->playfield.ball.life = 1;
+    tick();
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_TRUE(platform_test::requestedTones().empty());
+}
+
+TEST_F(PlayTest, EveryTickStepsTheModelFourTimes) {
+    enterLevel(0);
+    pressKey(Qt::Key_Right);
+    const int start = game->playfield.paddle.x;
+    tick();
+    EXPECT_EQ(game->playfield.paddle.x - start, 4 * 512);
+    tick();
+    EXPECT_EQ(game->playfield.paddle.x - start, 8 * 512);
+}
+
+TEST_F(PlayTest, ClearedLevelLeadsToTheNextIntro) {
+    enterLevel(2);
+    keepOnlyBlocks({});
+    tick();
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 3);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->playfield.levelNumber, 3);
+    expectPanelLine(windowPicture(), 0, "Level 3 / 4");
+}
+
+TEST_F(PlayTest, LostBallBeepsAndEndsTheGame) {
+    enterLevel(0);
+    holdSoundOn();
+    game->score = 40;
+    placeBall(200, 9, 0, -512);
+    game->playfield.ball.life = 1;
+    tick();
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->nameEntryActive, 0);
+    ASSERT_EQ(platform_test::requestedTones().size(), 1u);
+    EXPECT_EQ(platform_test::requestedTones()[0].frequency, 440u);
+    EXPECT_EQ(platform_test::requestedTones()[0].durationMs, 99u);
+    // The ending compares the score with the floor: 40 is no high score.
+    QImage expected = expectedPicture(window.anchor(), 0x773322, 0xff0000, 0,
+                                      {{8, 104, CLR_WHITE, " Score : 40"},
+                                       {24, 120, CLR_DARKGRAY, " Score : 40"},
+                                       {8, 208, CLR_WHITE, "High Score : 200 by Default"},
+                                       {24, 224, CLR_DARKGRAY, "High Score : 200 by Default"}});
+    EXPECT_EQ(windowPicture(), expected);
+    // The timer has stopped: ticks change nothing now.
+    tick();
+    EXPECT_EQ(windowPicture(), expected);
+}
+
+TEST_F(PlayTest, ClearAndLossInOneTickEndWithTheLevelCounted) {
+    enterLevel(1);
+    keepOnlyBlocks({});
+    placeBall(200, 9, 0, -512);
+    game->playfield.ball.life = 1;
+    tick();
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->levelIndex, 2);
+}
+
+TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
+    ASSERT_TRUE(writeBmp(folder + "/intro5.bmp", solidPicture(420, 416, qRgb(0, 0, 0))));
+    enterLevel(4);
+    game->score = 500;
+    keepOnlyBlocks({});
+    tick();
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 5);
+    // A black picture tinted with the intro gradient: 63/256 of the gradient's colour.
+    EXPECT_EQ(windowPel(0, 300), qRgb(0xaf * 63 / 256, 0x7f * 63 / 256, 0xef * 63 / 256));
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 16);
+    // The check found 500 above the floor.
+    EXPECT_EQ(game->nameEntryActive, 1);
+}
+
+TEST_F(PlayTest, TicksOutsidePlayChangeNothing) {
+    auto unchangedByTicks = [&](const char* where) {
+        const QImage before = windowPicture();
+        const int score = game->score;
+        for (int i = 0; i < 3; ++i) tick();
+        EXPECT_EQ(windowPicture(), before) << where;
+        EXPECT_EQ(game->score, score) << where;
+    };
+    unchangedByTicks("title");
+    command(1);
+    unchangedByTicks("intro");
+    tapKey(Qt::Key_Return);
+    tapKey(Qt::Key_Escape);
+    ASSERT_EQ(game->phase, 16);
+    unchangedByTicks("ending");
+}
+
+TEST_F(PlayTest, RedrawOnTitleAndEndingChangesNothing) {
+    const QImage title = windowPicture();
+    game->redrawScreen(0);
+    game->redrawScreen(1);
+    EXPECT_EQ(windowPicture(), title);
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    const QImage ending = windowPicture();
+    game->redrawScreen(0);
+    game->redrawScreen(1);
+    EXPECT_EQ(windowPicture(), ending);
+}
+
+TEST_F(PlayTest, SpritesAndPanelPassLeavesTheBackBufferWithoutSprites) {
+    enterLevel(0);
+    tick();
+    tapKey(Qt::Key_Space, " ");
+    tick();
+    const QImage backdrop = surfacePicture(game->backdropSurface);
+    game->redrawScreen(0);
+    const int paddleX = 16 + game->playfield.paddleLeftPx();
+    const int paddleY = 16 + game->playfield.paddleBottomPx();
+    EXPECT_TRUE(paddleShownAt(windowPicture(), paddleX, paddleY));
+    EXPECT_TRUE(sameRect(surfacePicture(game->screenSurface), backdrop, 16, 16, 272, 200));
+}
+
+TEST_F(PlayTest, OtherDrawModesAndLinesDrawNothing) {
+    enterLevel(0);
+    tick();
+    tapKey(Qt::Key_Space, " ");
+    tick();
+    const QImage shown = windowPicture();
+    const QImage screen = surfacePicture(game->screenSurface);
+    for (int mode : {-1, 2, 7}) {
+        game->drawPaddle(mode);
+        game->drawBall(mode);
+        game->drawBlocks(mode);
+        game->redrawScreen(mode);
+    }
+    for (int line : {-2, 4, 100}) game->drawPanelLine(game->screenSurface.presentationSpace, line);
+    EXPECT_EQ(windowPicture(), shown);
+    EXPECT_EQ(surfacePicture(game->screenSurface), screen);
+}
+
+TEST_F(PlayTest, RepaintShowsTheBackBuffer) {
+    enterLevel(0);
+    placeBall(16, 246, 0, 512);
+    tick();
+    WinInvalidateRect(window.client(), nullptr, FALSE);
+    pump();
+    // A repaint during play shows the panel of the last full redraw.
+    expectPanelLine(windowPicture(), 2, "Score 0");
+    EXPECT_EQ(windowPicture(), surfacePicture(game->screenSurface));
+}
+
+}  // namespace
+}  // namespace game_test

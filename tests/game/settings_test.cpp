@@ -1,0 +1,187 @@
+// The settings file initial.txt: fifteen names and five tint triples, read by position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+const std::vector<std::string> kNames = {"prof.ini", "t.bmp",  "e.bmp",  "c.bmp",  "i0.bmp",
+                                         "b0.bmp",   "i1.bmp", "b1.bmp", "i2.bmp", "b2.bmp",
+                                         "i3.bmp",   "b3.bmp", "i4.bmp", "b4.bmp", "i5.bmp"};
+const LONG kTints[5][3] = {{0x112233, 0x445566, 1},
+                           {0xabcdef, 0x000001, 0},
+                           {0xff0000, 0x00ff00, 3},
+                           {0x0000ff, 0xffffff, 2},
+                           {0x773322, 0x102030, 1}};
+
+// The names in the order the game reads them.
+std::vector<std::string> namesOf(const GameWindow& game) {
+    std::vector<std::string> names = {game.profileName.get(), game.titlePictureName.get(),
+                                      game.endingPictureName.get(), game.chipPictureName.get()};
+    for (int i = 0; i < 5; ++i) {
+        names.push_back(game.introPictureNames[i].get());
+        names.push_back(game.backgroundPictureNames[i].get());
+    }
+    names.push_back(game.introPictureNames[5].get());
+    return names;
+}
+
+std::string tintText(bool withPrefix, const char* separator) {
+    std::string text;
+    for (const auto& tint : kTints) {
+        for (int item = 0; item < 3; ++item) {
+            char number[32];
+            std::snprintf(number, sizeof number, withPrefix ? "0x%x" : "%x", static_cast<unsigned>(tint[item]));
+            text += number;
+            text += item < 2 ? " " : separator;
+        }
+    }
+    return text;
+}
+
+struct LayoutCase {
+    const char* label;
+    const char* nameSeparator;
+    const char* tintSeparator;
+    bool prefix;
+};
+
+class SettingsLayout : public GameTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(SettingsLayout, ReadsTheSameWhateverTheWhiteSpace) {
+    const LayoutCase& layout = GetParam();
+    std::string text;
+    for (const std::string& name : kNames) text += name + layout.nameSeparator;
+    text += tintText(layout.prefix, layout.tintSeparator);
+    writeSettingsText(text);
+
+    GameWindow game(nullptr);
+    EXPECT_EQ(namesOf(game), kNames);
+    for (int level = 0; level < 5; ++level)
+        for (int item = 0; item < 3; ++item) EXPECT_EQ(game.levelTints[level][item], kTints[level][item]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SettingsLayout,
+                         ::testing::Values(LayoutCase{"OneLine", " ", " ", true},
+                                           LayoutCase{"OnePerLine", "\n", "\n", true},
+                                           LayoutCase{"TabsAndCrLf", "\t\r\n", "\r\n", false},
+                                           LayoutCase{"NoPrefix", "  ", "\n", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(GameTest, SettingsWrittenInTheirUsualLinesAreRead) {
+    std::string text = kNames[0] + " " + kNames[1] + " " + kNames[2] + " " + kNames[3] + "\n";
+    for (int i = 0; i < 5; ++i) text += kNames[4 + 2 * i] + " " + kNames[5 + 2 * i] + "\n";
+    text += kNames[14] + "\n" + tintText(true, "\n");
+    writeSettingsText(text);
+    GameWindow game(nullptr);
+    EXPECT_EQ(namesOf(game), kNames);
+    EXPECT_EQ(game.levelTints[4][0], 0x773322);
+}
+
+struct LongWordCase {
+    size_t length;
+    size_t kept;
+};
+
+class SettingsLongWord : public GameTest, public ::testing::WithParamInterface<LongWordCase> {};
+
+// A word longer than a name buffer is cut; the rest of it is skipped, not read as the next name.
+TEST_P(SettingsLongWord, IsCutAndKeepsItsPlace) {
+    const std::string longWord(GetParam().length, 'w');
+    std::vector<std::string> names = kNames;
+    names[1] = longWord;
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    text += tintText(true, "\n");
+    writeSettingsText(text);
+
+    GameWindow game(nullptr);
+    std::vector<std::string> expected = kNames;
+    expected[1] = std::string(GetParam().kept, 'w');
+    EXPECT_EQ(namesOf(game), expected);
+    EXPECT_EQ(game.levelTints[0][0], 0x112233);
+    EXPECT_EQ(game.levelTints[4][2], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SettingsLongWord,
+                         ::testing::Values(LongWordCase{255, 255}, LongWordCase{256, 255}, LongWordCase{300, 255},
+                                           LongWordCase{5000, 255}));
+
+TEST_F(GameTest, LongLastWordDoesNotSpillIntoTheTints) {
+    std::string text;
+    for (size_t i = 0; i < 14; ++i) text += kNames[i] + " ";
+    text += std::string(400, 'x') + " " + tintText(false, " ");
+    writeSettingsText(text);
+    GameWindow game(nullptr);
+    EXPECT_EQ(std::string(game.introPictureNames[5].get()), std::string(255, 'x'));
+    EXPECT_EQ(game.levelTints[0][0], 0x112233);
+    EXPECT_EQ(game.levelTints[1][0], 0xabcdef);
+}
+
+TEST_F(GameTest, MissingSettingsLeaveEmptyNamesAndBlackTints) {
+    GameWindow game(nullptr);
+    for (const std::string& name : namesOf(game)) EXPECT_EQ(name, "");
+    for (const auto& tint : game.levelTints)
+        for (LONG item : tint) EXPECT_EQ(item, 0);
+}
+
+TEST_F(GameTest, ShortSettingsFillWhatTheyHaveInOrder) {
+    writeSettingsText("p.ini t.bmp\ne.bmp");
+    GameWindow game(nullptr);
+    std::vector<std::string> expected(15, "");
+    expected[0] = "p.ini";
+    expected[1] = "t.bmp";
+    expected[2] = "e.bmp";
+    EXPECT_EQ(namesOf(game), expected);
+    EXPECT_EQ(game.levelTints[0][0], 0);
+}
+
+TEST_F(GameTest, PartTintTripleKeepsTheNumbersRead) {
+    std::string text;
+    for (const std::string& name : kNames) text += name + " ";
+    text += "0x112233 0x445566 1\n0xabcdef 0x01 oops 5 6";
+    writeSettingsText(text);
+    GameWindow game(nullptr);
+    EXPECT_EQ(game.levelTints[0][1], 0x445566);
+    EXPECT_EQ(game.levelTints[1][0], 0xabcdef);
+    EXPECT_EQ(game.levelTints[1][1], 1);
+    EXPECT_EQ(game.levelTints[1][2], 0);
+    EXPECT_EQ(game.levelTints[2][0], 0);
+}
+
+// Every kind of broken settings file still gives a game that starts on its title screen.
+class BrokenSettings : public GameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BrokenSettings, GameStillStarts) {
+    const std::string kind = GetParam();
+    if (kind == "empty") {
+        writeSettingsText("");
+    } else if (kind == "short") {
+        writeSettingsText("only-a-profile.ini\n");
+    } else if (kind == "binary") {
+        std::mt19937 random(7);
+        std::string bytes;
+        for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+        writeSettingsText(bytes);
+    }
+    openGame();
+    for (const std::string& name : namesOf(*game)) EXPECT_LT(name.size(), 256u);
+    EXPECT_EQ(game->phase, 0);
+    // The title falls back to its green gradient: column 0 is full green.
+    EXPECT_EQ(windowPel(0, 5), qRgb(0, 255, 0));
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 4);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BrokenSettings, ::testing::Values("missing", "empty", "short", "binary"));
+
+}  // namespace
+}  // namespace game_test

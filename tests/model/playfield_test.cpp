@@ -1,0 +1,253 @@
+#include "model/playfield.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "tests/model/field_helpers.h"
+
+// The test binary's own global allocation functions, so that a test can make the next nothrow
+// array allocation fail. All of them use malloc and free, so that every pair matches under the
+// sanitizers.
+namespace {
+bool failNextNothrowArray = false;
+}
+
+void* operator new(std::size_t size) {
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (failNextNothrowArray) {
+        failNextNothrowArray = false;
+        return nullptr;
+    }
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+TEST(Playfield, FreshFieldHasNoLevel) {
+    Playfield field;
+    EXPECT_EQ(field.fieldWidth, 65536);
+    EXPECT_EQ(field.fieldHeight, 98304);
+    EXPECT_EQ(field.subpixelShift, 8);
+    EXPECT_EQ(field.levelNumber, -1);
+    EXPECT_EQ(field.blocks, nullptr);
+    EXPECT_EQ(field.blockCount, 0);
+    EXPECT_EQ(field.stepCounter, 0);
+    EXPECT_EQ(field.stepPeriod, 0);
+    EXPECT_EQ(field.ballsLeft, 0);
+    EXPECT_EQ(field.levelFlag, 0);
+    EXPECT_EQ(field.pushUp | field.pushDown | field.pushLeft | field.pushRight, 0);
+    EXPECT_EQ(field.query(QueryBlocksLeft), 0);
+    EXPECT_EQ(field.query(QueryBlockCount), 0);
+    EXPECT_EQ(field.query(QueryBallMoving), 0);
+}
+
+TEST(Playfield, StepWithoutALevelChangesNothing) {
+    Playfield field;
+    field.pushRight = 512;
+    field.ball.vx = 100;
+    EXPECT_EQ(field.step(), -1);
+    EXPECT_EQ(field.paddle.x, 0);
+    EXPECT_EQ(field.ball.x, 0);
+    EXPECT_EQ(field.levelNumber, -1);
+    EXPECT_EQ(field.ballsLeft, 0);
+}
+
+TEST(Playfield, QueriesReadTheState) {
+    Playfield field;
+    startLevel(field, 1);
+    field.blocks[3].life = 0;
+    field.blocks[20].life = 0;
+    // Block 8 (row 1 of the striped wall) has life 2 and still counts once.
+    ASSERT_EQ(field.blocks[8].life, 2);
+    field.ball.life = 1;
+    field.ball.vy = -5;
+    EXPECT_EQ(field.query(QueryBallsLeft), 1);
+    EXPECT_EQ(field.query(QueryBlockCount), 32);
+    EXPECT_EQ(field.query(QueryBlocksLeft), 30);
+    EXPECT_EQ(field.query(QueryLevelFlag), 1);
+    EXPECT_EQ(field.query(QueryBallMoving), 1);
+    EXPECT_EQ(field.query(QueryBallLife), 1);
+    EXPECT_EQ(field.query(-1), 0);
+    EXPECT_EQ(field.query(6), 0);
+}
+
+TEST(Playfield, BlockAttributesGoThroughTheGetters) {
+    Playfield field;
+    startLevel(field, 1);
+    field.blocks[9].extraA = 11;
+    field.blocks[9].extraB = 12;
+    EXPECT_EQ(field.blockAttribute(9, 0), 2);
+    EXPECT_EQ(field.blockAttribute(9, 1), 11);
+    EXPECT_EQ(field.blockAttribute(9, 2), 12);
+    EXPECT_EQ(field.blockAttribute(9, 3), 8192);
+    EXPECT_EQ(field.blockAttribute(9, 4), 4096);
+    EXPECT_EQ(field.blockAttribute(9, 5), 4096);
+    EXPECT_EQ(field.blockAttribute(9, 6), 0);
+    EXPECT_EQ(field.blockAttribute(9, -1), 0);
+}
+
+TEST(Playfield, DrawingQueriesRoundTowardsMinusInfinity) {
+    Playfield field;
+    startLevel(field, 0);
+    field.ball.x = 1000;  // (1000 - 2048) >> 8 = -1048 >> 8 = -5, not -4
+    field.ball.y = 2048 + 255;
+    EXPECT_EQ(field.ballLeftPx(), -5);
+    EXPECT_EQ(field.ballBottomPx(), 0);
+    EXPECT_EQ(field.paddleLeftPx(), 112);  // centre 128 pels, half width 16
+    EXPECT_EQ(field.paddleBottomPx(), 0);
+    field.paddle.x = -1;  // (-1 - 4096) >> 8 = -17
+    EXPECT_EQ(field.paddleLeftPx(), -17);
+    // Block 9: row 1, column 1 of the low wall, centre (48, 296) pels.
+    EXPECT_EQ(field.blockLeftPx(9), 32);
+    EXPECT_EQ(field.blockBottomPx(9), 288);
+}
+
+struct LayoutCase {
+    int level;
+    int ballSpeed;
+    int paddleSpeed;
+    int topRowCentrePx;  // centre y of row 0
+    bool striped;
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, BuildsTheLevelsStartState) {
+    const LayoutCase& c = GetParam();
+    Playfield field;
+    field.pushLeft = -9;
+    field.pushUp = 9;
+    field.stepCounter = 7;
+    EXPECT_EQ(field.setupLevel(c.level), 0);
+
+    EXPECT_EQ(field.levelNumber, c.level);
+    EXPECT_EQ(field.ballsLeft, 1);
+    EXPECT_EQ(field.blockCount, 32);
+    ASSERT_NE(field.blocks, nullptr);
+    EXPECT_EQ(field.ball.width, 4096);
+    EXPECT_EQ(field.ball.height, 4096);
+    EXPECT_EQ(field.ball.speed, c.ballSpeed);
+    EXPECT_EQ(field.ball.life, 2);
+    EXPECT_EQ(field.paddle.width, 8192);
+    EXPECT_EQ(field.paddle.height, 8192);
+    EXPECT_EQ(field.paddle.speed, c.paddleSpeed);
+    EXPECT_EQ(field.paddle.life, 1);
+    EXPECT_EQ(field.paddle.x, kPaddleX);
+    EXPECT_EQ(field.paddle.y, kPaddleY);
+    EXPECT_EQ(field.stepCounter, 1);
+    EXPECT_EQ(field.stepPeriod, 1);
+    EXPECT_EQ(field.levelFlag, 1);
+    EXPECT_EQ(field.pushUp | field.pushDown | field.pushLeft | field.pushRight, 0);
+
+    int hits = 0;
+    for (int i = 0; i < 32; ++i) {
+        const Sprite& b = field.blocks[i];
+        const int row = i / 8;
+        const int column = i % 8;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b.width, 8192);
+        EXPECT_EQ(b.height, 4096);
+        EXPECT_EQ(b.speed, 0);
+        EXPECT_EQ(b.x, (16 + 32 * column) * kPel);
+        EXPECT_EQ(b.y, (c.topRowCentrePx - 16 * row) * kPel);
+        EXPECT_EQ(b.life, c.striped && row % 2 == 1 ? 2 : 1);
+        hits += b.life;
+    }
+    EXPECT_EQ(hits, c.striped ? 48 : 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Layout,
+                         testing::Values(LayoutCase{0, 512, 512, 312, false}, LayoutCase{3, 512, 512, 312, false},
+                                         LayoutCase{5, 512, 512, 312, false}, LayoutCase{-5, 512, 512, 312, false},
+                                         LayoutCase{1, 512, 362, 360, true}, LayoutCase{2, 512, 362, 360, true},
+                                         LayoutCase{6, 512, 362, 360, true}, LayoutCase{7, 512, 362, 360, true},
+                                         LayoutCase{4, 1024, 340, 360, false},
+                                         LayoutCase{9, 1024, 340, 360, false}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             const int level = info.param.level;
+                             return level < 0 ? "Minus" + std::to_string(-level) : "Level" + std::to_string(level);
+                         });
+
+TEST(Playfield, SetupKeepsThePaddlesLastPosition) {
+    Playfield field;
+    field.paddle.x = 1000;
+    field.paddle.y = 2000;
+    field.paddle.vx = 33;
+    field.setupLevel(2);
+    EXPECT_EQ(field.paddle.prevX, 1000);
+    EXPECT_EQ(field.paddle.prevY, 2000);
+    EXPECT_EQ(field.paddle.vx, 33);
+}
+
+TEST(Playfield, NextSetupReplacesTheBlocks) {
+    Playfield field;
+    startLevel(field, 0);
+    clearBlocksExcept(field);
+    ASSERT_EQ(field.query(QueryBlocksLeft), 0);
+    startLevel(field, 1);
+    EXPECT_EQ(field.query(QueryBlocksLeft), 32);
+    EXPECT_EQ(field.blocks[8].life, 2);
+}
+
+TEST(Playfield, NegativeLevelNotAMultipleOfFiveChangesNothing) {
+    for (int level : {-1, -3, -9}) {
+        Playfield field;
+        EXPECT_EQ(field.setupLevel(level), 0);
+        EXPECT_EQ(field.levelNumber, -1);
+        EXPECT_EQ(field.blocks, nullptr);
+        EXPECT_EQ(field.ballsLeft, 0);
+        EXPECT_EQ(field.ball.life, 1);
+    }
+}
+
+TEST(Playfield, ParkBallStopsTheBallAndKeepsItsHistory) {
+    Playfield field;
+    field.setupLevel(0);
+    field.ball.x = 500;
+    field.ball.y = 600;
+    field.ball.vx = 70;
+    field.ball.vy = -80;
+    field.parkBall();
+    EXPECT_EQ(field.ball.prevX, 500);
+    EXPECT_EQ(field.ball.prevY, 600);
+    EXPECT_EQ(field.ball.prevVx, 70);
+    EXPECT_EQ(field.ball.prevVy, -80);
+    EXPECT_EQ(field.ball.x, 0);
+    EXPECT_EQ(field.ball.y, 0);
+    EXPECT_EQ(field.query(QueryBallMoving), 0);
+}
+
+TEST(Playfield, LevelWithoutMemoryForBlocksHasNone) {
+    Playfield field;
+    startLevel(field, 0);
+    failNextNothrowArray = true;
+    field.setupLevel(1);
+    EXPECT_FALSE(failNextNothrowArray);
+    EXPECT_EQ(field.blocks, nullptr);
+    EXPECT_EQ(field.blockCount, 0);
+    EXPECT_EQ(field.query(QueryBlocksLeft), 0);
+    // The rest of the level is set up and plays.
+    EXPECT_EQ(field.levelNumber, 1);
+    EXPECT_EQ(field.paddle.speed, 362);
+    field.parkBall();
+    field.controlPaddle(ActionPress, CommandLaunch);
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(field.step(), -1);
+    // A later setup that gets its memory is whole again.
+    startLevel(field, 2);
+    EXPECT_EQ(field.query(QueryBlocksLeft), 32);
+}
+
+}  // namespace

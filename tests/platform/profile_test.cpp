@@ -1,0 +1,316 @@
+// The profile service on real files: where profiles live, what reads give, what writes store,
+// and that a file which is not a profile is never touched.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/prf.h"
+
+namespace {
+
+std::string readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<none>";
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), bytes.size());
+}
+
+void writeFile(const QString& path, const std::string& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+std::string queryString(HINI profile, PCSZ app, PCSZ key, PCSZ fallback, ULONG size = 256,
+                        ULONG* stored = nullptr) {
+    std::vector<char> buffer(size + 1, '\x7f');
+    const ULONG result = PrfQueryProfileString(profile, app, key, fallback, buffer.data(), size);
+    if (stored != nullptr) *stored = result;
+    EXPECT_EQ(buffer[size], '\x7f') << "wrote past the buffer";
+    return buffer.data();
+}
+
+class ProfileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        home_ = dir_.filePath("home");
+        config_ = dir_.filePath("config");
+        setenv("HOME", home_.toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_HOME", config_.toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+    // Where a relative profile name lands under the configuration folder.
+    QString profileFile(const QString& name) const { return config_ + "/torvan/" + name; }
+
+    // Opens, writes one value, closes; whether it was stored.
+    static bool store(PCSZ name, PCSZ app, PCSZ key, PCSZ value) {
+        const HINI profile = PrfOpenProfile(0, name);
+        if (profile == NULLHANDLE) return false;
+        const BOOL stored = PrfWriteProfileString(profile, app, key, value);
+        PrfCloseProfile(profile);
+        return stored == TRUE;
+    }
+
+    QTemporaryDir dir_;
+    QString home_;
+    QString config_;
+};
+
+TEST_F(ProfileTest, RelativeNameLivesInConfigFolderMadeOnFirstWrite) {
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(profile, NULLHANDLE);
+    EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "sound", 0), 0);
+    EXPECT_FALSE(QFileInfo::exists(config_ + "/torvan")) << "reading made the folder";
+
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "sound", "1"));
+    EXPECT_TRUE(PrfCloseProfile(profile));
+    EXPECT_EQ(readFile(profileFile("torvan.ini")), "[torvan]\nsound=1\n");
+
+    ASSERT_TRUE(store("saves/torvan.ini", "torvan", "hscore", "250"));
+    EXPECT_EQ(readFile(profileFile("saves/torvan.ini")), "[torvan]\nhscore=250\n");
+}
+
+TEST_F(ProfileTest, ConfigFolderFallsBackToHome) {
+    for (const char* xdg : {"", "relative/config"}) {
+        setenv("XDG_CONFIG_HOME", xdg, 1);
+        ASSERT_TRUE(store("torvan.ini", "torvan", "sound", xdg[0] == '\0' ? "0" : "1")) << xdg;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "sound", 7), 1);
+    PrfCloseProfile(profile);
+    EXPECT_EQ(readFile(home_ + "/.config/torvan/torvan.ini"), "[torvan]\nsound=1\n");
+    EXPECT_FALSE(QFileInfo::exists("relative"));
+}
+
+TEST_F(ProfileTest, AbsoluteNameIsUsedAsItStands) {
+    const QString path = dir_.filePath("elsewhere/my.ini");
+    ASSERT_TRUE(store(path.toLocal8Bit().constData(), "torvan", "hsperson", "ANNA"));
+    EXPECT_EQ(readFile(path), "[torvan]\nhsperson=ANNA\n");
+}
+
+TEST_F(ProfileTest, NamesThatLeaveTheConfigFolderAreRefused) {
+    writeFile(config_ + "/x.ini", "[torvan]\nsound=1\n");
+    for (const char* name : {"../x.ini", "a/../../x.ini", "a/../x.ini", "..", "sub/.."}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PrfOpenProfile(0, name), NULLHANDLE) << name;
+        const std::string traced = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lineCount(traced), 1) << name << ": " << traced;
+    }
+    EXPECT_EQ(readFile(config_ + "/x.ini"), "[torvan]\nsound=1\n");
+    EXPECT_EQ(PrfOpenProfile(0, nullptr), NULLHANDLE);
+    EXPECT_EQ(PrfOpenProfile(0, ""), NULLHANDLE);
+}
+
+TEST_F(ProfileTest, DefaultsWhenAbsentAndStringsCutToTheBuffer) {
+    ASSERT_TRUE(store("torvan.ini", "torvan", "hsperson", "ABCDEFGHIJKLMNOPQRST"));
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(profile, NULLHANDLE);
+    ULONG stored = 0;
+    EXPECT_EQ(queryString(profile, "torvan", "hsperson", "Default", 16, &stored), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(stored, 16u);
+    EXPECT_EQ(queryString(profile, "torvan", "nobody", "Default", 16, &stored), "Default");
+    EXPECT_EQ(stored, 8u);
+    EXPECT_EQ(queryString(profile, "other", "hsperson", "Default", 4, &stored), "Def");
+    EXPECT_EQ(queryString(profile, "torvan", "nobody", nullptr, 16, &stored), "");
+    EXPECT_EQ(stored, 0u);
+    EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "hscore", 0), 0);
+    PrfCloseProfile(profile);
+
+    // Handle 0, the result of a failed open, and a closed handle give defaults too.
+    for (const HINI gone : {NULLHANDLE, profile}) {
+        EXPECT_EQ(queryString(gone, "torvan", "hsperson", "Default", 16), "Default");
+        EXPECT_EQ(PrfQueryProfileInt(gone, "torvan", "sound", 0), 0);
+        EXPECT_FALSE(PrfWriteProfileString(gone, "torvan", "sound", "1"));
+        EXPECT_FALSE(PrfCloseProfile(gone));
+    }
+}
+
+TEST_F(ProfileTest, QueryIntReadsTheNumberTheValueStartsWith) {
+    struct Case {
+        const char* value;
+        LONG expected;
+    };
+    const Case cases[] = {{"1", 1},          {"0", 0},      {"250", 250},       {"  42", 42},
+                          {"7 lives", 7},    {"-13", -13},  {"+5", 5},          {"12abc", 12},
+                          {"abc", -99},      {"", -99},     {"- 5", -99},       {" \t", -99},
+                          {"2147483647", 2147483647}, {"99999999999999999999", 2147483647},
+                          {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store("torvan.ini", "torvan", "hscore", c.value));
+        const HINI profile = PrfOpenProfile(0, "torvan.ini");
+        EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "hscore", -99), c.expected) << '"' << c.value << '"';
+        PrfCloseProfile(profile);
+    }
+}
+
+TEST_F(ProfileTest, NamesAndValuesAreKeptByteForByte) {
+    struct Entry {
+        const char* app;
+        const char* key;
+        const char* value;
+    };
+    const Entry entries[] = {
+        {"torvan", "spaces", "  both ends  "},  {"torvan", "lines", "one\ntwo\r\nthree"},
+        {"torvan", "slash", "C:\\TORVAN\\x41"}, {"torvan", "equals", "a=b=c"},
+        {"torvan", "section", "[torvan]"},      {"torvan", "comment", "# not a comment"},
+        {"torvan", "control", "\x01\x1f\x7f\t"}, {"torvan", "utf8", "\xe5\x90\x8d\xe5\x89\x8d"},
+        {"torvan", "empty", ""},                {"torvan", "=", "key is an equals sign"},
+        {"torvan", " padded key ", "1"},        {"torvan", "[k]", "2"},
+        {"torvan", "#k", "3"},                  {"torvan", ";k", "4"},
+        {"a]b", "key", "app with a bracket"},   {" app ", "key", "app with blanks"},
+        {"[x]", "key", "app in brackets"},
+    };
+    const HINI writer = PrfOpenProfile(0, "torvan.ini");
+    for (const Entry& e : entries) EXPECT_TRUE(PrfWriteProfileString(writer, e.app, e.key, e.value)) << e.key;
+    PrfCloseProfile(writer);
+
+    // Every value is one line: nothing broke out of its line.
+    const std::string text = readFile(profileFile("torvan.ini"));
+    EXPECT_EQ(lineCount(text), static_cast<int>(std::size(entries)) + 4 + 3) << text;
+
+    const HINI reader = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(reader, NULLHANDLE) << text;
+    for (const Entry& e : entries) {
+        EXPECT_EQ(queryString(reader, e.app, e.key, "<absent>"), e.value) << "key \"" << e.key << '"';
+    }
+    EXPECT_EQ(queryString(reader, "torvan", "padded key", "<absent>"), "<absent>");
+    PrfCloseProfile(reader);
+}
+
+TEST_F(ProfileTest, HandEditedFileKeepsItsOtherLines) {
+    const std::string edited =
+        "# TORVAN settings\r\n"
+        "\r\n"
+        "[torvan]\r\n"
+        "  sound = 1\r\n"
+        "; best so far\r\n"
+        "hsperson=ANNA\r\n"
+        "\r\n"
+        "[other]\r\n"
+        "x=y\r\n";
+    writeFile(profileFile("torvan.ini"), edited);
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(profile, NULLHANDLE);
+    EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "sound", 0), 1);
+    EXPECT_EQ(queryString(profile, "torvan", "sound", ""), " 1");
+    EXPECT_EQ(queryString(profile, "torvan", "hsperson", ""), "ANNA");
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "hscore", "300"));
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "hsperson", "BOB"));
+    EXPECT_TRUE(PrfWriteProfileString(profile, "new", "k", "v"));
+    PrfCloseProfile(profile);
+    EXPECT_EQ(readFile(profileFile("torvan.ini")),
+              "# TORVAN settings\n"
+              "\n"
+              "[torvan]\n"
+              "  sound = 1\n"
+              "; best so far\n"
+              "hsperson=BOB\n"
+              "hscore=300\n"
+              "\n"
+              "[other]\n"
+              "x=y\n"
+              "\n"
+              "[new]\n"
+              "k=v\n");
+}
+
+TEST_F(ProfileTest, NullDataRemovesAKeyAndNullKeyAnApplication) {
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "sound", "1"));
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "hscore", "250"));
+    EXPECT_TRUE(PrfWriteProfileString(profile, "other", "x", "y"));
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "sound", nullptr));
+    EXPECT_EQ(readFile(profileFile("torvan.ini")), "[torvan]\nhscore=250\n\n[other]\nx=y\n");
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", nullptr, nullptr));
+    EXPECT_EQ(readFile(profileFile("torvan.ini")), "[other]\nx=y\n");
+    EXPECT_FALSE(PrfWriteProfileString(profile, nullptr, "x", "y"));
+    EXPECT_FALSE(PrfWriteProfileString(profile, "", "x", "y"));
+    EXPECT_FALSE(PrfWriteProfileString(profile, "torvan", "", "y"));
+    PrfCloseProfile(profile);
+}
+
+struct NotAProfile {
+    const char* name;
+    std::string content;
+};
+
+class ProfileRefusedTest : public ProfileTest, public testing::WithParamInterface<NotAProfile> {};
+
+TEST_P(ProfileRefusedTest, IsLeftAsItIsAndGivesNoHandle) {
+    const QString path = profileFile("torvan.ini");
+    writeFile(path, GetParam().content);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PrfOpenProfile(0, "torvan.ini"), NULLHANDLE);
+    const std::string traced = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lineCount(traced), 1) << traced;
+    EXPECT_EQ(readFile(path), GetParam().content);
+}
+
+std::string hugeProfile() {
+    std::string text = "[torvan]\n";
+    while (text.size() <= (1u << 20)) text += "padding=" + std::string(100, 'p') + "\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileRefusedTest,
+    testing::Values(NotAProfile{"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0[torvan]\nsound=1\n", 26)},
+                    NotAProfile{"nul", std::string("[torvan]\nsound=1\0\n", 18)},
+                    NotAProfile{"prose", "[torvan]\nsound=1\nthis line is no setting\n"},
+                    NotAProfile{"keyBeforeSection", "sound=1\n[torvan]\n"},
+                    NotAProfile{"emptySection", "[]\nsound=1\n"},
+                    NotAProfile{"unclosedSection", "[torvan\nsound=1\n"},
+                    NotAProfile{"badEscape", "[torvan]\nhsperson=A\\qB\n"},
+                    NotAProfile{"cutEscape", "[torvan]\nhsperson=A\\x4\n"},
+                    NotAProfile{"emptyKey", "[torvan]\n=1\n"}, NotAProfile{"huge", hugeProfile()}),
+    [](const testing::TestParamInfo<NotAProfile>& info) { return info.param.name; });
+
+TEST_F(ProfileTest, FolderInThePlaceOfTheFileIsLeftAlone) {
+    const QString path = profileFile("torvan.ini");
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PrfOpenProfile(0, "torvan.ini"), NULLHANDLE);
+    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
+}
+
+TEST_F(ProfileTest, UnwritableLocationLosesWritesAndReadsDefaults) {
+    // A file where the configuration folder should be, and a folder nobody can make.
+    writeFile(config_, "not a folder");
+    const std::string blocked = "/proc/torvan-profile-test/torvan.ini";
+    for (const std::string& name : {std::string("torvan.ini"), blocked}) {
+        const HINI profile = PrfOpenProfile(0, name.c_str());
+        ASSERT_NE(profile, NULLHANDLE) << name;
+        EXPECT_FALSE(PrfWriteProfileString(profile, "torvan", "sound", "1")) << name;
+        EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "sound", 0), 0) << "a lost write still reads back";
+        EXPECT_EQ(queryString(profile, "torvan", "hsperson", "Default"), "Default");
+        EXPECT_TRUE(PrfCloseProfile(profile));
+    }
+    EXPECT_EQ(readFile(config_), "not a folder");
+}
+
+TEST_F(ProfileTest, WriteThatWouldMakeTheFileTooLargeIsRefused) {
+    ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "1"));
+    const std::string big(1u << 20, 'x');
+    EXPECT_FALSE(store("torvan.ini", "torvan", "hsperson", big.c_str()));
+    EXPECT_EQ(readFile(profileFile("torvan.ini")), "[torvan]\nsound=1\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("TORVAN_TRACE", "1", 1);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
