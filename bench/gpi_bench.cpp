@@ -38,7 +38,9 @@ struct Space {
     }
 };
 
-MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 // One real client window for the whole run.
 HWND benchWindow() {
@@ -59,7 +61,8 @@ HWND benchWindow() {
 void BM_BlitScreenMemoryToMemory(benchmark::State& state) {
     Space from(screenWidth, screenHeight), to(screenWidth, screenHeight);
     POINTL points[3] = {{0, 0}, {screenWidth, screenHeight}, {0, 0}};
-    for (auto _ : state) benchmark::DoNotOptimize(GpiBitBlt(to.ps, from.ps, 3, points, ROP_SRCCOPY, BBO_IGNORE));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GpiBitBlt(to.ps, from.ps, 3, points, ROP_SRCCOPY, BBO_IGNORE));
 }
 BENCHMARK(BM_BlitScreenMemoryToMemory);
 

@@ -22,11 +22,14 @@ size_t rowBytes(LONG width, int bitCount) {
     return ((static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32) * 4;
 }
 
-bool headerSizeValid(ULONG cbFix) { return cbFix >= minHeader && cbFix <= sizeof(BITMAPINFOHEADER2); }
+bool headerSizeValid(ULONG cbFix) {
+    return cbFix >= minHeader && cbFix <= sizeof(BITMAPINFOHEADER2);
+}
 
 // The format of rows described by an information table; false (traced) when not supported.
 bool rowFormat(const BITMAPINFO2* info, bool forQuery, int* bitCount) {
-    static bool tracedHeader = false, tracedFormat = false, tracedCompression = false;
+    static bool tracedHeader = false, tracedSetFormat = false, tracedQueryFormat = false,
+                tracedCompression = false;
     if (!headerSizeValid(info->cbFix)) {
         traceOnce(tracedHeader, "bitmap information table: header size not supported\n");
         return false;
@@ -36,10 +39,12 @@ bool rowFormat(const BITMAPINFO2* info, bool forQuery, int* bitCount) {
         return false;
     }
     const int bits = info->cBitCount;
-    const bool supported = info->cPlanes == 1 && (bits == 24 || (!forQuery && (bits == 1 || bits == 4 || bits == 8)));
+    const bool supported =
+        info->cPlanes == 1 && (bits == 24 || (!forQuery && (bits == 1 || bits == 4 || bits == 8)));
     if (!supported) {
-        traceOnce(tracedFormat, forQuery ? "GpiQueryBitmapBits: only 1 plane of 24 bits is supported\n"
-                                         : "GpiSetBitmapBits: only 1 plane of 1, 4, 8 or 24 bits is supported\n");
+        traceOnce(forQuery ? tracedQueryFormat : tracedSetFormat,
+                  forQuery ? "GpiQueryBitmapBits: only 1 plane of 24 bits is supported\n"
+                           : "GpiSetBitmapBits: only 1 plane of 1, 4, 8 or 24 bits is supported\n");
         return false;
     }
     *bitCount = bits;
@@ -54,7 +59,8 @@ bool scanRange(const QImage& pels, LONG firstScan, LONG scans, LONG* count) {
     return true;
 }
 
-void writeRows(QImage& pels, LONG firstScan, LONG count, const BYTE* bits, const BITMAPINFO2* info, int bitCount) {
+void writeRows(QImage& pels, LONG firstScan, LONG count, const BYTE* bits, const BITMAPINFO2* info,
+               int bitCount) {
     const LONG width = pels.width();
     const LONG height = pels.height();
     const size_t stride = rowBytes(width, bitCount);
@@ -100,7 +106,8 @@ Bitmap* selectedBitmap(HPS hps) {
 
 }  // namespace
 
-HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 header, ULONG options, PBYTE initData, PBITMAPINFO2 info) {
+HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 header, ULONG options, PBYTE initData,
+                        PBITMAPINFO2 info) {
     if (findSpace(hps) == nullptr || header == nullptr) return GPI_ERROR;
     if (!headerSizeValid(header->cbFix)) {
         static bool traced = false;
@@ -159,7 +166,8 @@ LONG GpiSetBitmapBits(HPS hps, LONG firstScan, LONG scans, PBYTE bits, PBITMAPIN
     if (bitmap == nullptr || bits == nullptr || info == nullptr) return GPI_ALTERROR;
     int bitCount = 0;
     LONG count = 0;
-    if (!rowFormat(info, false, &bitCount) || !scanRange(bitmap->pels, firstScan, scans, &count)) return GPI_ALTERROR;
+    if (!rowFormat(info, false, &bitCount) || !scanRange(bitmap->pels, firstScan, scans, &count))
+        return GPI_ALTERROR;
     writeRows(bitmap->pels, firstScan, count, bits, info, bitCount);
     return count;
 }
@@ -169,13 +177,15 @@ LONG GpiQueryBitmapBits(HPS hps, LONG firstScan, LONG scans, PBYTE bits, PBITMAP
     if (bitmap == nullptr || bits == nullptr || info == nullptr) return GPI_ALTERROR;
     int bitCount = 0;
     LONG count = 0;
-    if (!rowFormat(info, true, &bitCount) || !scanRange(bitmap->pels, firstScan, scans, &count)) return GPI_ALTERROR;
+    if (!rowFormat(info, true, &bitCount) || !scanRange(bitmap->pels, firstScan, scans, &count))
+        return GPI_ALTERROR;
     const QImage& pels = bitmap->pels;
     const LONG width = pels.width();
     const size_t stride = rowBytes(width, 24);
     for (LONG row = 0; row < count; ++row) {
         BYTE* to = bits + static_cast<size_t>(row) * stride;
-        const auto* from = reinterpret_cast<const QRgb*>(pels.constScanLine(pels.height() - 1 - (firstScan + row)));
+        const auto* from =
+            reinterpret_cast<const QRgb*>(pels.constScanLine(pels.height() - 1 - (firstScan + row)));
         for (LONG x = 0; x < width; ++x, to += 3) {
             to[0] = static_cast<BYTE>(from[x]);
             to[1] = static_cast<BYTE>(from[x] >> 8);

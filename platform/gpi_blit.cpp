@@ -88,20 +88,20 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
     if (samePicture) {
         copy.resize(static_cast<size_t>(width * height));
         for (int64_t row = 0; row < height; ++row) {
-            const auto* line =
-                reinterpret_cast<const QRgb*>(sourceImage.constScanLine(static_cast<int>(sourceHeight - 1 - (sourceY + row))));
-            std::memcpy(&copy[static_cast<size_t>(row * width)], line + sourceX, static_cast<size_t>(width) * sizeof(QRgb));
+            const auto* line = reinterpret_cast<const QRgb*>(
+                sourceImage.constScanLine(static_cast<int>(sourceHeight - 1 - (sourceY + row))));
+            std::memcpy(&copy[static_cast<size_t>(row * width)], line + sourceX,
+                        static_cast<size_t>(width) * sizeof(QRgb));
         }
     }
     uchar* targetBits = targetImage.bits();
     const qsizetype targetStride = targetImage.bytesPerLine();
     for (int64_t row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(targetBits + (targetHeight - 1 - (y + row)) * targetStride) + x;
-        const QRgb* pels =
-            samePicture ? &copy[static_cast<size_t>(row * width)]
-                        : reinterpret_cast<const QRgb*>(
-                              sourceImage.constScanLine(static_cast<int>(sourceHeight - 1 - (sourceY + row)))) +
-                              sourceX;
+        const QRgb* pels = samePicture ? &copy[static_cast<size_t>(row * width)]
+                                       : reinterpret_cast<const QRgb*>(sourceImage.constScanLine(
+                                             static_cast<int>(sourceHeight - 1 - (sourceY + row)))) +
+                                             sourceX;
         transferRow(line, pels, width, operation);
     }
     canvasChanged(targetCanvas, static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),

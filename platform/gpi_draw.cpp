@@ -11,7 +11,9 @@ namespace {
 // Coordinates beyond this are refused: it keeps every step of the line arithmetic in 64 bits.
 constexpr int64_t coordinateLimit = int64_t{1} << 27;
 
-bool inRange(int64_t v) { return v >= -coordinateLimit && v <= coordinateLimit; }
+bool inRange(int64_t v) {
+    return v >= -coordinateLimit && v <= coordinateLimit;
+}
 
 QRgb currentPel(const PresentationSpace& space) {
     QRgb value = 0xFF000000;

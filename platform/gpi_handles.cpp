@@ -46,7 +46,8 @@ Canvas canvasOf(const PresentationSpace& space) {
     const WindowHooks& hooks = state().hooks;
     if (hooks.picture == nullptr) return canvas;
     QImage* picture = hooks.picture(space.window);
-    if (picture == nullptr || (!picture->isNull() && picture->format() != QImage::Format_RGB32)) return canvas;
+    if (picture == nullptr || (!picture->isNull() && picture->format() != QImage::Format_RGB32))
+        return canvas;
     canvas.image = picture;
     canvas.window = space.window;
     canvas.valid = true;

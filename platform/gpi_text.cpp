@@ -43,7 +43,9 @@ bool ensureFontServices() {
     return QCoreApplication::instance() != nullptr;
 }
 
-QString familyOf(bool serif) { return serif ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Sans"); }
+QString familyOf(bool serif) {
+    return serif ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Sans");
+}
 
 QFont makeFont(bool serif, int pixelSize, int stretch) {
     QFont font(QStringList{familyOf(serif)});
@@ -82,7 +84,7 @@ Resolved resolve(const FontDefinition& definition) {
     if (auto it = cache->find(key); it != cache->end()) return it->second;
     // The largest size whose ascent + descent fits the asked extent.
     int pixelSize = 1;
-    for (int size = static_cast<int>(std::min<LONG>(height, 4096)) + 2; size >= 1; --size) {
+    for (int size = static_cast<int>(std::min<LONG>(height, 1024)) + 2; size >= 1; --size) {
         const QFontMetrics metrics(makeFont(definition.serif, size, 100));
         if (metrics.ascent() + metrics.descent() <= height) {
             pixelSize = size;

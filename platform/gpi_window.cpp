@@ -27,9 +27,13 @@ BOOL closeWindowSpace(HPS hps, SpaceKind kind) {
 
 }  // namespace
 
-HPS WinGetPS(HWND hwnd) { return openWindowSpace(hwnd, SpaceKind::Window); }
+HPS WinGetPS(HWND hwnd) {
+    return openWindowSpace(hwnd, SpaceKind::Window);
+}
 
-BOOL WinReleasePS(HPS hps) { return closeWindowSpace(hps, SpaceKind::Window); }
+BOOL WinReleasePS(HPS hps) {
+    return closeWindowSpace(hps, SpaceKind::Window);
+}
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL updateRect) {
     if (hps != NULLHANDLE) {
@@ -47,4 +51,6 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL updateRect) {
     return paint;
 }
 
-BOOL WinEndPaint(HPS hps) { return closeWindowSpace(hps, SpaceKind::WindowPaint); }
+BOOL WinEndPaint(HPS hps) {
+    return closeWindowSpace(hps, SpaceKind::WindowPaint);
+}

@@ -32,12 +32,15 @@ inline PHELPTABLE PHELPTABLE_FROM_ID(USHORT id) {
 constexpr ULONG HM_DISPLAY_HELP = 0x0222;
 constexpr ULONG HM_HELP_INDEX = 0x022A;
 constexpr ULONG HM_RESOURCEID = 0;
+constexpr ULONG HM_PANELNAME = 1;
 constexpr ULONG CMIC_HIDE_PANEL_ID = 0;
 
 // Error codes left in ulReturnCode.
 constexpr ULONG HMERR_LOAD_DLL = 0x00001004;
 constexpr ULONG HMERR_OPEN_LIB = 0x00001006;
 constexpr ULONG HMERR_NO_HELP_TABLE = 0x0000100A;
+// The result of HM_DISPLAY_HELP or HM_HELP_INDEX when nothing could be shown.
+constexpr ULONG HMERR_PANEL_NOT_FOUND = 0x00001031;
 
 // Loads the help library and tables of the record; 0 (and a return code) when it cannot.
 HWND WinCreateHelpInstance(HAB hab, PHELPINIT init);

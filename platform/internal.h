@@ -20,6 +20,9 @@ void clientValidated(HWND hwnd);
 class QWidget* frameWidget(HWND frame);
 // Whether the window services are up (WinInitialize done, WinTerminate not yet).
 bool windowServicesUp();
+// Answers a message sent to a help instance (WinSendMsg asks this first); false when hwnd is
+// no help instance.
+bool helpInstanceMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result);
 // Converts a program text (UTF-8) for Qt.
 inline QString fromProgramText(PCSZ text, int length = -1) { return QString::fromUtf8(text, length); }
 

@@ -22,7 +22,9 @@ std::function<ULONG(const platform_test::ShownBox&)>& answerer() {
     return answer;
 }
 
-bool isInput(ULONG msg) { return msg == WM_CHAR || (msg >= WM_MOUSEMOVE && msg <= WM_BUTTON3DBLCLK); }
+bool isInput(ULONG msg) {
+    return msg == WM_CHAR || (msg >= WM_MOUSEMOVE && msg <= WM_BUTTON3DBLCLK);
+}
 
 // Hands out the queued messages, except input to the box's owner, which waits for the box to close.
 void dispatchAround(HWND ownerFrame) {
@@ -42,9 +44,15 @@ void dispatchAround(HWND ownerFrame) {
 
 namespace platform_test {
 
-const std::vector<ShownBox>& shownBoxes() { return boxes(); }
-void clearShownBoxes() { boxes().clear(); }
-void setMessageBoxAnswerer(std::function<ULONG(const ShownBox&)> answer) { answerer() = std::move(answer); }
+const std::vector<ShownBox>& shownBoxes() {
+    return boxes();
+}
+void clearShownBoxes() {
+    boxes().clear();
+}
+void setMessageBoxAnswerer(std::function<ULONG(const ShownBox&)> answer) {
+    answerer() = std::move(answer);
+}
 
 }  // namespace platform_test
 
@@ -58,24 +66,41 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     const ULONG icon = style & 0x00F0;
     QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
     switch (buttons) {
-        case MB_OK: break;
-        case MB_OKCANCEL: qtButtons = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case MB_YESNO: qtButtons = QMessageBox::Yes | QMessageBox::No; break;
-        default: trace("WinMessageBox: these buttons are not supported, OK is shown\n"); break;
+        case MB_OK:
+            break;
+        case MB_OKCANCEL:
+            qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case MB_YESNO:
+            qtButtons = QMessageBox::Yes | QMessageBox::No;
+            break;
+        default:
+            trace("WinMessageBox: these buttons are not supported, OK is shown\n");
+            break;
     }
     QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
     switch (icon) {
-        case 0: break;
-        case MB_INFORMATION: qtIcon = QMessageBox::Information; break;
-        case MB_WARNING: qtIcon = QMessageBox::Warning; break;
-        case MB_ERROR: qtIcon = QMessageBox::Critical; break;
-        default: trace("WinMessageBox: this icon is not supported\n"); break;
+        case 0:
+            break;
+        case MB_INFORMATION:
+            qtIcon = QMessageBox::Information;
+            break;
+        case MB_WARNING:
+            qtIcon = QMessageBox::Warning;
+            break;
+        case MB_ERROR:
+            qtIcon = QMessageBox::Critical;
+            break;
+        default:
+            trace("WinMessageBox: this icon is not supported\n");
+            break;
     }
 
     const WindowRecord* ownerRecord = windowRecord(owner);
     const HWND ownerFrame = ownerRecord != nullptr ? ownerRecord->frame : 0;
     QWidget* parentWidget = frameWidget(ownerFrame);
-    platform_test::ShownBox shown{owner, text != nullptr ? text : "", caption != nullptr ? caption : "", style};
+    platform_test::ShownBox shown{owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
+                                  style};
     boxes().push_back(shown);
 
     QPointer<QMessageBox> box = new QMessageBox(qtIcon, fromProgramText(shown.caption.c_str()),
@@ -107,10 +132,15 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
         delete box.data();
     }
     switch (result) {
-        case QMessageBox::Ok: return MBID_OK;
-        case QMessageBox::Cancel: return MBID_CANCEL;
-        case QMessageBox::Yes: return MBID_YES;
-        case QMessageBox::No: return MBID_NO;
-        default: return buttons == MB_YESNO ? MBID_NO : (buttons == MB_OKCANCEL ? MBID_CANCEL : MBID_OK);
+        case QMessageBox::Ok:
+            return MBID_OK;
+        case QMessageBox::Cancel:
+            return MBID_CANCEL;
+        case QMessageBox::Yes:
+            return MBID_YES;
+        case QMessageBox::No:
+            return MBID_NO;
+        default:
+            return buttons == MB_YESNO ? MBID_NO : (buttons == MB_OKCANCEL ? MBID_CANCEL : MBID_OK);
     }
 }

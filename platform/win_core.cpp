@@ -14,11 +14,6 @@
 #include "platform/win_state.h"
 #include "platform/win_widgets.h"
 
-// The help service answers the messages of its own instances; linked in when it is there.
-namespace platform_internal {
-bool helpInstanceMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) __attribute__((weak));
-}
-
 namespace platform_internal {
 
 namespace {
@@ -50,7 +45,9 @@ std::vector<ULONG>& defaultsSeen() {
 
 }  // namespace
 
-WindowServices* services() { return theServices; }
+WindowServices* services() {
+    return theServices;
+}
 
 WindowRecord* windowRecord(HWND hwnd) {
     if (theServices == nullptr) return nullptr;
@@ -58,7 +55,9 @@ WindowRecord* windowRecord(HWND hwnd) {
     return it == theServices->windows.end() ? nullptr : it->second.get();
 }
 
-ULONG messageTime() { return serviceClock().isValid() ? static_cast<ULONG>(serviceClock().elapsed()) : 0; }
+ULONG messageTime() {
+    return serviceClock().isValid() ? static_cast<ULONG>(serviceClock().elapsed()) : 0;
+}
 
 void enqueue(const QMSG& message) {
     if (theServices == nullptr || theServices->queueHandle == 0) return;
@@ -97,14 +96,24 @@ bool takeMessage(QMSG* out, bool remove, const std::function<bool(const QMSG&)>&
     TimerRecord* earliest = nullptr;
     for (auto& [key, timer] : s->timers) {
         if (!timer.tickUnread) continue;
-        QMSG tick{timer.hwnd, WM_TIMER, MPFROMSHORT(static_cast<USHORT>(timer.id)), nullptr,
-                  static_cast<ULONG>(timer.firedAt), {0, 0}, 0};
+        QMSG tick{timer.hwnd,
+                  WM_TIMER,
+                  MPFROMSHORT(static_cast<USHORT>(timer.id)),
+                  nullptr,
+                  static_cast<ULONG>(timer.firedAt),
+                  {0, 0},
+                  0};
         if (!accept(tick)) continue;
         if (earliest == nullptr || timer.firedAt < earliest->firedAt) earliest = &timer;
     }
     if (earliest == nullptr) return false;
-    *out = QMSG{earliest->hwnd, WM_TIMER, MPFROMSHORT(static_cast<USHORT>(earliest->id)), nullptr,
-                static_cast<ULONG>(earliest->firedAt), {0, 0}, 0};
+    *out = QMSG{earliest->hwnd,
+                WM_TIMER,
+                MPFROMSHORT(static_cast<USHORT>(earliest->id)),
+                nullptr,
+                static_cast<ULONG>(earliest->firedAt),
+                {0, 0},
+                0};
     if (remove) earliest->tickUnread = false;
     return true;
 }
@@ -137,7 +146,9 @@ QWidget* frameWidget(HWND frame) {
     return record->frameWidget;
 }
 
-bool windowServicesUp() { return theServices != nullptr && theServices->up && QCoreApplication::instance() != nullptr; }
+bool windowServicesUp() {
+    return theServices != nullptr && theServices->up && QCoreApplication::instance() != nullptr;
+}
 
 void resizeClientPicture(WindowRecord& client, int width, int height) {
     if (width < 0) width = 0;
@@ -150,8 +161,8 @@ void resizeClientPicture(WindowRecord& client, int width, int height) {
         const int rows = std::min(height, client.picture.height());
         const int columns = std::min(width, client.picture.width());
         for (int row = 0; row < rows; ++row) {
-            const auto* from =
-                reinterpret_cast<const QRgb*>(client.picture.constScanLine(client.picture.height() - 1 - row));
+            const auto* from = reinterpret_cast<const QRgb*>(
+                client.picture.constScanLine(client.picture.height() - 1 - row));
             auto* to = reinterpret_cast<QRgb*>(picture.scanLine(height - 1 - row));
             std::copy(from, from + columns, to);
         }
@@ -168,8 +179,12 @@ void setDefaultProcessingRecorded(bool on) {
     platform_internal::recordingDefaults = on;
     platform_internal::defaultsSeen().clear();
 }
-const std::vector<ULONG>& defaultProcessedMessages() { return platform_internal::defaultsSeen(); }
-void clearDefaultProcessedMessages() { platform_internal::defaultsSeen().clear(); }
+const std::vector<ULONG>& defaultProcessedMessages() {
+    return platform_internal::defaultsSeen();
+}
+void clearDefaultProcessedMessages() {
+    platform_internal::defaultsSeen().clear();
+}
 
 }  // namespace platform_test
 
@@ -233,7 +248,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
 
 BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyle, ULONG windowDataBytes) {
     WindowServices* s = theServices;
-    if (s == nullptr || !s->up || hab != s->anchor || className == nullptr || windowProc == nullptr) return FALSE;
+    if (s == nullptr || !s->up || hab != s->anchor || className == nullptr || windowProc == nullptr)
+        return FALSE;
     if (windowDataBytes != 0) trace("WinRegisterClass: window words are not supported\n");
     s->classes[className] = {windowProc, classStyle};
     return TRUE;
@@ -346,10 +362,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!windowServicesUp()) return nullptr;
-    if (helpInstanceMessage != nullptr) {
-        MRESULT result = nullptr;
-        if (helpInstanceMessage(hwnd, msg, mp1, mp2, &result)) return result;
-    }
+    MRESULT helpResult = nullptr;
+    if (helpInstanceMessage(hwnd, msg, mp1, mp2, &helpResult)) return helpResult;
     WindowRecord* record = windowRecord(hwnd);
     if (record == nullptr) return nullptr;
     if (record->kind == WindowKind::Menu) return menuMessage(*record, msg, mp1, mp2);
@@ -387,8 +401,9 @@ BOOL WinDestroyWindow(HWND hwnd) {
     for (HWND handle : family) {
         dropTimers(handle);
         auto& queue = theServices->queue;
-        queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const QMSG& m) { return m.hwnd == handle; }),
-                    queue.end());
+        queue.erase(
+            std::remove_if(queue.begin(), queue.end(), [&](const QMSG& m) { return m.hwnd == handle; }),
+            queue.end());
     }
     if (WindowRecord* f = windowRecord(frame)) destroyFrameWidgets(*f);
     for (HWND handle : family) theServices->windows.erase(handle);
@@ -417,7 +432,8 @@ HWND WinWindowFromID(HWND parent, ULONG id) {
         if (id == FID_MENU && r->kind == WindowKind::Menu) return handle;
         if (id == FID_CLIENT && r->kind == WindowKind::Client) return handle;
     }
-    if (id != FID_MENU && id != FID_CLIENT) trace("WinWindowFromID: only FID_MENU and FID_CLIENT are known\n");
+    if (id != FID_MENU && id != FID_CLIENT)
+        trace("WinWindowFromID: only FID_MENU and FID_CLIENT are known\n");
     return 0;
 }
 
@@ -425,9 +441,12 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect) {
     WindowRecord* record = windowRecord(hwnd);
     if (record == nullptr || rect == nullptr) return FALSE;
     QSize size;
-    if (record->kind == WindowKind::Client) size = record->picture.size();
-    else if (record->kind == WindowKind::Frame) size = record->frameWidget->frameGeometry().size();
-    else return FALSE;
+    if (record->kind == WindowKind::Client)
+        size = record->picture.size();
+    else if (record->kind == WindowKind::Frame)
+        size = record->frameWidget->frameGeometry().size();
+    else
+        return FALSE;
     *rect = RECTL{0, 0, size.width(), size.height()};
     return TRUE;
 }

@@ -70,7 +70,8 @@ void buildMenu(WindowRecord& menu, QMenuBar* bar, HWND client, const MenuTemplat
         const USHORT id = entry.id;
         QObject::connect(action, &QAction::triggered, [menuHandle, client, action, id] {
             // Choosing an item never changes its mark; the program sets the marks.
-            if (WindowRecord* record = windowRecord(menuHandle)) applyAttributes(action, record->itemAttributes[id]);
+            if (WindowRecord* record = windowRecord(menuHandle))
+                applyAttributes(action, record->itemAttributes[id]);
             WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
         });
     }
@@ -191,7 +192,8 @@ MRESULT menuMessage(WindowRecord& menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
     USHORT& attributes = menu.itemAttributes[id];
     const USHORT mask = SHORT1FROMMP(mp2);
     if (msg == MM_QUERYITEMATTR) return MRFROMSHORT(attributes & mask);
-    if ((mask & ~(MIA_CHECKED | MIA_DISABLED)) != 0) trace("MM_SETITEMATTR: only checked and disabled are shown\n");
+    if ((mask & ~(MIA_CHECKED | MIA_DISABLED)) != 0)
+        trace("MM_SETITEMATTR: only checked and disabled are shown\n");
     attributes = static_cast<USHORT>((attributes & ~mask) | (SHORT2FROMMP(mp2) & mask));
     applyAttributes(item, attributes);
     return MRFROMLONG(TRUE);
@@ -269,6 +271,7 @@ BOOL WinQueryWindowScreenRect(HWND hwnd, PRECTL rect) {
         return FALSE;
     }
     const int height = screenHeight();
-    *rect = RECTL{area.left(), height - (area.top() + area.height()), area.left() + area.width(), height - area.top()};
+    *rect = RECTL{area.left(), height - (area.top() + area.height()), area.left() + area.width(),
+                  height - area.top()};
     return TRUE;
 }

@@ -28,14 +28,14 @@ struct WindowRecord {
     HWND handle = 0;
     WindowKind kind = WindowKind::Client;
     HWND parent = 0;
-    HWND frame = 0;   // the frame this window belongs to (itself for a frame)
+    HWND frame = 0;  // the frame this window belongs to (itself for a frame)
     PFNWP procedure = nullptr;
-    FrameWidget* frameWidget = nullptr;    // kind Frame
-    ClientWidget* clientWidget = nullptr;  // kind Client
-    QMenuBar* menuBar = nullptr;           // kind Menu
-    QImage picture;                        // kind Client: the retained picture
-    bool paintOwed = false;                // kind Client: a WM_PAINT is due
-    QRegion ownUpdates;                    // kind Client: repaints the services asked for themselves
+    FrameWidget* frameWidget = nullptr;       // kind Frame
+    ClientWidget* clientWidget = nullptr;     // kind Client
+    QMenuBar* menuBar = nullptr;              // kind Menu
+    QImage picture;                           // kind Client: the retained picture
+    bool paintOwed = false;                   // kind Client: a WM_PAINT is due
+    QRegion ownUpdates;                       // kind Client: repaints the services asked for themselves
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
 };
 

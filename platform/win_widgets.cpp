@@ -18,8 +18,12 @@ void FrameWidget::closeEvent(QCloseEvent* event) {
     if (windowRecord(client_) != nullptr) WinPostMsg(client_, WM_CLOSE, nullptr, nullptr);
 }
 
-void FrameWidget::keyPressEvent(QKeyEvent* event) { translateKey(client_, event, true); }
-void FrameWidget::keyReleaseEvent(QKeyEvent* event) { translateKey(client_, event, false); }
+void FrameWidget::keyPressEvent(QKeyEvent* event) {
+    translateKey(client_, event, true);
+}
+void FrameWidget::keyReleaseEvent(QKeyEvent* event) {
+    translateKey(client_, event, false);
+}
 
 ClientWidget::ClientWidget(HWND client) : client_(client) {
     setMouseTracking(true);
@@ -87,8 +91,12 @@ void ClientWidget::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     postMouse(event, WM_BUTTON1DOWN);
 }
-void ClientWidget::mouseReleaseEvent(QMouseEvent* event) { postMouse(event, WM_BUTTON1UP); }
-void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) { postMouse(event, WM_BUTTON1DBLCLK); }
+void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
+    postMouse(event, WM_BUTTON1UP);
+}
+void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    postMouse(event, WM_BUTTON1DBLCLK);
+}
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
     WindowServices* s = services();

@@ -8,15 +8,9 @@
 namespace {
 
 constexpr MenuTemplateEntry menuEntries[] = {
-    {0, "~File", MIT_NONE, 0},
-    {1, "~New", 1, 0},
-    {1, "A~bout", 5, 0},
-    {0, "~Sound", MIT_NONE, 0},
-    {1, "O~n", 7, MIA_CHECKED},
-    {1, "O~ff", 8, 0},
-    {0, "~Help", MIT_NONE, 0},
-    {1, "~Index", 32, 0},
-    {1, "~General", 31, 0},
+    {0, "~File", MIT_NONE, 0},    {1, "~New", 1, 0},          {1, "A~bout", 5, 0},
+    {0, "~Sound", MIT_NONE, 0},   {1, "O~n", 7, MIA_CHECKED}, {1, "O~ff", 8, 0},
+    {0, "~Help", MIT_NONE, 0},    {1, "~Index", 32, 0},       {1, "~General", 31, 0},
     {1, "~Help For Help", 33, 0},
 };
 constexpr MenuTemplate menu{menuEntries, static_cast<int>(std::size(menuEntries))};
@@ -27,11 +21,20 @@ constexpr HelpTableEntry helpTableEntries[] = {{1, 90, 91}};
 constexpr HelpTableTemplate helpTable{helpTableEntries, static_cast<int>(std::size(helpTableEntries))};
 
 constexpr HelpSubtableEntry helpSubtableEntries[] = {{32, 201}, {31, 202}, {33, 203}};
-constexpr HelpSubtableTemplate helpSubtable{helpSubtableEntries, static_cast<int>(std::size(helpSubtableEntries))};
+constexpr HelpSubtableTemplate helpSubtable{helpSubtableEntries,
+                                            static_cast<int>(std::size(helpSubtableEntries))};
 
 }  // namespace
 
-const MenuTemplate* programMenuResource(ULONG id) { return id == 1 ? &menu : nullptr; }
-const IconTemplate* programIconResource(ULONG id) { return id == 1 ? &icon : nullptr; }
-const HelpTableTemplate* programHelpTableResource(ULONG id) { return id == 80 ? &helpTable : nullptr; }
-const HelpSubtableTemplate* programHelpSubtableResource(ULONG id) { return id == 90 ? &helpSubtable : nullptr; }
+const MenuTemplate* programMenuResource(ULONG id) {
+    return id == 1 ? &menu : nullptr;
+}
+const IconTemplate* programIconResource(ULONG id) {
+    return id == 1 ? &icon : nullptr;
+}
+const HelpTableTemplate* programHelpTableResource(ULONG id) {
+    return id == 80 ? &helpTable : nullptr;
+}
+const HelpSubtableTemplate* programHelpSubtableResource(ULONG id) {
+    return id == 90 ? &helpSubtable : nullptr;
+}

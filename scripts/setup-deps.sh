@@ -9,7 +9,7 @@ packages=(
   fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng
   pulseaudio pulseaudio-utils sox
-  desktop-file-utils appstream
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

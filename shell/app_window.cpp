@@ -90,26 +90,72 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-int32_t AppWindow::onCreate(HWND, HWND, MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onClose(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onDestroy(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onSize(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onMinMaxFrame(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onPaint(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onCommand(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onChar(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onTimer(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onSetFocus(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onRealizePalette(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton1Down(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton2Down(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton3Down(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton1Up(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton2Up(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton3Up(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton1DblClk(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton2DblClk(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onButton3DblClk(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onMouseMove(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onVisibleRegionEnabled(MPARAM, MPARAM) { return 0; }
-int32_t AppWindow::onVisibleRegionDisabled(MPARAM, MPARAM) { return 0; }
+int32_t AppWindow::onCreate(HWND, HWND, MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onClose(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onDestroy(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onSize(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onMinMaxFrame(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onPaint(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onCommand(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onChar(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onTimer(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onSetFocus(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onRealizePalette(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton1Down(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton2Down(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton3Down(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton1Up(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton2Up(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton3Up(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton1DblClk(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton2DblClk(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onButton3DblClk(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onMouseMove(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onVisibleRegionEnabled(MPARAM, MPARAM) {
+    return 0;
+}
+int32_t AppWindow::onVisibleRegionDisabled(MPARAM, MPARAM) {
+    return 0;
+}

@@ -29,9 +29,13 @@ QRectF pmRect(qreal left, qreal bottom, qreal width, qreal height) {
     return QRectF(left, pmY(bottom + height), width, height);
 }
 
-QFont sansFont(int pixelSize, bool bold) { return makeFont(sansFamily, pixelSize, bold); }
+QFont sansFont(int pixelSize, bool bold) {
+    return makeFont(sansFamily, pixelSize, bold);
+}
 
-QFont serifFont(int pixelSize, bool bold) { return makeFont(serifFamily, pixelSize, bold); }
+QFont serifFont(int pixelSize, bool bold) {
+    return makeFont(serifFamily, pixelSize, bold);
+}
 
 QFont gameTextFont() {
     QFont font = makeFont(serifFamily, 18, false);
@@ -44,7 +48,8 @@ bool fontsAvailable() {
     for (const char* family : {sansFamily, serifFamily}) {
         const QFontInfo info(makeFont(family, 16, false));
         if (info.family() != QString::fromLatin1(family)) {
-            std::fprintf(stderr, "torvan_art: font \"%s\" is missing (got \"%s\"); install fonts-liberation2\n",
+            std::fprintf(stderr,
+                         "torvan_art: font \"%s\" is missing (got \"%s\"); install fonts-liberation2\n",
                          family, qPrintable(info.family()));
             ok = false;
         }
@@ -158,8 +163,8 @@ void paintBlock(QPainter& painter, const QRectF& rect, int life) {
     painter.restore();
 }
 
-void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
-              int flags) {
+void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+              const QColor& colour, int flags) {
     painter.save();
     painter.setFont(font);
     painter.setPen(colour);
@@ -201,10 +206,22 @@ qreal drawKeyCap(QPainter& painter, const QPointF& topLeft, const QString& label
         QPointF from;
         QPointF to;
         switch (arrow) {
-            case Arrow::Left: from = c + QPointF(5, 0); to = c + QPointF(-5, 0); break;
-            case Arrow::Right: from = c + QPointF(-5, 0); to = c + QPointF(5, 0); break;
-            case Arrow::Up: from = c + QPointF(0, 5); to = c + QPointF(0, -5); break;
-            default: from = c + QPointF(0, -5); to = c + QPointF(0, 5); break;
+            case Arrow::Left:
+                from = c + QPointF(5, 0);
+                to = c + QPointF(-5, 0);
+                break;
+            case Arrow::Right:
+                from = c + QPointF(-5, 0);
+                to = c + QPointF(5, 0);
+                break;
+            case Arrow::Up:
+                from = c + QPointF(0, 5);
+                to = c + QPointF(0, -5);
+                break;
+            default:
+                from = c + QPointF(0, -5);
+                to = c + QPointF(0, 5);
+                break;
         }
         drawArrow(painter, from, to, QColor(20, 20, 30), 2);
     }

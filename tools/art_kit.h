@@ -26,7 +26,9 @@ constexpr int panelWidth = 116;
 constexpr int panelHeight = 120;
 
 // Qt's y of the line that lies y pels above the picture's bottom edge.
-constexpr qreal pmY(qreal y) { return screenHeight - y; }
+constexpr qreal pmY(qreal y) {
+    return screenHeight - y;
+}
 
 // A rectangle given by its lower-left corner in the game's bottom-up pels.
 QRectF pmRect(qreal left, qreal bottom, qreal width, qreal height);
@@ -45,8 +47,8 @@ void paintBall(QPainter& painter, const QRectF& rect, int life);
 void paintBlock(QPainter& painter, const QRectF& rect, int life);
 
 // Text in a rectangle with the given alignment and word wrap.
-void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
-              int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+              const QColor& colour, int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
 // Text with a one-pel shadow below and to the right of it.
 void drawShadowText(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font,
                     const QColor& colour, const QColor& shadow);

@@ -14,7 +14,9 @@ const QRectF panelArea = pmRect(panelLeft - 4, panelBottom - 4, panelWidth + 8, 
 // The free column above the status panel holds the level's word and emblem.
 const QRectF emblemArea = pmRect(panelLeft - 4, 152, panelWidth + 12, 248);
 
-QColor grey(int v) { return QColor(v, v, v); }
+QColor grey(int v) {
+    return QColor(v, v, v);
+}
 
 void brickWall(QPainter& p, int brickW, int brickH, int face, int mortar) {
     p.fillRect(QRectF(0, 0, screenWidth, screenHeight), grey(mortar));
@@ -61,7 +63,9 @@ void emblemWord(QPainter& p, const QString& word) {
              sansFont(34, true), grey(255), Qt::AlignHCenter | Qt::AlignTop);
 }
 
-QPointF emblemCentre() { return QPointF(emblemArea.center().x(), emblemArea.top() + 140); }
+QPointF emblemCentre() {
+    return QPointF(emblemArea.center().x(), emblemArea.top() + 140);
+}
 
 void darkPanel(QPainter& p) {
     p.fillRect(panelArea, grey(0));
@@ -74,8 +78,10 @@ void slidingPaddle(QPainter& p) {
     darkPanel(p);
     p.fillRect(playArea, grey(34));
     p.setPen(grey(70));
-    for (int x = 32; x < playWidth; x += 32) p.drawLine(QPointF(playLeft + x, playArea.top()), QPointF(playLeft + x, playArea.bottom() - 40));
-    for (int y = 48; y < playHeight; y += 32) p.drawLine(QPointF(playLeft, pmY(playBottom + y)), QPointF(playArea.right(), pmY(playBottom + y)));
+    for (int x = 32; x < playWidth; x += 32)
+        p.drawLine(QPointF(playLeft + x, playArea.top()), QPointF(playLeft + x, playArea.bottom() - 40));
+    for (int y = 48; y < playHeight; y += 32)
+        p.drawLine(QPointF(playLeft, pmY(playBottom + y)), QPointF(playArea.right(), pmY(playBottom + y)));
     // The track the paddle slides on.
     const QRectF track = pmRect(playLeft, playBottom, playWidth, 34);
     p.fillRect(track, grey(60));
@@ -98,7 +104,8 @@ void roamingPaddle(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, true);
     // Dotted grid: every place is a place the paddle can reach.
     for (int y = 16; y < playHeight; y += 32) {
-        for (int x = 16; x < playWidth; x += 32) p.fillRect(QRectF(playLeft + x - 1, pmY(playBottom + y) - 1, 2, 2), grey(110));
+        for (int x = 16; x < playWidth; x += 32)
+            p.fillRect(QRectF(playLeft + x - 1, pmY(playBottom + y) - 1, 2, 2), grey(110));
     }
     const QPointF rose(playArea.center().x(), pmY(playBottom + 130));
     p.setPen(QPen(grey(72), 2));
@@ -112,7 +119,10 @@ void roamingPaddle(QPainter& p) {
         const QPointF point = rose + QPointF(radius * std::cos(angle), radius * std::sin(angle));
         const double side = angle + M_PI / 8;
         const QPointF between = rose + QPointF(18 * std::cos(side), 18 * std::sin(side));
-        if (i == 0) star.moveTo(point); else star.lineTo(point);
+        if (i == 0)
+            star.moveTo(point);
+        else
+            star.lineTo(point);
         star.lineTo(between);
     }
     star.closeSubpath();
@@ -197,8 +207,10 @@ void fallingBall(QPainter& p) {
     paintBall(p, QRectF(c.x() - 16, c.y() - 46, 32, 32), 2);
     drawArrow(p, c + QPointF(0, -6), c + QPointF(0, 44), grey(255), 6);
     p.setPen(QPen(grey(200), 2));
-    for (int k = 0; k < 3; ++k) p.drawLine(c + QPointF(-44 + k * 4, -40 + k * 30), c + QPointF(-44 + k * 4, -20 + k * 30));
-    for (int k = 0; k < 3; ++k) p.drawLine(c + QPointF(40 - k * 4, -40 + k * 30), c + QPointF(40 - k * 4, -20 + k * 30));
+    for (int k = 0; k < 3; ++k)
+        p.drawLine(c + QPointF(-44 + k * 4, -40 + k * 30), c + QPointF(-44 + k * 4, -20 + k * 30));
+    for (int k = 0; k < 3; ++k)
+        p.drawLine(c + QPointF(40 - k * 4, -40 + k * 30), c + QPointF(40 - k * 4, -20 + k * 30));
 }
 
 // Level type 4: the fast ball. Streaks race across; black and white only.
@@ -221,11 +233,13 @@ void fastBall(QPainter& p) {
         const int x = playLeft + randomBetween(seed, -40, playWidth);
         const int y = playBottom + randomBetween(seed, 20, playHeight - 8);
         const int length = randomBetween(seed, 20, 70);
-        p.drawLine(QPointF(x, pmY(y)), QPointF(std::min<int>(x + length, playLeft + playWidth - 1), pmY(y + length / 3)));
+        p.drawLine(QPointF(x, pmY(y)),
+                   QPointF(std::min<int>(x + length, playLeft + playWidth - 1), pmY(y + length / 3)));
     }
     // A sparse checker keeps the play area from looking empty without crowding the ball.
     for (int y = 0; y < playHeight; y += 8) {
-        for (int x = (y / 8) % 2 * 4; x < playWidth; x += 8) p.fillRect(QRectF(playLeft + x, pmY(playBottom + y), 1, 1), Qt::white);
+        for (int x = (y / 8) % 2 * 4; x < playWidth; x += 8)
+            p.fillRect(QRectF(playLeft + x, pmY(playBottom + y), 1, 1), Qt::white);
     }
 
     emblemWord(p, QStringLiteral("FAST"));
@@ -255,11 +269,21 @@ QImage drawBackground(int levelType) {
     image.fill(Qt::black);
     QPainter painter(&image);
     switch (levelType) {
-        case 0: slidingPaddle(painter); break;
-        case 1: roamingPaddle(painter); break;
-        case 2: hoppingPaddle(painter); break;
-        case 3: fallingBall(painter); break;
-        default: fastBall(painter); break;
+        case 0:
+            slidingPaddle(painter);
+            break;
+        case 1:
+            roamingPaddle(painter);
+            break;
+        case 2:
+            hoppingPaddle(painter);
+            break;
+        case 3:
+            fallingBall(painter);
+            break;
+        default:
+            fastBall(painter);
+            break;
     }
     return image;
 }

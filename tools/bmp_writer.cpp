@@ -168,8 +168,8 @@ QByteArray BmpWriter::encode(const QImage& image, const Format& format) {
         putU32(out, 0);
     }
     for (quint32 i = 0; i < paletteEntries; ++i) {
-        const QRgb colour = static_cast<int>(i) < source.colorCount() ? source.color(static_cast<int>(i))
-                                                                       : qRgb(0, 0, 0);
+        const QRgb colour =
+            static_cast<int>(i) < source.colorCount() ? source.color(static_cast<int>(i)) : qRgb(0, 0, 0);
         out.append(static_cast<char>(qBlue(colour)));
         out.append(static_cast<char>(qGreen(colour)));
         out.append(static_cast<char>(qRed(colour)));

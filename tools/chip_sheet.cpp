@@ -49,12 +49,16 @@ QImage drawChipSheet() {
     }
     // The game counts the sheet's rows from the bottom: its y 16..32 are Qt's rows 0..16.
     placeSprite(sheet, 0, 0, renderSprite(32, 32, [](QPainter& p, const QRectF& r) { paintPaddle(p, r); }));
-    placeSprite(sheet, 64, 0, renderSprite(32, 16, [](QPainter& p, const QRectF& r) { paintBlock(p, r, 1); }));
-    placeSprite(sheet, 64, 16, renderSprite(32, 16, [](QPainter& p, const QRectF& r) { paintBlock(p, r, 2); }));
-    placeSprite(sheet, 128, 0, renderSprite(16, 16, [](QPainter& p, const QRectF& r) { paintBall(p, r, 2); }));
+    placeSprite(sheet, 64, 0,
+                renderSprite(32, 16, [](QPainter& p, const QRectF& r) { paintBlock(p, r, 1); }));
+    placeSprite(sheet, 64, 16,
+                renderSprite(32, 16, [](QPainter& p, const QRectF& r) { paintBlock(p, r, 2); }));
+    placeSprite(sheet, 128, 0,
+                renderSprite(16, 16, [](QPainter& p, const QRectF& r) { paintBall(p, r, 2); }));
     // The life-1 ball's mask lies at 144 and its image at 176: both a chip to the right of
     // the life-2 ball's cells.
-    placeSprite(sheet, 144, 0, renderSprite(16, 16, [](QPainter& p, const QRectF& r) { paintBall(p, r, 1); }));
+    placeSprite(sheet, 144, 0,
+                renderSprite(16, 16, [](QPainter& p, const QRectF& r) { paintBall(p, r, 1); }));
     return sheet;
 }
 

@@ -139,7 +139,8 @@ QImage ColourQuantizer::reduce(const QImage& image, int maxColours, const QList<
     for (int y = 0; y < source.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         uchar* target = out.scanLine(y);
-        for (int x = 0; x < source.width(); ++x) target[x] = static_cast<uchar>(indexOf(line[x] | 0xFF000000u));
+        for (int x = 0; x < source.width(); ++x)
+            target[x] = static_cast<uchar>(indexOf(line[x] | 0xFF000000u));
     }
     return out;
 }

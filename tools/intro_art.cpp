@@ -29,47 +29,59 @@ struct IntroText {
 
 const QVector<IntroText>& intros() {
     static const QVector<IntroText> table = {
-        {"Level 0 / 4", "The Sliding Paddle",
+        {"Level 0 / 4",
+         "The Sliding Paddle",
          "A low wall of bricks, one hit each. Your round paddle slides along the floor; where the "
          "ball meets it decides the bounce. The floor sends the ball back once, but a second touch "
          "before the paddle loses the ball and the game. A hit scores 5, or 2 after a floor touch.",
          {{{"<", ">"}}, {{",", "."}}, {{"h", "l"}}},
          "slide left and right while the key is held",
-         QColor(61, 123, 217), QColor(226, 238, 252)},
-        {"Level 1 / 4", "The Roaming Paddle",
+         QColor(61, 123, 217),
+         QColor(226, 238, 252)},
+        {"Level 1 / 4",
+         "The Roaming Paddle",
          "The paddle roams the whole field in four directions and keeps going the way you last "
          "sent it. It turns back at the edges, and live blocks stop it. When it meets the ball it "
          "takes over the ball's speed. Steel blocks take two hits.",
          {{{"^", "v", "<", ">"}}, {{"a", "z", ",", "."}}, {{"k", "j", "h", "l"}}},
          "one tap sets the direction; the paddle keeps moving",
-         QColor(47, 158, 98), QColor(226, 246, 232)},
-        {"Level 2 / 4", "The Hopping Paddle",
+         QColor(47, 158, 98),
+         QColor(226, 246, 232)},
+        {"Level 2 / 4",
+         "The Hopping Paddle",
          "Gravity pulls the paddle down and it springs up from the floor, hop after hop. Left and "
          "right latch: one tap and it drifts that way until you tap the other way. The ball "
          "pushes it down from above and lifts it from below. Steel blocks take two hits.",
          {{{"<", ">"}}, {{",", "."}}, {{"h", "l"}}},
          "tap to send the hops left or right",
-         QColor(138, 79, 208), QColor(240, 232, 250)},
-        {"Level 3 / 4", "The Falling Ball",
+         QColor(138, 79, 208),
+         QColor(240, 232, 250)},
+        {"Level 3 / 4",
+         "The Falling Ball",
          "Gravity pulls the ball down. The paddle and the floor throw it back up at twice its "
          "speed, so stay under it. The floor still forgives only one touch between two touches "
          "of the paddle.",
          {{{"<", ">"}}, {{",", "."}}, {{"h", "l"}}},
          "slide left and right while the key is held",
-         QColor(217, 118, 43), QColor(252, 238, 226)},
-        {"Level 4 / 4", "The Fast Ball",
+         QColor(217, 118, 43),
+         QColor(252, 238, 226)},
+        {"Level 4 / 4",
+         "The Fast Ball",
          "The last level: the ball flies twice as fast and the paddle is a little slower. The wall "
          "hangs high under the top edge, one hit per brick. Keep calm and keep it off the floor.",
          {{{"<", ">"}}, {{",", "."}}, {{"h", "l"}}},
          "slide left and right while the key is held",
-         QColor(212, 60, 60), QColor(252, 230, 230)},
-        {"Well played", "Every Level Cleared!",
+         QColor(212, 60, 60),
+         QColor(252, 230, 230)},
+        {"Well played",
+         "Every Level Cleared!",
          "You broke every block of all five levels. Press Enter to see your score. If it beats "
          "the best score, pick your name letter by letter from the grid: BS deletes the last "
          "letter and END stores the name.",
          {{{"<", ">", "^", "v"}}, {{"h", "l", "k", "j"}}},
          "move in the name grid; Enter or a click picks",
-         QColor(201, 162, 39), QColor(251, 245, 220)},
+         QColor(201, 162, 39),
+         QColor(251, 245, 220)},
     };
     return table;
 }
@@ -92,7 +104,8 @@ qreal drawKeyRow(QPainter& p, QPointF at, const QVector<KeyGroup>& groups) {
     const QFont orFont = sansFont(14, false);
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0) {
-            drawText(p, QRectF(at.x(), at.y(), 26, 22), QStringLiteral("or"), orFont, softInk, Qt::AlignCenter);
+            drawText(p, QRectF(at.x(), at.y(), 26, 22), QStringLiteral("or"), orFont, softInk,
+                     Qt::AlignCenter);
             at.rx() += 26;
         }
         for (const QString& label : groups[g].labels) {
@@ -155,7 +168,8 @@ void illustrate(QPainter& p, int index, const QColor& accent) {
             paintBall(p, QRectF(paddle.x() - 88, area.top() + 44, 16, 16), 2);
             drawArrow(p, paddle + QPointF(-22, 4), paddle + QPointF(-56, 4), move, 3);
             drawArrow(p, paddle + QPointF(22, 4), paddle + QPointF(56, 4), move, 3);
-            sceneLabel(p, QRectF(area.right() - 120, floor - 30, 116, 26), QStringLiteral("floor: one touch"));
+            sceneLabel(p, QRectF(area.right() - 120, floor - 30, 116, 26),
+                       QStringLiteral("floor: one touch"));
             p.setPen(QPen(QColor(250, 120, 60), 2));
             p.drawLine(QPointF(area.left(), floor - 1), QPointF(area.right(), floor - 1));
             break;
@@ -175,9 +189,10 @@ void illustrate(QPainter& p, int index, const QColor& accent) {
             turn.lineTo(QPointF(area.right() - 8, paddle.y()));
             turn.lineTo(QPointF(area.right() - 40, paddle.y() + 22));
             dashedPath(p, turn, trail);
-            drawArrow(p, QPointF(area.right() - 30, paddle.y() + 16), QPointF(area.right() - 48, paddle.y() + 28),
-                      trail, 2);
-            sceneLabel(p, QRectF(area.right() - 140, area.top() + 44, 136, 20), QStringLiteral("turns at the edge"));
+            drawArrow(p, QPointF(area.right() - 30, paddle.y() + 16),
+                      QPointF(area.right() - 48, paddle.y() + 28), trail, 2);
+            sceneLabel(p, QRectF(area.right() - 140, area.top() + 44, 136, 20),
+                       QStringLiteral("turns at the edge"));
             paintBall(p, QRectF(left + 40, area.center().y() + 4, 16, 16), 2);
             break;
         }
@@ -215,7 +230,8 @@ void illustrate(QPainter& p, int index, const QColor& accent) {
             dashedPath(p, fall, trail);
             paintBall(p, QRectF(area.left() + 32, area.top() + 44, 16, 16), 2);
             paintPaddle(p, QRectF(paddle.x() - 16, paddle.y() - 16, 32, 32));
-            drawArrow(p, QPointF(area.left() + 24, area.top() + 40), QPointF(area.left() + 24, floor - 8), move, 3);
+            drawArrow(p, QPointF(area.left() + 24, area.top() + 40), QPointF(area.left() + 24, floor - 8),
+                      move, 3);
             sceneLabel(p, QRectF(area.left() + 30, floor - 40, 110, 20), QStringLiteral("gravity"));
             drawArrow(p, paddle + QPointF(30, 10), paddle + QPointF(30, -50), trail, 3);
             sceneLabel(p, QRectF(paddle.x() + 40, paddle.y() - 44, 60, 20), QStringLiteral("x2"));
@@ -253,7 +269,10 @@ void illustrate(QPainter& p, int index, const QColor& accent) {
                 const double angle = -M_PI / 2 + i * M_PI / 5;
                 const double radius = i % 2 == 0 ? 50 : 21;
                 const QPointF point = c + QPointF(radius * std::cos(angle), radius * std::sin(angle) + 4);
-                if (i == 0) star.moveTo(point); else star.lineTo(point);
+                if (i == 0)
+                    star.moveTo(point);
+                else
+                    star.lineTo(point);
             }
             star.closeSubpath();
             p.setPen(QPen(QColor(150, 100, 10), 2));
@@ -318,8 +337,8 @@ QImage drawIntro(int index) {
                  QStringLiteral("During play: Esc or Q gives up, Home or R restarts, S fast-forwards"),
                  sansFont(12), softInk, Qt::AlignLeft | Qt::AlignVCenter);
     } else {
-        drawText(p, QRectF(x, 370, 300, 22), QStringLiteral("shows your score and the high score"), captionFont, ink,
-                 Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(x, 370, 300, 22), QStringLiteral("shows your score and the high score"),
+                 captionFont, ink, Qt::AlignLeft | Qt::AlignVCenter);
         drawText(p, QRectF(20, 395, 384, 18), QStringLiteral("Then Enter or a click returns to the title."),
                  sansFont(12), softInk, Qt::AlignLeft | Qt::AlignVCenter);
     }

@@ -37,7 +37,8 @@ QImage drawTitle() {
     const qreal wallLeft = (screenWidth - 12 * 32) / 2.0;
     for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 12; ++column) {
-            const bool gone = (row == 4 && (column == 3 || column == 4 || column == 9)) || (row == 3 && column == 4);
+            const bool gone =
+                (row == 4 && (column == 3 || column == 4 || column == 9)) || (row == 3 && column == 4);
             if (gone) continue;
             paintBlock(p, QRectF(wallLeft + column * 32, 30 + row * 16, 32, 16), row < 2 ? 2 : 1);
         }
@@ -71,8 +72,8 @@ QImage drawTitle() {
     // How to begin.
     const QColor gold(255, 214, 120);
     const QColor light(200, 210, 240);
-    drawText(p, QRectF(0, 228, screenWidth, 30), QStringLiteral("Press Enter or click to start"), sansFont(22, true),
-             gold, Qt::AlignHCenter | Qt::AlignVCenter);
+    drawText(p, QRectF(0, 228, screenWidth, 30), QStringLiteral("Press Enter or click to start"),
+             sansFont(22, true), gold, Qt::AlignHCenter | Qt::AlignVCenter);
     const QFont small = sansFont(14, false);
     const QString lines[] = {
         QStringLiteral("Menu File, New also starts a game"),
@@ -80,7 +81,8 @@ QImage drawTitle() {
         QStringLiteral("Menu Help, General explains every key"),
     };
     for (int i = 0; i < 3; ++i) {
-        drawText(p, QRectF(0, 264 + i * 21, screenWidth, 20), lines[i], small, light, Qt::AlignHCenter | Qt::AlignVCenter);
+        drawText(p, QRectF(0, 264 + i * 21, screenWidth, 20), lines[i], small, light,
+                 Qt::AlignHCenter | Qt::AlignVCenter);
     }
     // The floor and the paddle waiting for the ball.
     p.fillRect(QRectF(40, 400, screenWidth - 80, 2), QColor(90, 110, 170));
@@ -135,10 +137,11 @@ QImage drawEnding() {
     p.drawArc(QRectF(c.x() + 22, c.y() - 36, 24, 28), 270 * 16, 180 * 16);
     paintBall(p, QRectF(c.x() - 8, c.y() - 32, 16, 16), 2);
 
-    drawText(p, QRectF(0, 108, screenWidth, 40), QStringLiteral("Hall of Fame"), serifFont(34, true), goldLight,
-             Qt::AlignHCenter | Qt::AlignVCenter);
-    drawText(p, QRectF(0, 146, screenWidth, 20), QStringLiteral("the best score is kept with its holder's name"),
-             sansFont(13), QColor(170, 180, 214), Qt::AlignHCenter | Qt::AlignVCenter);
+    drawText(p, QRectF(0, 108, screenWidth, 40), QStringLiteral("Hall of Fame"), serifFont(34, true),
+             goldLight, Qt::AlignHCenter | Qt::AlignVCenter);
+    drawText(p, QRectF(0, 146, screenWidth, 20),
+             QStringLiteral("the best score is kept with its holder's name"), sansFont(13),
+             QColor(170, 180, 214), Qt::AlignHCenter | Qt::AlignVCenter);
 
     // Between the two lines: a row of bricks, broken.
     for (int i = 0; i < 12; ++i) {
@@ -146,10 +149,12 @@ QImage drawEnding() {
         paintBlock(p, QRectF(18 + i * 32, pmY(172), 32, 16), i % 3 == 0 ? 2 : 1);
     }
 
-    drawText(p, QRectF(0, pmY(74), screenWidth, 24), QStringLiteral("Press Enter or click to return to the title"),
-             sansFont(16, true), QColor(255, 214, 120), Qt::AlignHCenter | Qt::AlignVCenter);
-    drawText(p, QRectF(0, pmY(48), screenWidth, 20), QStringLiteral("and start again: five levels, one ball each"),
-             sansFont(13), QColor(170, 180, 214), Qt::AlignHCenter | Qt::AlignVCenter);
+    drawText(p, QRectF(0, pmY(74), screenWidth, 24),
+             QStringLiteral("Press Enter or click to return to the title"), sansFont(16, true),
+             QColor(255, 214, 120), Qt::AlignHCenter | Qt::AlignVCenter);
+    drawText(p, QRectF(0, pmY(48), screenWidth, 20),
+             QStringLiteral("and start again: five levels, one ball each"), sansFont(13),
+             QColor(170, 180, 214), Qt::AlignHCenter | Qt::AlignVCenter);
     p.fillRect(QRectF(40, pmY(16), screenWidth - 80, 2), QColor(60, 70, 120));
     return image;
 }

@@ -165,7 +165,8 @@ QImage reduceFor(const QImage& image, const Picture& picture) {
         QImage mono(image.size(), QImage::Format_Indexed8);
         mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) mono.setPixel(x, y, qGray(image.pixel(x, y)) < 128 ? 1 : 0);
+            for (int x = 0; x < image.width(); ++x)
+                mono.setPixel(x, y, qGray(image.pixel(x, y)) < 128 ? 1 : 0);
         }
         return mono;
     }
@@ -233,8 +234,10 @@ int main(int argc, char** argv) {
             preview = previewTitle(shown);
         } else if (name == QLatin1String("ending")) {
             preview = previewEnding(shown, false);
-            previewEnding(shown, true).save(QDir(previewDir).filePath(QStringLiteral("ending-after-entry.png")));
-            previewHighScoreOnly(shown).save(QDir(previewDir).filePath(QStringLiteral("ending-high-score.png")));
+            previewEnding(shown, true)
+                .save(QDir(previewDir).filePath(QStringLiteral("ending-after-entry.png")));
+            previewHighScoreOnly(shown).save(
+                QDir(previewDir).filePath(QStringLiteral("ending-high-score.png")));
         } else if (name.startsWith(QLatin1String("intro"))) {
             preview = tinted(shown, 0xef7faf, 0xffffff, 1, 63);
         } else if (name.startsWith(QLatin1String("back"))) {

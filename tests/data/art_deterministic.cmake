@@ -1,5 +1,6 @@
 # Draws the art a second time and compares it byte for byte with the build's copy.
-#   cmake -DTOOL=... -DREFERENCE=dir -DWORK=dir -DFILES="a.bmp;b.bmp" -P art_deterministic.cmake
+#   cmake -DTOOL=... -DREFERENCE=dir -DWORK=dir -DFILES=a.bmp,b.bmp -P art_deterministic.cmake
+string(REPLACE "," ";" FILES "${FILES}")
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${TOOL} ${WORK} RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -38,7 +38,8 @@ bool loadPicture(const std::string& path, Picture& out) {
     BITMAPINFOHEADER2 header{};
     BITMAPINFO2* table = nullptr;
     if (readBitmapFile(info, path.c_str(), &bits, &header, &table) != 1) return false;
-    const bool ok = info.bitCount == 24 && info.planes == 1 && header.cx == info.width && header.cy == info.height;
+    const bool ok =
+        info.bitCount == 24 && info.planes == 1 && header.cx == info.width && header.cy == info.height;
     if (ok) {
         out.width = static_cast<int>(info.width);
         out.height = static_cast<int>(info.height);
@@ -89,7 +90,9 @@ double linear(int channel) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double luminance(QRgb c) { return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c)); }
+double luminance(QRgb c) {
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+}
 
 double contrast(QRgb a, QRgb b) {
     const double la = luminance(a);
@@ -119,7 +122,8 @@ const QRgb darkGrey = qRgb(128, 128, 128);
 TEST(Settings, NameTheProfileAndEveryShippedPictureAndFiveTints) {
     const std::vector<std::string> words = settingsWords();
     ASSERT_EQ(words.size(), 30u) << "15 names and 5 tints of three numbers";
-    EXPECT_EQ(words[0], "torvan.ini") << "a relative profile name, kept under the user's configuration folder";
+    EXPECT_EQ(words[0], "torvan.ini")
+        << "a relative profile name, kept under the user's configuration folder";
     for (int i = 1; i < 15; ++i) {
         std::ifstream picture(dataDir + "/" + words[i]);
         EXPECT_TRUE(picture.good()) << words[i] << " is named but missing";
@@ -145,6 +149,30 @@ TEST(Pictures, EveryOneLoadsAtTheScreenSizeAndTheChipSheetAtItsOwn) {
         }
     }
 }
+
+#ifdef TORVAN_WITH_LOADER
+// Every depth and layout the art uses (24, 8, RLE8, 4 and 1 bits; Windows and OS/2 headers)
+// must come out of the game's loader as an independent reader sees it.
+TEST(Pictures, TheGamesLoaderAgreesWithQtOnEveryPel) {
+    const std::vector<std::string> words = settingsWords();
+    ASSERT_GE(words.size(), 15u);
+    for (int i = 1; i < 15; ++i) {
+        const Picture loaded = mustLoad(words[i]);
+        const QImage reference = QImageReader(QString::fromStdString(dataDir + "/" + words[i]), "bmp")
+                                     .read()
+                                     .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(loaded.width, reference.width()) << words[i];
+        ASSERT_EQ(loaded.height, reference.height()) << words[i];
+        int differing = 0;
+        for (int y = 0; y < loaded.height; ++y) {
+            for (int x = 0; x < loaded.width; ++x) {
+                differing += loaded.at(x, y) != (reference.pixel(x, loaded.height - 1 - y) | 0xFF000000u);
+            }
+        }
+        EXPECT_EQ(differing, 0) << words[i];
+    }
+}
+#endif
 
 class ChipSheet : public ::testing::Test {
 protected:
@@ -187,7 +215,8 @@ TEST_F(ChipSheet, ImageEqualsMaskWhereOpaqueAndIsBlackElsewhere) {
 TEST_F(ChipSheet, SpritesFillTheirCellsWithTheRightShapes) {
     // The paddle is round: its centre is opaque and its corners are clear.
     EXPECT_FALSE(clear(16, 16));
-    for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_TRUE(clear(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
+        EXPECT_TRUE(clear(x, y)) << x << "," << y;
     EXPECT_GT(opaque(0, 0, 32, 32), 32 * 32 * 7 / 10) << "the disc fills about pi/4 of its cell";
     // Both balls are discs of 16 pels.
     for (int left : {128, 144}) {
@@ -237,7 +266,8 @@ TEST(Backgrounds, UnderTheirTintThePanelTextAndTheSpritesStandOut) {
         double worstPanel = 100;
         for (int y = 16; y < 136; ++y) {
             for (int x = 288; x < 404; ++x) {
-                worstPanel = std::min(worstPanel, contrast(white, tint(picture.at(x, y), a, b, flags, x, y, 207)));
+                worstPanel =
+                    std::min(worstPanel, contrast(white, tint(picture.at(x, y), a, b, flags, x, y, 207)));
             }
         }
         EXPECT_GE(worstPanel, 4.5) << name << ": white panel text must stay readable";
@@ -245,7 +275,8 @@ TEST(Backgrounds, UnderTheirTintThePanelTextAndTheSpritesStandOut) {
         double worstPlay = 100;
         for (int y = 16; y < 400; y += 2) {
             for (int x = 16; x < 272; x += 2) {
-                worstPlay = std::min(worstPlay, contrast(qRgb(214, 222, 232), tint(picture.at(x, y), a, b, flags, x, y, 207)));
+                worstPlay = std::min(
+                    worstPlay, contrast(qRgb(214, 222, 232), tint(picture.at(x, y), a, b, flags, x, y, 207)));
             }
         }
         EXPECT_GE(worstPlay, 3.0) << name << ": the ball must stand out everywhere in the play area";

@@ -1,5 +1,7 @@
 // The bitmap writer and the colour quantizer of the art tool, read back with Qt's own
 // bitmap reader (an independent decoder) and checked byte by byte where the layout matters.
+#include "tools/bmp_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -10,14 +12,14 @@
 #include <QImageReader>
 #include <algorithm>
 
-#include "tools/bmp_writer.h"
 #include "tools/colour_quantizer.h"
 
 namespace {
 
 quint32 u32(const QByteArray& bytes, int at) {
     return static_cast<quint8>(bytes[at]) | (static_cast<quint8>(bytes[at + 1]) << 8) |
-           (static_cast<quint8>(bytes[at + 2]) << 16) | (static_cast<quint32>(static_cast<quint8>(bytes[at + 3])) << 24);
+           (static_cast<quint8>(bytes[at + 2]) << 16) |
+           (static_cast<quint32>(static_cast<quint8>(bytes[at + 3])) << 24);
 }
 
 quint16 u16(const QByteArray& bytes, int at) {
@@ -37,7 +39,8 @@ QImage decode(const QByteArray& bytes) {
 QImage indexedPattern(int width, int height, int colours) {
     QImage image(width, height, QImage::Format_Indexed8);
     QList<QRgb> table;
-    for (int i = 0; i < colours; ++i) table.append(qRgb((i * 37) % 256, (i * 91 + 40) % 256, (i * 13 + 200) % 256));
+    for (int i = 0; i < colours; ++i)
+        table.append(qRgb((i * 37) % 256, (i * 91 + 40) % 256, (i * 13 + 200) % 256));
     if (colours == 2) table = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
     image.setColorTable(table);
     for (int y = 0; y < height; ++y) {
@@ -62,8 +65,9 @@ class BmpRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(BmpRoundTrip, DecodesToTheSamePels) {
     const RoundTrip& c = GetParam();
-    const QImage source = c.bitCount == 24 ? indexedPattern(c.width, 7, 200).convertToFormat(QImage::Format_RGB32)
-                                           : indexedPattern(c.width, 7, c.colours);
+    const QImage source = c.bitCount == 24
+                              ? indexedPattern(c.width, 7, 200).convertToFormat(QImage::Format_RGB32)
+                              : indexedPattern(c.width, 7, c.colours);
     const QByteArray bytes = BmpWriter::encode(source, {c.bitCount, c.header, c.compression});
     ASSERT_FALSE(bytes.isEmpty());
 
@@ -79,7 +83,8 @@ TEST_P(BmpRoundTrip, DecodesToTheSamePels) {
     const quint32 palette = c.bitCount == 24 ? 0 : (1u << c.bitCount);
     EXPECT_EQ(u32(bytes, 10), 14 + infoSize + 4 * palette);
     if (c.compression == BmpWriter::Compression::None) {
-        EXPECT_EQ(bytes.size() - static_cast<int>(u32(bytes, 10)), BmpWriter::rowBytes(c.width, c.bitCount) * 7);
+        EXPECT_EQ(bytes.size() - static_cast<int>(u32(bytes, 10)),
+                  BmpWriter::rowBytes(c.width, c.bitCount) * 7);
     }
 
     const QImage decoded = decode(bytes);
@@ -94,15 +99,16 @@ TEST_P(BmpRoundTrip, DecodesToTheSamePels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, BmpRoundTrip,
-    ::testing::Values(RoundTrip{"rgb24", 24, BmpWriter::Header::Windows, BmpWriter::Compression::None, 0, 13},
-                      RoundTrip{"rgb24os2", 24, BmpWriter::Header::Os2, BmpWriter::Compression::None, 0, 13},
-                      RoundTrip{"palette8", 8, BmpWriter::Header::Windows, BmpWriter::Compression::None, 200, 13},
-                      RoundTrip{"palette8os2", 8, BmpWriter::Header::Os2, BmpWriter::Compression::None, 200, 13},
-                      RoundTrip{"rle8", 8, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8, 5, 13},
-                      // Runs longer than one count byte holds, and literal stretches of odd length.
-                      RoundTrip{"rle8wide", 8, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8, 3, 601},
-                      RoundTrip{"palette4", 4, BmpWriter::Header::Windows, BmpWriter::Compression::None, 16, 13},
-                      RoundTrip{"mono1", 1, BmpWriter::Header::Windows, BmpWriter::Compression::None, 2, 13}),
+    ::testing::Values(
+        RoundTrip{"rgb24", 24, BmpWriter::Header::Windows, BmpWriter::Compression::None, 0, 13},
+        RoundTrip{"rgb24os2", 24, BmpWriter::Header::Os2, BmpWriter::Compression::None, 0, 13},
+        RoundTrip{"palette8", 8, BmpWriter::Header::Windows, BmpWriter::Compression::None, 200, 13},
+        RoundTrip{"palette8os2", 8, BmpWriter::Header::Os2, BmpWriter::Compression::None, 200, 13},
+        RoundTrip{"rle8", 8, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8, 5, 13},
+        // Runs longer than one count byte holds, and literal stretches of odd length.
+        RoundTrip{"rle8wide", 8, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8, 3, 601},
+        RoundTrip{"palette4", 4, BmpWriter::Header::Windows, BmpWriter::Compression::None, 16, 13},
+        RoundTrip{"mono1", 1, BmpWriter::Header::Windows, BmpWriter::Compression::None, 2, 13}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(BmpWriter, MonoSetBitsAreBlackMostSignificantFirst) {
@@ -137,11 +143,13 @@ TEST(BmpWriter, RefusesWhatTheFormatCannotHold) {
     QImage inverted(4, 1, QImage::Format_Indexed8);
     inverted.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     inverted.fill(0);
-    EXPECT_TRUE(BmpWriter::encode(inverted, {1}).isEmpty()) << "a reader that ignores the palette would invert it";
+    EXPECT_TRUE(BmpWriter::encode(inverted, {1}).isEmpty())
+        << "a reader that ignores the palette would invert it";
 
     const QImage rgb = seventeen.convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(BmpWriter::encode(rgb, {8}).isEmpty());
-    EXPECT_TRUE(BmpWriter::encode(rgb, {24, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8}).isEmpty());
+    EXPECT_TRUE(
+        BmpWriter::encode(rgb, {24, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8}).isEmpty());
     EXPECT_TRUE(BmpWriter::encode(rgb, {16}).isEmpty());
     EXPECT_TRUE(BmpWriter::encode(QImage(), {24}).isEmpty());
 
@@ -151,7 +159,8 @@ TEST(BmpWriter, RefusesWhatTheFormatCannotHold) {
 }
 
 TEST(BmpWriter, WriteLeavesNoFileWhenItCannotEncode) {
-    const QString path = QDir::temp().filePath(QStringLiteral("torvan-bmp-writer-%1.bmp").arg(QCoreApplication::applicationPid()));
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("torvan-bmp-writer-%1.bmp").arg(QCoreApplication::applicationPid()));
     EXPECT_FALSE(BmpWriter::write(path, QImage(), {24}));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(BmpWriter::write(QStringLiteral("/nonexistent-folder/x.bmp"), indexedPattern(3, 3, 4), {8}));

@@ -45,7 +45,8 @@ Library parse(const std::string& path) {
                 continue;
             }
             const int id = std::stoi(match[1]);
-            if (library.panels.count(id) != 0) library.errors.push_back("panel " + std::to_string(id) + " twice");
+            if (library.panels.count(id) != 0)
+                library.errors.push_back("panel " + std::to_string(id) + " twice");
             current = &library.panels[id];
             current->title = match[2];
             current->line = number;
@@ -58,7 +59,8 @@ Library parse(const std::string& path) {
             continue;
         }
         current->body += line + "\n";
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), link); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), link); it != std::sregex_iterator();
+             ++it) {
             current->links.push_back(std::stoi((*it)[1]));
         }
         // Whatever is left of "[[" after the well-formed links is a broken link.
@@ -73,7 +75,11 @@ Library parse(const std::string& path) {
 bool validUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        const int extra = c < 0x80           ? 0
+                          : (c >> 5) == 0x6  ? 1
+                          : (c >> 4) == 0xE  ? 2
+                          : (c >> 3) == 0x1E ? 3
+                                             : -1;
         if (extra < 0 || i + extra >= text.size()) return false;
         for (int k = 1; k <= extra; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
@@ -103,7 +109,8 @@ TEST_F(HelpLibrary, IsWellFormedWithTheTablesPanels) {
 TEST_F(HelpLibrary, EveryLinkLeadsToAPanelAndTheIndexReachesThemAll) {
     for (const auto& [id, panel] : library.panels) {
         for (int target : panel.links) {
-            EXPECT_EQ(library.panels.count(target), 1u) << "panel " << id << " links to missing panel " << target;
+            EXPECT_EQ(library.panels.count(target), 1u)
+                << "panel " << id << " links to missing panel " << target;
         }
     }
     std::set<int> seen{201};
@@ -117,19 +124,24 @@ TEST_F(HelpLibrary, EveryLinkLeadsToAPanelAndTheIndexReachesThemAll) {
             if (seen.insert(target).second) queue.push_back(target);
         }
     }
-    for (const auto& [id, panel] : library.panels) EXPECT_EQ(seen.count(id), 1u) << "panel " << id << " is unreachable";
+    for (const auto& [id, panel] : library.panels)
+        EXPECT_EQ(seen.count(id), 1u) << "panel " << id << " is unreachable";
 }
 
 TEST_F(HelpLibrary, GeneralHelpCoversEveryKeyTheScoringAndTheHighScore) {
     ASSERT_EQ(library.panels.count(202), 1u);
     const std::string& general = library.panels[202].body;
-    for (const char* topic : {"title screen", "level intro", "while playing", "ending screen", "name entry",
-                              "Left arrow", "Right arrow", "Up arrow", "Down arrow", "comma", "full stop",
-                              "space bar", "Esc or Q", "Home or R", "S: fast forward", "BS", "END", "5 points",
-                              "2 points", "second touch", "Sound menu", "8 characters"}) {
-        EXPECT_NE(general.find(topic), std::string::npos) << "general help does not mention \"" << topic << "\"";
+    for (const char* topic :
+         {"title screen", "level intro", "while playing", "ending screen", "name entry",
+          "Left arrow",   "Right arrow", "Up arrow",      "Down arrow",    "comma",
+          "full stop",    "space bar",   "Esc or Q",      "Home or R",     "S: fast forward",
+          "BS",           "END",         "5 points",      "2 points",      "second touch",
+          "Sound menu",   "8 characters"}) {
+        EXPECT_NE(general.find(topic), std::string::npos)
+            << "general help does not mention \"" << topic << "\"";
     }
-    for (const char* level : {"sliding paddle", "roaming paddle", "hopping paddle", "falling ball", "fast ball"}) {
+    for (const char* level :
+         {"sliding paddle", "roaming paddle", "hopping paddle", "falling ball", "fast ball"}) {
         EXPECT_NE(general.find(level), std::string::npos) << level;
     }
 }

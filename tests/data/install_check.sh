@@ -2,10 +2,12 @@
 # Installs the build tree into a staging folder (DESTDIR), checks that every file is there, and
 # starts the installed launcher once on a virtual X display from an unrelated folder, with a
 # fresh home: the game window must appear, show its pictures and close on request.
-# Usage: install_check.sh BUILD_DIR PREFIX MANIFEST [CLOSE_WINDOW]
-# MANIFEST lists the installed paths relative to PREFIX, the launcher first.
+# Usage: install_check.sh BUILD_DIR PREFIX MANIFEST game|shell [CLOSE_WINDOW]
+# MANIFEST lists the installed paths relative to PREFIX: the launcher, the program and the
+# settings file first, in that order; "game" when the
+# program holds the game window (its start-up traces are then checked).
 set -uo pipefail
-build="$1"; prefix="$2"; manifest="$3"; closer="${4:-}"
+build="$1"; prefix="$2"; manifest="$3"; program_kind="$4"; closer="${5:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -31,6 +33,9 @@ TORVAN_TRACE=1 QT_QPA_PLATFORM=xcb "$launcher" >"$log" 2>&1 &
 game=$!
 window="$(timeout 30 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
 if [ -z "$window" ]; then kill "$game" 2>/dev/null; echo "no window"; exit 91; fi
+# The launcher has become the program, running in the data folder.
+readlink "/proc/$game/exe" >"$log.exe"
+readlink "/proc/$game/cwd" >"$log.cwd"
 sleep 1  # let the title screen be composed and painted
 if [ -n "$closer" ]; then
   "$closer" "$window" || { kill "$game"; exit 92; }
@@ -40,6 +45,10 @@ fi
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$game" 2>/dev/null; then kill -KILL "$game"; echo "the game did not close"; exit 93; fi
 wait "$game"
+status=$?
+# Without the close helper the game was ended by SIGTERM.
+if [ -z "$closer" ] && [ "$status" = 143 ]; then status=0; fi
+exit "$status"
 SCRIPT
 chmod +x "$work/run.sh"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
@@ -47,8 +56,14 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
   >"$work/run.out" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "the installed game ended with $status: $(cat "$work/run.out") $(cat "$work/game.log" 2>/dev/null)"
-grep -q "constructer finish" "$work/game.log" || fail "no start-up trace: $(cat "$work/game.log")"
-if grep -q "bmp load no good" "$work/game.log"; then
-  fail "the installed game did not find its pictures: $(cat "$work/game.log")"
+want_exe="$(readlink -f "$root/$(sed -n 2p "$manifest")")"
+want_cwd="$(readlink -f "$(dirname "$root/$(sed -n 3p "$manifest")")")"
+[ "$(cat "$work/game.log.exe")" = "$want_exe" ] || fail "the launcher ran $(cat "$work/game.log.exe"), not $want_exe"
+[ "$(cat "$work/game.log.cwd")" = "$want_cwd" ] || fail "the game ran in $(cat "$work/game.log.cwd"), not $want_cwd"
+if [ "$program_kind" = game ]; then
+  grep -q "constructer finish" "$work/game.log" || fail "no start-up trace: $(cat "$work/game.log")"
+  if grep -q "bmp load no good" "$work/game.log"; then
+    fail "the installed game did not find its pictures: $(cat "$work/game.log")"
+  fi
 fi
 echo "installed $(wc -l <"$manifest") files; the launcher ran the game from $work/elsewhere"

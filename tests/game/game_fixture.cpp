@@ -285,14 +285,23 @@ void GameTest::keepOnlyBlocks(std::initializer_list<int> alive) {
     }
 }
 
-QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<TextAt>& texts) {
+QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<DrawOp>& ops) {
     Surface scratch;
     scratch.create(anchor, 420, 416, 1, 24);
     scratch.loadBitmapFile(nullptr);
     HPS ps = scratch.presentationSpace;
     fillGradient(ps, 0, 0, 420, 416, colourA, colourB, flags);
-    selectFont(ps, "Tms Rmn", 20, 7);
-    for (const TextAt& text : texts) {
+    for (const DrawOp& op : ops) {
+        if (const auto* box = std::get_if<BoxAt>(&op)) {
+            GpiSetColor(ps, box->colour);
+            POINTL from = {box->x1, box->y1};
+            POINTL to = {box->x2, box->y2};
+            GpiMove(ps, &from);
+            GpiBox(ps, DRO_FILL, &to, 0, 0);
+            continue;
+        }
+        const TextAt& text = std::get<TextAt>(op);
+        selectFont(ps, "Tms Rmn", text.fontHeight, text.fontWidth);
         GpiSetColor(ps, text.colour);
         POINTL point = {text.x, text.y};
         GpiCharStringAt(ps, &point, static_cast<LONG>(text.text.size()), text.text.c_str());

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game/game_window.h"
@@ -37,6 +38,9 @@ bool writeBmp(const std::string& path, const QImage& image);
 QImage solidPicture(int width, int height, QRgb colour);
 // The chip sheet described above.
 QImage testChipSheet();
+
+// A surface's picture as Qt keeps it (top row first).
+QImage pictureOf(const Surface& surface);
 
 // The settings a test writes; pictures are names in the test folder, absent unless written.
 struct Settings {
@@ -105,22 +109,37 @@ private:
     std::string previousFolder;
 };
 
-// A text as the game draws it: baseline start, colour index, text font.
+// A text as the game draws it: baseline start, colour index, font (the text font unless given).
 struct TextAt {
     int x;
     int y;
     LONG colour;
     std::string text;
+    int fontHeight = 20;
+    int fontWidth = 7;
 };
 
-// What the game's drawing services make of a 420 x 416 gradient (colours 0xBBGGRR) with texts
-// drawn over it in the text font, drawn into a scratch surface of the game's format.
-QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<TextAt>& texts);
+// A filled box from the lower-left corner to the upper-right one, both included.
+struct BoxAt {
+    int x1;
+    int y1;
+    int x2;
+    int y2;
+    LONG colour;
+};
+
+using DrawOp = std::variant<TextAt, BoxAt>;
+
+// What the game's drawing services make of a 420 x 416 gradient (colours 0xBBGGRR) with boxes
+// and texts drawn over it in order, drawn into a scratch surface of the game's format.
+QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<DrawOp>& ops);
+inline QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<TextAt>& texts) {
+    return expectedPicture(anchor, colourA, colourB, flags, std::vector<DrawOp>(texts.begin(), texts.end()));
+}
 // The same over a solid colour.
 inline QImage expectedPicture(HAB anchor, LONG colour, const std::vector<TextAt>& texts) {
     return expectedPicture(anchor, colour, colour, 0, texts);
 }
-// A surface's picture as Qt keeps it (top row first).
-QImage pictureOf(const Surface& surface);
+
 
 }  // namespace game_test

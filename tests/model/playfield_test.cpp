@@ -2,37 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <string>
 
+#include "tests/model/failing_allocation.h"
 #include "tests/model/field_helpers.h"
-
-// The test binary's own global allocation functions, so that a test can make the next nothrow
-// array allocation fail. All of them use malloc and free, so that every pair matches under the
-// sanitizers.
-namespace {
-bool failNextNothrowArray = false;
-}
-
-void* operator new(std::size_t size) {
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (failNextNothrowArray) {
-        failNextNothrowArray = false;
-        return nullptr;
-    }
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -233,9 +206,9 @@ TEST(Playfield, ParkBallStopsTheBallAndKeepsItsHistory) {
 TEST(Playfield, LevelWithoutMemoryForBlocksHasNone) {
     Playfield field;
     startLevel(field, 0);
-    failNextNothrowArray = true;
+    failNextNothrowArrayAllocation();
     field.setupLevel(1);
-    EXPECT_FALSE(failNextNothrowArray);
+    EXPECT_FALSE(nothrowArrayFailurePending());
     EXPECT_EQ(field.blocks, nullptr);
     EXPECT_EQ(field.blockCount, 0);
     EXPECT_EQ(field.query(QueryBlocksLeft), 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "tests/platform/gpi_fixture.h"
 
@@ -55,9 +56,12 @@ TEST(BitmapBits, ScanLinesCountFromTheBottomAndAreClippedToTheBitmap) {
 
 struct PaletteCase {
     int bits;
-    std::vector<BYTE> row;        // one row as stored, padded to 4 bytes
-    std::vector<int> expected;    // palette index of each pel, left to right
+    std::vector<BYTE> row;      // one row as stored, padded to 4 bytes
+    std::vector<int> expected;  // palette index of each pel, left to right
 };
+void PrintTo(const PaletteCase& c, std::ostream* os) {
+    *os << c.bits << " bits";
+}
 
 class PaletteRows : public ::testing::TestWithParam<PaletteCase> {};
 
@@ -83,11 +87,11 @@ TEST_P(PaletteRows, IndexesAreLookedUpInTheTablesPalette) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Depths, PaletteRows,
-    ::testing::Values(PaletteCase{8, {0, 1, 200, 255, 7, 0, 0, 0}, {0, 1, 200, 255, 7}},
-                      PaletteCase{4, {0x1F, 0xA5, 0x30, 0}, {1, 15, 10, 5, 3}},
-                      PaletteCase{1, {0xA5, 0x80, 0, 0}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0}}));
+INSTANTIATE_TEST_SUITE_P(Depths, PaletteRows,
+                         ::testing::Values(PaletteCase{8, {0, 1, 200, 255, 7, 0, 0, 0}, {0, 1, 200, 255, 7}},
+                                           PaletteCase{4, {0x1F, 0xA5, 0x30, 0}, {1, 15, 10, 5, 3}},
+                                           PaletteCase{
+                                               1, {0xA5, 0x80, 0, 0}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0}}));
 
 TEST(BitmapBits, IndexesBeyondAShortPaletteGiveBlackNotStrayMemory) {
     MemorySpace space(2, 1);

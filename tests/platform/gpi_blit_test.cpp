@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "tests/platform/gpi_fixture.h"
@@ -12,12 +13,14 @@ namespace {
 
 enum class Rop { Copy, Or, And };
 
-LONG ropCode(Rop rop) { return rop == Rop::Copy ? ROP_SRCCOPY : rop == Rop::Or ? ROP_SRCPAINT : ROP_SRCAND; }
+LONG ropCode(Rop rop) {
+    return rop == Rop::Copy ? ROP_SRCCOPY : rop == Rop::Or ? ROP_SRCPAINT : ROP_SRCAND;
+}
 
 // What an unscaled transfer must leave: every target pel inside the target rectangle whose source pel
 // exists is combined with it; everything else keeps its bytes.
-Rows expectedTransfer(const Rows& target, const Rows& source, POINTL lowerLeft, POINTL upperRight, POINTL from,
-                      Rop rop) {
+Rows expectedTransfer(const Rows& target, const Rows& source, POINTL lowerLeft, POINTL upperRight,
+                      POINTL from, Rop rop) {
     Rows result = target;
     for (LONG y = lowerLeft.y; y < upperRight.y; ++y) {
         for (LONG x = lowerLeft.x; x < upperRight.x; ++x) {
@@ -27,7 +30,9 @@ Rows expectedTransfer(const Rows& target, const Rows& source, POINTL lowerLeft, 
             for (int i = 0; i < 3; ++i) {
                 const BYTE s = source.pel(sx, sy)[i];
                 BYTE& t = result.pel(x, y)[i];
-                t = rop == Rop::Copy ? s : rop == Rop::Or ? static_cast<BYTE>(t | s) : static_cast<BYTE>(t & s);
+                t = rop == Rop::Copy ? s
+                    : rop == Rop::Or ? static_cast<BYTE>(t | s)
+                                     : static_cast<BYTE>(t & s);
             }
         }
     }
@@ -82,6 +87,9 @@ struct ClipCase {
     const char* name;
     POINTL lowerLeft, upperRight, from;
 };
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Target 8 × 6, source 5 × 4.
 const ClipCase clipCases[] = {
@@ -117,12 +125,12 @@ TEST_P(Clipping, OnlyPelsInsideBothPicturesChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, Clipping, ::testing::ValuesIn(clipCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Edges, Clipping, ::testing::ValuesIn(clipCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
 
 TEST(BitBlt, FarCornersKeepTheSourceOffset) {
     // The source point belongs to the far lower-left target corner: target (0, 0) would come from far
@@ -168,7 +176,8 @@ TEST(BitBlt, RowsCountFromTheBottom) {
     ASSERT_EQ(GpiBitBlt(target.ps(), source.ps(), 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
     const Rows back = target.read();
     for (LONG y = 0; y < 4; ++y)
-        for (LONG x = 0; x < 3; ++x) EXPECT_EQ(back.bgr(x, y), x == 2 && y == 2 ? 0x020202u : 0u) << x << "," << y;
+        for (LONG x = 0; x < 3; ++x)
+            EXPECT_EQ(back.bgr(x, y), x == 2 && y == 2 ? 0x020202u : 0u) << x << "," << y;
 }
 
 TEST(BitBlt, UnsupportedRequestsChangeNothing) {

@@ -1,6 +1,7 @@
 // Colours, lines and boxes on a memory presentation space, checked pel by pel.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -14,13 +15,16 @@ struct ColourCase {
     LONG index;
     uint32_t bgr;  // blue, green, red bytes as stored
 };
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << "index " << c.index;
+}
 
 const ColourCase colourCases[] = {
-    {CLR_WHITE, 0xFFFFFF},    {CLR_BLACK, 0x000000},     {CLR_DEFAULT, 0x000000},  {CLR_BACKGROUND, 0xFFFFFF},
-    {CLR_BLUE, 0xFF0000},     {CLR_RED, 0x0000FF},       {CLR_PINK, 0xFF00FF},     {CLR_GREEN, 0x00FF00},
-    {CLR_CYAN, 0xFFFF00},     {CLR_YELLOW, 0x00FFFF},    {CLR_NEUTRAL, 0x000000},  {CLR_DARKGRAY, 0x808080},
-    {CLR_DARKBLUE, 0x800000}, {CLR_DARKRED, 0x000080},   {CLR_DARKPINK, 0x800080}, {CLR_DARKGREEN, 0x008000},
-    {CLR_DARKCYAN, 0x808000}, {CLR_BROWN, 0x008080},     {CLR_PALEGRAY, 0xCCCCCC},
+    {CLR_WHITE, 0xFFFFFF},    {CLR_BLACK, 0x000000},   {CLR_DEFAULT, 0x000000},  {CLR_BACKGROUND, 0xFFFFFF},
+    {CLR_BLUE, 0xFF0000},     {CLR_RED, 0x0000FF},     {CLR_PINK, 0xFF00FF},     {CLR_GREEN, 0x00FF00},
+    {CLR_CYAN, 0xFFFF00},     {CLR_YELLOW, 0x00FFFF},  {CLR_NEUTRAL, 0x000000},  {CLR_DARKGRAY, 0x808080},
+    {CLR_DARKBLUE, 0x800000}, {CLR_DARKRED, 0x000080}, {CLR_DARKPINK, 0x800080}, {CLR_DARKGREEN, 0x008000},
+    {CLR_DARKCYAN, 0x808000}, {CLR_BROWN, 0x008080},   {CLR_PALEGRAY, 0xCCCCCC},
 };
 
 class Colours : public ::testing::TestWithParam<ColourCase> {};
@@ -66,6 +70,9 @@ struct LineCase {
     POINTL from, to;
     Pels expected;
 };
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LineCase lineCases[] = {
     {"horizontal", {2, 3}, {5, 3}, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
@@ -75,7 +82,10 @@ const LineCase lineCases[] = {
     {"single pel", {6, 6}, {6, 6}, {{6, 6}}},
     {"diagonal", {1, 1}, {4, 4}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
     {"shallow", {0, 0}, {4, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-    {"clipped at the edges", {-3, 7}, {12, 7}, {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}}},
+    {"clipped at the edges",
+     {-3, 7},
+     {12, 7},
+     {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}}},
     {"outside", {-5, -1}, {20, -1}, {}},
     {"steep clipped", {1, -10}, {3, 10}, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 5}, {3, 6}, {3, 7}}},
 };
@@ -132,6 +142,9 @@ struct BoxCase {
     POINTL from, corner;
     LONG left, bottom, right, top;  // inclusive bounds of the filled or outlined pels
 };
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BoxCase boxCases[] = {
     {"fill", DRO_FILL, {1, 2}, {4, 5}, 1, 2, 4, 5},

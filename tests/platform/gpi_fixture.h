@@ -14,7 +14,9 @@ namespace gpi_test {
 
 constexpr HAB anyAnchor = 1;
 
-inline size_t rowBytes(LONG width, int bits) { return ((static_cast<size_t>(width) * bits + 31) / 32) * 4; }
+inline size_t rowBytes(LONG width, int bits) {
+    return ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+}
 
 inline BITMAPINFOHEADER2 header24(LONG width, LONG height) {
     BITMAPINFOHEADER2 header{};
@@ -68,7 +70,8 @@ struct Rows {
         std::mt19937 random(seed);
         for (LONG y = 0; y < height; ++y)
             for (LONG x = 0; x < width; ++x)
-                set(x, y, static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random()));
+                set(x, y, static_cast<BYTE>(random()), static_cast<BYTE>(random()),
+                    static_cast<BYTE>(random()));
     }
 };
 

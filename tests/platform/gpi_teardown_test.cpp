@@ -46,7 +46,9 @@ public:
 
 StaticOwner theOwner;
 
-MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 }  // namespace
 
@@ -57,8 +59,8 @@ int main() {
     WinRegisterClass(hab, "teardown", &clientProc, CS_SIZEREDRAW, 0);
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
     HWND client = NULLHANDLE;
-    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "teardown", "teardown", 0, NULLHANDLE,
-                                          1, &client);
+    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "teardown", "teardown", 0,
+                                          NULLHANDLE, 1, &client);
     if (client == NULLHANDLE) return 1;
 
     for (Surface& s : theOwner.surfaces) {

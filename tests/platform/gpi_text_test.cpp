@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "platform/gpi_test.h"
@@ -97,7 +98,8 @@ TEST(Text, GlyphsAreTheExactColourAndTheBackgroundStays) {
         for (LONG x = 0; x < 200; ++x) {
             if (after.bgr(x, y) == background.bgr(x, y)) continue;
             ++changed;
-            ASSERT_EQ(after.bgr(x, y), white) << "pel (" << x << ", " << y << ") is neither background nor ink";
+            ASSERT_EQ(after.bgr(x, y), white)
+                << "pel (" << x << ", " << y << ") is neither background nor ink";
         }
     EXPECT_GT(changed, 100);
 }
@@ -114,6 +116,9 @@ TEST(Text, SameTextGivesTheSameBytes) {
 struct SizeCase {
     LONG height, width;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.height << " x " << c.width;
+}
 
 class FontSizes : public ::testing::TestWithParam<SizeCase> {};
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "platform/internal.h"
 #include "platform/win.h"
@@ -19,7 +20,9 @@ using namespace gpi_test;
 
 namespace {
 
-MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 class WindowSpace : public ::testing::Test {
 protected:
@@ -31,8 +34,8 @@ protected:
         ASSERT_NE(queue_, NULLHANDLE);
         ASSERT_TRUE(WinRegisterClass(hab_, "gpi test", &clientProc, CS_SIZEREDRAW, 0));
         ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
-        frame_ = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "gpi test", "gpi test", 0, NULLHANDLE, 1,
-                                    &client_);
+        frame_ = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "gpi test", "gpi test", 0, NULLHANDLE,
+                                    1, &client_);
         ASSERT_NE(client_, NULLHANDLE);
         RECTL rect{};
         ASSERT_TRUE(WinQueryWindowRect(client_, &rect));
@@ -69,7 +72,9 @@ protected:
         if (clientWidget == nullptr) return {};
         const QPoint at = clientWidget->mapTo(frame, QPoint(0, 0));
         const QPixmap grabbed = QGuiApplication::primaryScreen()->grabWindow(frame->winId());
-        return grabbed.toImage().convertToFormat(QImage::Format_RGB32).copy(QRect(at, QSize(width_, height_)));
+        return grabbed.toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(at, QSize(width_, height_)));
     }
     // Pel at PM (x, y) of the retained picture.
     QRgb pel(LONG x, LONG y) const { return picture().pixel(x, height_ - 1 - y) | 0xFF000000u; }
@@ -115,7 +120,8 @@ TEST_F(WindowSpace, DrawingLandsInThePictureWithRowZeroAtTheBottomAndIsShown) {
     EXPECT_EQ(pel(3, 2), 0xFFFF0000u);
     EXPECT_EQ(pel(4, 2), 0xFFCCCCCCu);
     EXPECT_EQ(pel(3, 3), 0xFFCCCCCCu);
-    EXPECT_EQ(picture().pixel(0, height_ - 1) | 0xFF000000u, 0xFFFF0000u) << "PM row 0 is the picture's last row";
+    EXPECT_EQ(picture().pixel(0, height_ - 1) | 0xFF000000u, 0xFFFF0000u)
+        << "PM row 0 is the picture's last row";
     EXPECT_EQ(picture().pixel(15, 0) | 0xFF000000u, 0xFF000080u) << "PM top row is the picture's first row";
     int white = 0;
     for (LONG y = 30; y < 60; ++y)

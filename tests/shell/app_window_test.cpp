@@ -1,4 +1,6 @@
 // AppWindow: the dispatcher's result rules and the order of run.
+#include "shell/app_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +11,6 @@
 #include "platform/internal.h"
 #include "platform/test_observer.h"
 #include "platform/win.h"
-#include "shell/app_window.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ public:
     ULONG called = 0;
     HWND createFrame = 0, createClient = 0;
 
-#define PROBE(name, number)                          \
-    int32_t name(MPARAM, MPARAM) override {          \
-        called = number;                             \
-        return answer;                               \
+#define PROBE(name, number)                 \
+    int32_t name(MPARAM, MPARAM) override { \
+        called = number;                    \
+        return answer;                      \
     }
     PROBE(onClose, WM_CLOSE)
     PROBE(onDestroy, WM_DESTROY)
@@ -57,7 +58,9 @@ public:
     }
 };
 
-MRESULT noProc(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
+MRESULT noProc(HWND, ULONG, MPARAM, MPARAM) {
+    return nullptr;
+}
 
 // The rule of one message: "discarded" (always default), "returned" (the handler's result, never
 // default), or a value v: v gives v without default ("equal"), anything else the default.
@@ -112,11 +115,22 @@ TEST_P(Dispatch, HandlerResultDecidesBetweenItsValueAndTheDefault) {
         bool defaulted = false;
         ULONG expected = 0;
         switch (c.rule) {
-            case Rule::Discarded: defaulted = true; break;
-            case Rule::Returned: expected = static_cast<ULONG>(answer); break;
-            case Rule::OneOrDefault: defaulted = answer != 1; expected = answer == 1 ? 1 : 0; break;
-            case Rule::MinusOneIsZero: defaulted = answer != -1; break;
-            case Rule::ZeroOrDefault: defaulted = answer != 0; break;
+            case Rule::Discarded:
+                defaulted = true;
+                break;
+            case Rule::Returned:
+                expected = static_cast<ULONG>(answer);
+                break;
+            case Rule::OneOrDefault:
+                defaulted = answer != 1;
+                expected = answer == 1 ? 1 : 0;
+                break;
+            case Rule::MinusOneIsZero:
+                defaulted = answer != -1;
+                break;
+            case Rule::ZeroOrDefault:
+                defaulted = answer != 0;
+                break;
         }
         const std::vector<ULONG> defaults = platform_test::defaultProcessedMessages();
         EXPECT_EQ(defaults.size(), defaulted ? 1u : 0u) << c.name << " answer " << answer;
@@ -129,7 +143,9 @@ TEST_P(Dispatch, HandlerResultDecidesBetweenItsValueAndTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllHandlers, Dispatch, ::testing::ValuesIn(dispatchCases),
-                         [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DispatchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DispatchOthers, MessagesAboveThe23GoToTheDefaultWithoutAHandler) {
     platform_test::setDefaultProcessingRecorded(true);
@@ -184,7 +200,9 @@ public:
 };
 
 RunWindow* runWindow = nullptr;
-MRESULT runProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return runWindow->dispatch(hwnd, msg, mp1, mp2); }
+MRESULT runProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return runWindow->dispatch(hwnd, msg, mp1, mp2);
+}
 
 TEST(Run, CreatesLoopsUntilQuitAndTearsDownInOrder) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -14,9 +14,13 @@
 #include "platform/internal.h"
 #include "platform/win_state.h"
 
-TestWindow::TestWindow() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+TestWindow::TestWindow() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
 
-TestWindow::~TestWindow() { close(); }
+TestWindow::~TestWindow() {
+    close();
+}
 
 bool TestWindow::open(AppWindow& window, PFNWP proc) {
     close();
@@ -31,8 +35,8 @@ bool TestWindow::open(AppWindow& window, PFNWP proc) {
     if (queue_ == 0) return false;
     if (!WinRegisterClass(anchor_, appWindowTitle, proc, CS_SIZEREDRAW, 0)) return false;
     ULONG flags = appFrameFlags;
-    frame_ = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, appWindowTitle, appWindowTitle, 0, NULLHANDLE, 1,
-                                &client_);
+    frame_ = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, appWindowTitle, appWindowTitle, 0,
+                                NULLHANDLE, 1, &client_);
     window.frameWindow = frame_;
     window.clientWindow = client_;
     return frame_ != 0 && client_ != 0;
@@ -59,13 +63,16 @@ QMainWindow* TestWindow::frameWidget() const {
     return qobject_cast<QMainWindow*>(platform_internal::frameWidget(frame_));
 }
 
-bool TestWindow::post(ULONG msg, MPARAM mp1, MPARAM mp2) { return WinPostMsg(client_, msg, mp1, mp2) != FALSE; }
+bool TestWindow::post(ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinPostMsg(client_, msg, mp1, mp2) != FALSE;
+}
 
 void TestWindow::sendKey(bool press, int qtKey, const QString& text, quint32 scan, bool autoRepeat,
                          Qt::KeyboardModifiers modifiers) {
     QWidget* target = clientWidget();
     if (target == nullptr) return;
-    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers, scan, 0, 0, text, autoRepeat);
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers, scan, 0, 0, text,
+                    autoRepeat);
     QApplication::sendEvent(target, &event);
 }
 
@@ -87,13 +94,17 @@ void TestWindow::sendMouse(int type, int x, int y, Qt::MouseButton button) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
                                       ? Qt::MouseButtons()
                                       : Qt::MouseButtons(button);
-    QMouseEvent event(static_cast<QEvent::Type>(type), local, global, type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    QMouseEvent event(static_cast<QEvent::Type>(type), local, global,
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
-void TestWindow::moveMouse(int x, int y) { sendMouse(QEvent::MouseMove, x, y, Qt::NoButton); }
-void TestWindow::pressButton(int x, int y, Qt::MouseButton button) { sendMouse(QEvent::MouseButtonPress, x, y, button); }
+void TestWindow::moveMouse(int x, int y) {
+    sendMouse(QEvent::MouseMove, x, y, Qt::NoButton);
+}
+void TestWindow::pressButton(int x, int y, Qt::MouseButton button) {
+    sendMouse(QEvent::MouseButtonPress, x, y, button);
+}
 void TestWindow::releaseButton(int x, int y, Qt::MouseButton button) {
     sendMouse(QEvent::MouseButtonRelease, x, y, button);
 }

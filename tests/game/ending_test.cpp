@@ -1,0 +1,312 @@
+// The ending screen, the high score in the profile and the name entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/gpi.h"
+#include "platform/win.h"
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr LONG kPaleGray = 0xcccccc;
+const char* const kGrid = "ABCDEFGHIJKLMNOPQRSTUVWXYZ,./-=!@#";
+
+class EndingTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        writeSettings();
+        openGame();
+    }
+    // Plays level 0 and loses the ball with the score given.
+    void endGameWithScore(int score) {
+        enterLevel(0);
+        game->score = score;
+        placeBall(200, 9, 0, -512);
+        game->playfield.ball.life = 1;
+        tick();
+        ASSERT_EQ(game->phase, 16);
+    }
+    QImage endingWithScore(int score, int best, const std::string& holder) {
+        const std::string scoreLine = " Score : " + std::to_string(score);
+        const std::string bestLine = "High Score : " + std::to_string(best) + " by " + holder;
+        return expectedPicture(window.anchor(), 0x773322, 0xff0000, 0,
+                               {{8, 104, CLR_WHITE, scoreLine},
+                                {24, 120, CLR_DARKGRAY, scoreLine},
+                                {8, 208, CLR_WHITE, bestLine},
+                                {24, 224, CLR_DARKGRAY, bestLine}});
+    }
+    QImage highScoreOnly(const std::string& text) {
+        return expectedPicture(window.anchor(), 0x773322, 0xff0000, 0,
+                               {{8, 208, CLR_BLACK, text}, {24, 224, CLR_WHITE, text}});
+    }
+    // The name entry as it should look: the grid in white, then each cell of the cursor's
+    // history drawn over it in its colour; with a name, the strip cleared and the name drawn.
+    QImage nameEntry(const std::vector<std::pair<int, LONG>>& cursorHistory, const char* name) {
+        std::vector<DrawOp> ops;
+        auto cell = [](int k, LONG colour) -> TextAt {
+            const int x = 16 + (k % 12) * 32;
+            const int y = 368 + 16 - (k / 12) * 32;
+            if (kGrid[k] == '#') return {x, y, colour, "END", 16, 5};
+            if (kGrid[k] == '@') return {x, y, colour, "BS", 16, 5};
+            return {x, y, colour, std::string(1, kGrid[k])};
+        };
+        for (int k = 0; kGrid[k] != '\0'; ++k) ops.push_back(cell(k, CLR_WHITE));
+        ops.push_back(TextAt{7, 105, CLR_BLACK, "High Score Name Entry."});
+        for (const auto& [k, colour] : cursorHistory) ops.push_back(cell(k, colour));
+        if (name != nullptr) {
+            ops.push_back(BoxAt{7, 16, 420, 101, kPaleGray});
+            ops.push_back(TextAt{7, 16, CLR_BLACK, name});
+        }
+        return expectedPicture(window.anchor(), kPaleGray, kPaleGray, 0, ops);
+    }
+    // Black ink in a grid cell: the cursor's highlight.
+    bool highlighted(int column, int row) {
+        const QImage shown = windowPicture();
+        const int x = 16 + column * 32;
+        const int y = 384 - row * 32;
+        for (int py = y - 5; py < y + 20; ++py)
+            for (int px = x; px < x + 32; ++px)
+                if (pel(shown, px, py) == kBlack) return true;
+        return false;
+    }
+    // Puts the mouse over a cell of the grid.
+    void pointAt(int column, int row) {
+        window.moveMouse(16 + column * 32 + 10, 400 - row * 32 - 10);
+        pump();
+    }
+    void pickAt(int column, int row) {
+        pointAt(column, row);
+        window.click(16 + column * 32 + 10, 400 - row * 32 - 10);
+        pump();
+    }
+    std::string name() const { return game->nameBuffer.get(); }
+};
+
+struct HighScoreCase {
+    const char* label;
+    const char* storedScore;  // null: none stored
+    const char* storedHolder;
+    int score;
+    bool entry;
+    int shownBest;
+    const char* shownHolder;
+};
+
+class HighScoreRules : public EndingTest, public ::testing::WithParamInterface<HighScoreCase> {};
+
+TEST_P(HighScoreRules, ScoreAgainstTheFlooredStoredScore) {
+    const HighScoreCase& c = GetParam();
+    if (c.storedScore != nullptr) writeProfileValue("hscore", c.storedScore);
+    if (c.storedHolder != nullptr) writeProfileValue("hsperson", c.storedHolder);
+    endGameWithScore(c.score);
+    EXPECT_EQ(game->nameEntryActive, c.entry ? 1 : 0);
+    if (c.entry) {
+        EXPECT_EQ(windowPicture(), nameEntry({}, nullptr));
+    } else {
+        EXPECT_EQ(windowPicture(), endingWithScore(c.score, c.shownBest, c.shownHolder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HighScoreRules,
+    ::testing::Values(HighScoreCase{"NothingStored200", nullptr, nullptr, 200, false, 200, "Default"},
+                      HighScoreCase{"NothingStored201", nullptr, nullptr, 201, true, 0, ""},
+                      HighScoreCase{"Stored150SeenAs200", "150", "Bob", 180, false, 200, "Default"},
+                      HighScoreCase{"Stored150Beaten", "150", "Bob", 201, true, 0, ""},
+                      HighScoreCase{"EqualIsNotHigh", "300", "Ann", 300, false, 300, "Ann"},
+                      HighScoreCase{"OneMoreIsHigh", "300", "Ann", 301, true, 0, ""},
+                      HighScoreCase{"LongHolderCut", "300", "A-holder-of-twenty-chars", 0, false, 300,
+                                    "A-holder-of-twe"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(EndingTest, HighScoreOnlyScreenShowsTheStoredValuesUnfloored) {
+    writeProfileValue("hscore", "150");
+    writeProfileValue("hsperson", "Bob");
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    EXPECT_EQ(windowPicture(), highScoreOnly("High Score : 150 by Bob"));
+}
+
+TEST_F(EndingTest, HighScoreOnlyScreenWithNothingStored) {
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    EXPECT_EQ(windowPicture(), highScoreOnly("High Score : 0 by Default"));
+}
+
+// A profile that cannot be opened: the high-score-only screen says so, the end of a game falls
+// back to 200 by "Default".
+TEST_F(EndingTest, UnopenableProfile) {
+    std::filesystem::create_directory(profilePath());
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    EXPECT_EQ(windowPicture(), highScoreOnly("High Score is Empty"));
+    tapKey(Qt::Key_Return);
+    endGameWithScore(150);
+    EXPECT_EQ(windowPicture(), endingWithScore(150, 200, "Default"));
+    EXPECT_TRUE(std::filesystem::is_directory(profilePath()));
+}
+
+TEST_F(EndingTest, FirstKeyPlacesTheCursorOnAWithoutShowingIt) {
+    endGameWithScore(500);
+    const QImage entry = windowPicture();
+    tapKey(Qt::Key_Right);
+    EXPECT_EQ(game->cursorColumn, 0);
+    EXPECT_EQ(game->cursorRow, 0);
+    EXPECT_EQ(windowPicture(), entry);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(name(), "A");
+    EXPECT_EQ(windowPicture(), nameEntry({}, "A"));
+}
+
+struct StepCase {
+    const char* label;
+    int column, row;
+    int qtKey;
+    const char* text;
+    int toColumn, toRow;
+};
+
+class CursorSteps : public EndingTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(CursorSteps, MoveWithinTheGridWithoutWrapping) {
+    const StepCase& c = GetParam();
+    endGameWithScore(500);
+    pointAt(c.column, c.row);
+    ASSERT_EQ(game->cursorColumn, c.column);
+    ASSERT_EQ(game->cursorRow, c.row);
+    tapKey(c.qtKey, c.text);
+    EXPECT_EQ(game->cursorColumn, c.toColumn);
+    EXPECT_EQ(game->cursorRow, c.toRow);
+    EXPECT_TRUE(highlighted(c.toColumn, c.toRow));
+    if (c.toColumn != c.column || c.toRow != c.row) EXPECT_FALSE(highlighted(c.column, c.row));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CursorSteps,
+    ::testing::Values(StepCase{"RightFromL", 11, 0, Qt::Key_Right, "", 11, 0},
+                      StepCase{"DownFromW", 10, 1, Qt::Key_Down, "", 10, 1},
+                      StepCase{"DownFromX", 11, 1, Qt::Key_J, "j", 11, 1},
+                      StepCase{"RightFromEnd", 9, 2, Qt::Key_L, "l", 9, 2},
+                      StepCase{"LeftFromA", 0, 0, Qt::Key_H, "h", 0, 0},
+                      StepCase{"UpFromA", 0, 0, Qt::Key_K, "k", 0, 0},
+                      StepCase{"UpFromM", 0, 1, Qt::Key_Up, "", 0, 0},
+                      StepCase{"DownFromA", 0, 0, Qt::Key_Down, "", 0, 1},
+                      StepCase{"LeftFromEnd", 9, 2, Qt::Key_Left, "", 8, 2},
+                      StepCase{"DownFromY", 0, 2, Qt::Key_Down, "", 0, 2}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(EndingTest, MouseMovesTheCursorWithTruncatingDivisions) {
+    endGameWithScore(500);
+    // The margin left of the grid is column 0; the strip above the top row is row 0.
+    window.moveMouse(5, 410);
+    pump();
+    EXPECT_EQ(game->cursorColumn, 0);
+    EXPECT_EQ(game->cursorRow, 0);
+    EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_BLACK}}, nullptr));
+    // Outside the grid: the position is kept but nothing is highlighted.
+    window.moveMouse(200, 150);
+    pump();
+    EXPECT_EQ(game->cursorRow, (400 - 150) / 32);
+    EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_BLACK}, {0, CLR_WHITE}}, nullptr));
+    // A click there adds nothing but redraws the name.
+    window.click(200, 150);
+    pump();
+    EXPECT_EQ(name(), "");
+    EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_BLACK}, {0, CLR_WHITE}}, ""));
+}
+
+TEST_F(EndingTest, BackSpaceAndTheEightCharacterLimit) {
+    endGameWithScore(500);
+    pickAt(8, 2);  // BS on an empty name
+    EXPECT_EQ(name(), "");
+    for (int i = 0; i < 9; ++i) pickAt(i, 0);
+    EXPECT_EQ(name(), "ABCDEFGH");
+    pickAt(8, 2);
+    EXPECT_EQ(name(), "ABCDEFG");
+    pickAt(2, 2);
+    EXPECT_EQ(name(), "ABCDEFG,");
+    EXPECT_TRUE(sameRect(windowPicture(), nameEntry({}, "ABCDEFG,"), 7, 16, 420, 102));
+}
+
+TEST_F(EndingTest, DoubleClickPicksTwice) {
+    endGameWithScore(500);
+    pointAt(1, 0);
+    window.pressButton(16 + 32 + 10, 390);
+    window.releaseButton(16 + 32 + 10, 390);
+    window.doubleClick(16 + 32 + 10, 390);
+    window.releaseButton(16 + 32 + 10, 390);
+    pump();
+    EXPECT_EQ(name(), "BB");
+}
+
+TEST_F(EndingTest, EndWritesTheHolderAndShowsIt) {
+    endGameWithScore(345);
+    pickAt(3, 0);
+    pickAt(0, 0);
+    pickAt(1, 1);
+    EXPECT_EQ(name(), "DAN");
+    pickAt(11, 2);  // the empty cell after END adds nothing
+    EXPECT_EQ(name(), "DAN");
+    pickAt(9, 2);
+    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_EQ(profileValue("hsperson"), "DAN");
+    EXPECT_EQ(profileValue("hscore"), "345");
+    EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
+    // The entry is over: New and Enter go back to the title.
+    command(1);
+    EXPECT_EQ(game->phase, 0);
+}
+
+TEST_F(EndingTest, EndWithAnEmptyNameStoresTheAtSign) {
+    endGameWithScore(250);
+    pickAt(9, 2);
+    EXPECT_EQ(profileValue("hsperson"), "@");
+    EXPECT_EQ(profileValue("hscore"), "250");
+    EXPECT_EQ(windowPicture(), endingWithScore(250, 250, "@"));
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 0);
+}
+
+TEST_F(EndingTest, KeysTypeAndEndTheName) {
+    endGameWithScore(260);
+    tapKey(Qt::Key_Right);  // the cursor appears on A
+    tapKey(Qt::Key_Right);
+    tapKey(Qt::Key_Return);
+    tapKey(Qt::Key_Down);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(name(), "BN");
+    EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_WHITE}, {1, CLR_BLACK}, {1, CLR_WHITE}, {13, CLR_BLACK}}, "BN"));
+    tapKey(Qt::Key_Down);
+    for (int i = 0; i < 8; ++i) tapKey(Qt::Key_Right);
+    EXPECT_EQ(game->cursorColumn, 9);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(profileValue("hsperson"), "BN");
+}
+
+TEST_F(EndingTest, NewDuringTheNameEntryDoesNothing) {
+    endGameWithScore(500);
+    const QImage entry = windowPicture();
+    command(1);
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->nameEntryActive, 1);
+    EXPECT_EQ(windowPicture(), entry);
+}
+
+TEST_F(EndingTest, NextGameFindsTheNewHighScore) {
+    endGameWithScore(400);
+    pickAt(25 % 12, 25 / 12);  // Z
+    pickAt(9, 2);
+    tapKey(Qt::Key_Return);
+    endGameWithScore(400);
+    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_EQ(windowPicture(), endingWithScore(400, 400, "Z"));
+}
+
+}  // namespace
+}  // namespace game_test

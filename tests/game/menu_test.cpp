@@ -1,0 +1,153 @@
+// Menu commands: New in every phase, About, the sound switch and its profile value, help.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/win.h"
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+class MenuTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        writeSettings();
+    }
+};
+
+TEST_F(MenuTest, WithoutAStoredSwitchSoundStartsOffAndOffIsChecked) {
+    openGame();
+    EXPECT_EQ(game->soundOn, 0);
+    EXPECT_FALSE(window.menuChecked(7));
+    EXPECT_TRUE(window.menuChecked(8));
+}
+
+struct SoundCase {
+    USHORT command;
+    const char* stored;
+    int soundOn;
+    USHORT checked;
+    USHORT unchecked;
+};
+
+class SoundSwitch : public MenuTest, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundSwitch, StoresTheValueMovesTheMarkAndHoldsForTheNextStart) {
+    const SoundCase& c = GetParam();
+    // Start from the other setting.
+    writeProfileValue("sound", c.soundOn != 0 ? "0" : "1");
+    openGame();
+    EXPECT_TRUE(window.menuChecked(c.unchecked));
+    command(c.command);
+    EXPECT_EQ(game->soundOn, c.soundOn);
+    EXPECT_EQ(profileValue("sound"), c.stored);
+    EXPECT_TRUE(window.menuChecked(c.checked));
+    EXPECT_FALSE(window.menuChecked(c.unchecked));
+    // The same command again writes again.
+    std::filesystem::remove(profilePath());
+    command(c.command);
+    EXPECT_EQ(profileValue("sound"), c.stored);
+    EXPECT_TRUE(window.menuChecked(c.checked));
+
+    closeGame();
+    openGame();
+    EXPECT_EQ(game->soundOn, c.soundOn);
+    EXPECT_TRUE(window.menuChecked(c.checked));
+    EXPECT_FALSE(window.menuChecked(c.unchecked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SoundSwitch,
+                         ::testing::Values(SoundCase{7, "1", 1, 7, 8}, SoundCase{8, "0", 0, 8, 7}));
+
+TEST_F(MenuTest, SwitchThatCannotBeStoredHoldsForThisRun) {
+    std::filesystem::create_directory(profilePath());
+    openGame();
+    command(7);
+    EXPECT_EQ(game->soundOn, 1);
+    EXPECT_TRUE(window.menuChecked(7));
+    EXPECT_TRUE(std::filesystem::is_directory(profilePath()));
+}
+
+TEST_F(MenuTest, AboutBoxShowsTheVersionAndTheMakers) {
+    openGame();
+    const size_t before = window.boxes().size();
+    command(5);
+    ASSERT_EQ(window.boxes().size(), before + 1);
+    const auto& box = window.boxes().back();
+    EXPECT_EQ(box.text, "version 1.11\nprogram Halvorun\npicture DAK");
+    EXPECT_EQ(box.caption, "TORVAN");
+    EXPECT_EQ(box.style, MB_OK | MB_INFORMATION);
+    EXPECT_EQ(box.owner, window.client());
+}
+
+TEST_F(MenuTest, MissingHelpLibraryIsReportedOnceAndHelpDoesNothing) {
+    openGame();
+    ASSERT_GE(window.boxes().size(), 1u);
+    const auto& box = window.boxes().front();
+    EXPECT_EQ(box.text, "ヘルプインスタンス不良");
+    EXPECT_EQ(box.caption, "エラー");
+    EXPECT_EQ(box.style, MB_OK | MB_ERROR);
+    EXPECT_EQ(box.owner, window.frame());
+    EXPECT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(game->helpInstance, 0u);
+    const QImage title = windowPicture();
+    for (USHORT id : {31, 32, 33}) command(id);
+    EXPECT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(windowPicture(), title);
+}
+
+TEST_F(MenuTest, NewOnTheTitleStartsAGame) {
+    openGame();
+    command(1);
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+}
+
+TEST_F(MenuTest, NewDuringPlayOrOnAnIntroStartsAgain) {
+    openGame();
+    enterLevel(2);
+    game->score = 60;
+    command(1);
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(game->score, 0);
+    game->levelIndex = 3;
+    game->score = 10;
+    command(1);
+    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(game->score, 0);
+}
+
+TEST_F(MenuTest, NewOnTheEndingReturnsToTheTitle) {
+    openGame();
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    command(1);
+    EXPECT_EQ(game->phase, 0);
+}
+
+TEST_F(MenuTest, CommandIsRecognisedByItsLowWord) {
+    openGame();
+    window.post(WM_COMMAND, MPFROMLONG(0x00070001), nullptr);
+    pump();
+    EXPECT_EQ(game->phase, 4);
+}
+
+TEST_F(MenuTest, UnknownCommandsDoNothing) {
+    openGame();
+    const QImage title = windowPicture();
+    const size_t boxes = window.boxes().size();
+    for (USHORT id : {0, 2, 6, 9, 30, 34, 0xFFFF}) command(id);
+    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(window.boxes().size(), boxes);
+    EXPECT_EQ(windowPicture(), title);
+    EXPECT_EQ(profileValue("sound"), "<none>");
+}
+
+}  // namespace
+}  // namespace game_test

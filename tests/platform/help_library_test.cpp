@@ -1,0 +1,113 @@
+// The help library reader: panels, paragraphs, lists and links, and what it skips.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <random>
+#include <string>
+
+#include "platform/helplibrary.h"
+
+namespace {
+
+QByteArray fixture(const char* name) {
+    QFile file(QStringLiteral(HELP_FIXTURES "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// A block as text, links written [[N|label]] again.
+QString blockText(const HelpBlock& block) {
+    QString text;
+    for (const HelpSpan& span : block.spans) {
+        text += span.link != 0 ? QString("[[%1|%2]]").arg(span.link).arg(span.text) : span.text;
+    }
+    return (block.listItem ? "- " : "") + text;
+}
+
+TEST(HelpLibraryTest, PanelsParagraphsListsAndLinks) {
+    const HelpLibrary library = HelpLibrary::parse(fixture("TORVAN.HLP"), "TORVAN.HLP");
+    ASSERT_EQ(library.panels().size(), 4u);
+    const int numbers[] = {91, 201, 202, 203};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(library.panels()[i].number, numbers[i]);
+
+    const HelpPanel* playing = library.panel(91);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->title, "Playing the test game");
+    ASSERT_EQ(playing->blocks.size(), 3u);
+    EXPECT_EQ(blockText(playing->blocks[0]), "The test game has a paddle and a ball.");
+    EXPECT_EQ(blockText(playing->blocks[1]), "- Press Enter to start.");
+    EXPECT_EQ(blockText(playing->blocks[2]), "- Read the [[202|general help]] or the [[201|index help]].");
+    EXPECT_EQ(library.panel(202)->blocks[0].spans[0].text, "Text with <b>markup</b> & \"entities\" shown as text.");
+    EXPECT_EQ(library.panel(5), nullptr);
+}
+
+TEST(HelpLibraryTest, ProblemsAreReportedAndSkipped) {
+    testing::internal::CaptureStderr();
+    const HelpLibrary library = HelpLibrary::parse(fixture("broken.hlp"), "broken.hlp");
+    const std::string traced = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(library.panels().size(), 2u) << traced;
+    const HelpPanel& first = library.panels()[0];
+    EXPECT_EQ(first.number, 10);
+    EXPECT_EQ(first.title, "First") << "a repeated number must not replace the first panel";
+    ASSERT_EQ(first.blocks.size(), 1u);
+    EXPECT_EQ(blockText(first.blocks[0]), "Kept line.");
+    const HelpPanel& second = library.panels()[1];
+    EXPECT_EQ(second.number, 12);
+    ASSERT_EQ(second.blocks.size(), 1u);
+    EXPECT_EQ(blockText(second.blocks[0]),
+              "A link to a missing panel stays as text. A [[10|good link]] stays a link. Last kept line.");
+    // One line for each problem: text outside, repeat, four bad .panel lines, the directive,
+    // four broken links and the missing target.
+    EXPECT_EQ(lineCount(traced), 12) << traced;
+    EXPECT_NE(traced.find("panel 10 repeats"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("missing panel 999"), std::string::npos) << traced;
+}
+
+TEST(HelpLibraryTest, JunkNeverCrashesAndFloodsNoTrace) {
+    std::mt19937 random(7);
+    QByteArray junk(2 << 20, '\0');
+    for (char& c : junk) c = static_cast<char>(random());
+    // Sprinkle directives and link starts through it, so every path of the reader runs.
+    for (int at = 0; at + 16 < junk.size(); at += 997) {
+        const char* piece = (at / 997) % 3 == 0 ? "\n.panel 1 X\n[[" : ((at / 997) % 3 == 1 ? "\n.panel 1" : "]]|\n- ");
+        std::memcpy(junk.data() + at, piece, std::strlen(piece));
+    }
+    testing::internal::CaptureStderr();
+    const HelpLibrary library = HelpLibrary::parse(junk, "junk");
+    const std::string traced = testing::internal::GetCapturedStderr();
+    EXPECT_LE(library.panels().size(), 1u);
+    EXPECT_LE(lineCount(traced), 20) << "a broken file floods the trace";
+}
+
+TEST(HelpLibraryTest, LoadRefusesHugeEmptyAndMissingFiles) {
+    QTemporaryDir dir;
+    const QString huge = dir.filePath("huge.hlp");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray panel = ".panel 1 Big\n" + QByteArray(1 << 20, 'x') + "\n";
+        for (int i = 0; i < 9; ++i) file.write(panel);
+    }
+    const QString empty = dir.filePath("empty.hlp");
+    QFile(empty).open(QIODevice::WriteOnly);
+    HelpLibrary library;
+    for (const QString& path : {huge, empty, dir.filePath("missing.hlp"), dir.path()}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(HelpLibrary::load(path, &library)) << path.toStdString();
+        EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << path.toStdString();
+    }
+    EXPECT_TRUE(HelpLibrary::load(QStringLiteral(HELP_FIXTURES "/TORVAN.HLP"), &library));
+    EXPECT_EQ(library.panels().size(), 4u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("TORVAN_TRACE", "1", 1);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
