@@ -11,7 +11,7 @@ HelpKeyFilter::HelpKeyFilter(HWND instance, QObject* frame) : QObject(frame), in
 
 bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 || true) return false;
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
     HelpInstance* instance = HelpInstance::find(instance_);
     if (instance == nullptr) return false;
     // The release goes nowhere either: the program never saw the press.

@@ -57,7 +57,8 @@ bool readOtherImage(const char* fileName, TranslatedImage& image) {
     }
     initTranslatedHeader(image, width, height, 24);
     // Qt keeps the top row first; the translated rows start at the bottom.
-    const size_t copy = std::min<size_t>(row, static_cast<size_t>(picture.bytesPerLine()));
+    // Only the pels: Qt's row padding holds whatever it holds.
+    const size_t copy = std::min<size_t>(size_t{width} * 3, static_cast<size_t>(picture.bytesPerLine()));
     for (uint32_t y = 0; y < height; ++y) {
         std::memcpy(image.rows.data() + static_cast<size_t>(height - 1 - y) * row, picture.constScanLine(y), copy);
     }

@@ -178,7 +178,9 @@ void GameTest::enterLevel(int level) {
     command(1);
     WinStopTimer(window.anchor(), window.client(), 1);
     game->levelIndex = level;
-    tapKey(Qt::Key_Return);
+    // Enter's press alone: its release would already launch the ball.
+    window.post(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SCANCODE, 1, 0x84), MPFROM2SHORT(0, VK_NEWLINE));
+    pump();
     ASSERT_EQ(game->phase, 1);
     ASSERT_EQ(game->playfield.levelNumber, level);
 }

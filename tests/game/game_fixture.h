@@ -67,8 +67,8 @@ protected:
     void openGame();
     void closeGame();
 
-    // Starts a game and enters level n; the real 40 ms timer is stopped so that the test gives
-    // every tick itself.
+    // Starts a game and enters level n with the ball parked; the real 40 ms timer is stopped so
+    // that the test gives every tick itself.
     void enterLevel(int level);
     // One timer tick, dispatched.
     void tick();

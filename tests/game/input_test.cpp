@@ -152,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, Launching,
                          ::testing::Values(std::make_pair(int(Qt::Key_Return), ""),
                                            std::make_pair(int(Qt::Key_Space), " ")));
 
+TEST_F(InputTest, ReleaseOfTheEnterThatStartedTheLevelLaunches) {
+    command(1);
+    WinStopTimer(window.anchor(), window.client(), 1);
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, 1);
+    EXPECT_EQ(field().query(QueryBallMoving), 0);
+    releaseKey(Qt::Key_Return);
+    EXPECT_EQ(field().query(QueryBallMoving), 1);
+}
+
 TEST_F(InputTest, KeypadEnterDoesNothingInAnyPhase) {
     tapKey(Qt::Key_Enter);
     EXPECT_EQ(game->phase, 0);
@@ -208,19 +218,22 @@ class FastForward : public InputTest, public ::testing::WithParamInterface<const
 TEST_P(FastForward, RunsTheModelAndRedrawsThePlayScreen) {
     enterLevel(0);
     tapKey(Qt::Key_Space, " ");
+    tick();
     // A ball high up and rising runs until it is low and falling again.
     placeBall(200, 200, 0, 512);
     keepOnlyBlocks({});
     tapKey(Qt::Key_S, GetParam());
     EXPECT_LE(field().ball.y, field().fieldHeight / 4);
     EXPECT_LE(field().ball.vy, 0);
-    // The full redraw leaves the window with the pieces and the back buffer without them.
+    // The rebuilt play screen, without the moving pieces until the next tick draws them.
+    const QImage shown = windowPicture();
+    EXPECT_TRUE(allPels(shown, 16, 16, 272, 400, tintAsPel(levelTintColours[0])));
+    EXPECT_EQ(surfacePicture(game->screenSurface), shown);
+    EXPECT_EQ(surfacePicture(game->backdropSurface), shown);
+    tick();
     const int paddleX = 16 + field().paddleLeftPx();
     EXPECT_TRUE(allPels(windowPicture(), paddleX + paddleInset, 16 + paddleInset, paddleX + 32 - paddleInset,
                         48 - paddleInset, paddleColour));
-    EXPECT_TRUE(allPels(surfacePicture(game->screenSurface), 16, 16, 272, 416 - 16,
-                        tintAsPel(levelTintColours[0])));
-    EXPECT_EQ(surfacePicture(game->screenSurface), surfacePicture(game->backdropSurface));
     // Blocks destroyed on the way score nothing.
     EXPECT_EQ(game->score, 0);
 }

@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                      FOURCC_OS2BMP, MMIO_MEDIATYPE_IMAGE, MMIO_CANREADTRANSLATED},
         IdentifyCase{"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, false, MMIO_SUCCESS, FOURCC_DOS, 0, 0},
         IdentifyCase{"empty", Bytes{}, false, MMIO_SUCCESS, FOURCC_DOS, 0, 0},
-        IdentifyCase{"truncatedpng", pngHeader, false, MMIO_SUCCESS, FOURCC_DOS, 0, 0},
+        // Recognised by its signature; reading it fails later.
+        IdentifyCase{"pngsignature", pngHeader, false, MMIO_SUCCESS, FOURCC_QTIMAGE, MMIO_MEDIATYPE_IMAGE,
+                     MMIO_CANREADTRANSLATED},
         IdentifyCase{"wave", bmp_test::waveFile(), false, MMIO_SUCCESS, FOURCC_WAVE, MMIO_MEDIATYPE_AUDIO, 0},
         IdentifyCase{"missing", Bytes{}, true, MMIO_ERROR, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
