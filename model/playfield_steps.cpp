@@ -122,10 +122,11 @@ int Playfield::hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnS
                     break;
             }
             result = i;
-        }
-        // A block that survives the hit pushes the ball back out of it.
-        if (restoreOnSurvivor && block.hitTestBox(hitX, hitY, hitW, hitH) != ContactNone) {
-            ball.restorePosition();
+            // A block that survives the hit pushes the ball back out of it. (Untouched blocks
+            // would answer the re-test with no contact, so only hit ones are asked again.)
+            if (restoreOnSurvivor && block.hitTestBox(hitX, hitY, hitW, hitH) != ContactNone) {
+                ball.restorePosition();
+            }
         }
     }
     return result;

@@ -60,7 +60,7 @@ protected:
         ops.push_back(TextAt{7, 105, CLR_BLACK, "High Score Name Entry."});
         for (const auto& [k, colour] : cursorHistory) ops.push_back(cell(k, colour));
         if (name != nullptr) {
-            ops.push_back(BoxAt{7, 16, 420, 101, kPaleGray});
+            ops.push_back(BoxAt{7, 16, 420, 101, CLR_PALEGRAY});
             ops.push_back(TextAt{7, 16, CLR_BLACK, name});
         }
         return expectedPicture(window.anchor(), kPaleGray, kPaleGray, 0, ops);

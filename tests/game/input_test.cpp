@@ -221,16 +221,18 @@ TEST_P(FastForward, RunsTheModelAndRedrawsThePlayScreen) {
     tick();
     // A ball high up and rising runs until it is low and falling again.
     placeBall(200, 200, 0, 512);
-    keepOnlyBlocks({});
+    keepOnlyBlocks({0});
     tapKey(Qt::Key_S, GetParam());
     EXPECT_LE(field().ball.y, field().fieldHeight / 4);
     EXPECT_LE(field().ball.vy, 0);
     // The rebuilt play screen, without the moving pieces until the next tick draws them.
     const QImage shown = windowPicture();
-    EXPECT_TRUE(allPels(shown, 16, 16, 272, 400, tintAsPel(levelTintColours[0])));
+    EXPECT_TRUE(allPels(shown, 16, 16, 272, 300, tintAsPel(levelTintColours[0])));
+    EXPECT_TRUE(allPels(shown, 16, 320, 48, 336, blockLife1Colour));
     EXPECT_EQ(surfacePicture(game->screenSurface), shown);
     EXPECT_EQ(surfacePicture(game->backdropSurface), shown);
     tick();
+    ASSERT_EQ(game->phase, 1);
     const int paddleX = 16 + field().paddleLeftPx();
     EXPECT_TRUE(allPels(windowPicture(), paddleX + paddleInset, 16 + paddleInset, paddleX + 32 - paddleInset,
                         48 - paddleInset, paddleColour));

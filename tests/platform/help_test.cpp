@@ -166,7 +166,12 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
 
 INSTANTIATE_TEST_SUITE_P(Places, HelpLibraryPlaceTest,
                          testing::Values(Place::CurrentFolder, Place::HelpColonList, Place::HelpSemicolonList,
-                                         Place::ProgramShare, Place::ProgramParentShare));
+                                         Place::ProgramShare, Place::ProgramParentShare),
+                         [](const testing::TestParamInfo<Place>& info) {
+                             const char* names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList",
+                                                    "ProgramShare", "ProgramParentShare"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
 
 TEST_F(HelpTest, CurrentFolderComesFirst) {
     QTemporaryDir current;
@@ -316,7 +321,10 @@ INSTANTIATE_TEST_SUITE_P(Items, HelpMenuTest,
                                          std::make_pair(USHORT{31}, "General help"),
                                          std::make_pair(USHORT{33}, "Help for help"),
                                          // An item without a panel of its own gets the window's help.
-                                         std::make_pair(USHORT{1}, "Playing the test game")));
+                                         std::make_pair(USHORT{1}, "Playing the test game")),
+                         [](const testing::TestParamInfo<std::pair<USHORT, const char*>>& info) {
+                             return "Item" + std::to_string(info.param.first);
+                         });
 
 TEST_F(HelpTest, DestroyedInstanceClosesItsViewerAndStopsAnswering) {
     openFixture();

@@ -245,6 +245,8 @@ struct NotAProfile {
     std::string content;
 };
 
+void PrintTo(const NotAProfile& file, std::ostream* out) { *out << file.name; }
+
 class ProfileRefusedTest : public ProfileTest, public testing::WithParamInterface<NotAProfile> {};
 
 TEST_P(ProfileRefusedTest, IsLeftAsItIsAndGivesNoHandle) {
