@@ -68,6 +68,8 @@ void BM_Step(benchmark::State& state) {
     }
     reportAllocations(state, allocations - before - setupAllocations);
     state.counters["restarts"] = static_cast<double>(restarts);
+    // One block array per setup: shows that the counting sees the allocations there are.
+    state.counters["setupAllocations"] = static_cast<double>(setupAllocations);
 }
 BENCHMARK(BM_Step)->DenseRange(0, 4)->ArgName("type");
 

@@ -127,7 +127,12 @@ void fillGradient(HPS ps, LONG x0, LONG y0, LONG x1, LONG y1, LONG colourA, LONG
         std::free(steps);
     }
     const HBITMAP fresh = GpiCreateBitmap(ps, &header, 0, nullptr, nullptr);
-    GpiSetBitmap(ps, fresh);
+    if (fresh == NULLHANDLE || fresh == HBM_ERROR) {
+        std::free(pels);
+        return;
+    }
+    // Nothing refers to the bitmap selected before (its Surface keeps only a stale mark), so it goes.
+    GpiDeleteBitmap(GpiSetBitmap(ps, fresh));
     GpiSetBitmapBits(ps, 0, static_cast<LONG>(h), pels, &table);
     std::free(pels);
 }

@@ -11,7 +11,7 @@
 void tintWithGradient(HPS ps, LONG colourA, LONG colourB, LONG flags, LONG strength);
 
 // Selects into ps a new |x1 - x0| x |y1 - y0| bitmap holding only the gradient; the bitmap selected
-// before is deselected and left alive. Nothing changes when its rows cannot be allocated.
+// before is deselected and deleted. Nothing changes when its rows cannot be allocated.
 void fillGradient(HPS ps, LONG x0, LONG y0, LONG x1, LONG y1, LONG colourA, LONG colourB, LONG flags);
 
 // Fills both headers for a width x height picture of 1 plane and 24 bits (cbImage = width x height).

@@ -41,10 +41,16 @@ APIRET DosBeep(ULONG frequency, ULONG durationMs) {
 
 namespace platform_test {
 
-const std::vector<Tone>& requestedTones() { return tones(); }
+const std::vector<Tone>& requestedTones() {
+    return tones();
+}
 
-void clearRequestedTones() { tones().clear(); }
+void clearRequestedTones() {
+    tones().clear();
+}
 
-void settleTones() { SoundPlayer::settle(); }
+void settleTones() {
+    SoundPlayer::settle();
+}
 
 }  // namespace platform_test

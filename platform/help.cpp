@@ -133,7 +133,9 @@ BOOL WinAssociateHelpInstance(HWND helpInstance, HWND frame) {
     return TRUE;
 }
 
-BOOL WinDestroyHelpInstance(HWND helpInstance) { return instances().erase(helpInstance) != 0 ? TRUE : FALSE; }
+BOOL WinDestroyHelpInstance(HWND helpInstance) {
+    return instances().erase(helpInstance) != 0 ? TRUE : FALSE;
+}
 
 namespace platform_internal {
 

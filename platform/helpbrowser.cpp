@@ -4,7 +4,9 @@
 
 namespace {
 
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
 QString link(const QUrl& address, const QString& label) {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(escaped(address.toString()), escaped(label));
@@ -16,13 +18,20 @@ QString page(const QString& title, const QString& body) {
 
 }  // namespace
 
-HelpBrowser::HelpBrowser(const HelpLibrary* library, QWidget* parent) : QTextBrowser(parent), library_(library) {
+HelpBrowser::HelpBrowser(const HelpLibrary* library, QWidget* parent)
+    : QTextBrowser(parent), library_(library) {
     setOpenExternalLinks(false);
 }
 
-QUrl HelpBrowser::panelAddress(int number) { return QUrl(QStringLiteral("help:panel/%1").arg(number)); }
-QUrl HelpBrowser::indexAddress() { return QUrl(QStringLiteral("help:index")); }
-QUrl HelpBrowser::usingHelpAddress() { return QUrl(QStringLiteral("help:using")); }
+QUrl HelpBrowser::panelAddress(int number) {
+    return QUrl(QStringLiteral("help:panel/%1").arg(number));
+}
+QUrl HelpBrowser::indexAddress() {
+    return QUrl(QStringLiteral("help:index"));
+}
+QUrl HelpBrowser::usingHelpAddress() {
+    return QUrl(QStringLiteral("help:using"));
+}
 
 QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     // Nothing outside the library is ever fetched: no files, no images, no network.
@@ -34,16 +43,17 @@ QString HelpBrowser::pageHtml(const QUrl& address) const {
     const QString path = address.path();
     if (path == QLatin1String("index")) return indexHtml();
     if (path == QLatin1String("using")) {
-        return page(QStringLiteral("Using help"),
-                    QStringLiteral("<p>Help shows one panel at a time. Underlined words are links: click one "
-                                   "to go to the panel it names.</p>"
-                                   "<ul><li>Back returns to the panel shown before; Forward goes again to the "
-                                   "one you came back from.</li>"
-                                   "<li>Index lists every panel of the help.</li>"
-                                   "<li>Press F1 in the game window for help on the game, or on a highlighted "
-                                   "menu item for help on that command.</li></ul>"
-                                   "<p>Start with the %1.</p>")
-                        .arg(link(indexAddress(), QStringLiteral("index"))));
+        return page(
+            QStringLiteral("Using help"),
+            QStringLiteral("<p>Help shows one panel at a time. Underlined words are links: click one "
+                           "to go to the panel it names.</p>"
+                           "<ul><li>Back returns to the panel shown before; Forward goes again to the "
+                           "one you came back from.</li>"
+                           "<li>Index lists every panel of the help.</li>"
+                           "<li>Press F1 in the game window for help on the game, or on a highlighted "
+                           "menu item for help on that command.</li></ul>"
+                           "<p>Start with the %1.</p>")
+                .arg(link(indexAddress(), QStringLiteral("index"))));
     }
     if (path.startsWith(QLatin1String("panel/"))) {
         bool ok = false;

@@ -11,7 +11,9 @@
 HelpInstance::HelpInstance(HWND handle, HelpLibrary library, QString title, const HelpTableTemplate* table)
     : handle_(handle), library_(std::move(library)), title_(std::move(title)), table_(table) {}
 
-HelpInstance::~HelpInstance() { releaseWidgets(); }
+HelpInstance::~HelpInstance() {
+    releaseWidgets();
+}
 
 void HelpInstance::releaseWidgets() {
     for (const QPointer<HelpKeyFilter>& filter : filters_) delete filter.data();

@@ -136,9 +136,10 @@ HelpLibrary HelpLibrary::parse(const QByteArray& bytes, const QString& name) {
         for (HelpBlock& block : library.panels_[i].blocks) {
             for (HelpSpan& span : block.spans) {
                 if (span.link != 0 && numbers.count(span.link) == 0) {
-                    problems.report(panelLines[i], QString("panel %1 links to missing panel %2, shown as text")
-                                                       .arg(library.panels_[i].number)
-                                                       .arg(span.link));
+                    problems.report(panelLines[i],
+                                    QString("panel %1 links to missing panel %2, shown as text")
+                                        .arg(library.panels_[i].number)
+                                        .arg(span.link));
                     span.link = 0;
                 }
             }

@@ -19,7 +19,8 @@ QToolButton* button(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-HelpViewer::HelpViewer(const HelpLibrary* library, const QString& title) : browser_(new HelpBrowser(library, this)) {
+HelpViewer::HelpViewer(const HelpLibrary* library, const QString& title)
+    : browser_(new HelpBrowser(library, this)) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("helpViewer"));
     browser_->setObjectName(QStringLiteral("helpText"));
@@ -59,7 +60,9 @@ void HelpViewer::showPanel(int number) {
     showAddress(number == 0 ? HelpBrowser::usingHelpAddress() : HelpBrowser::panelAddress(number));
 }
 
-void HelpViewer::showIndex() { showAddress(HelpBrowser::indexAddress()); }
+void HelpViewer::showIndex() {
+    showAddress(HelpBrowser::indexAddress());
+}
 
 void HelpViewer::showAddress(const QUrl& address) {
     browser_->setSource(address, QTextDocument::HtmlResource);

@@ -43,7 +43,9 @@ HINI nextHandle() {
     return last;
 }
 
-void traceLine(const std::string& text) { trace((text + "\n").c_str()); }
+void traceLine(const std::string& text) {
+    trace((text + "\n").c_str());
+}
 
 void traceOnce(bool* done, const char* text) {
     if (*done) return;
@@ -129,7 +131,8 @@ bool writeProfileFile(const QString& path, const std::string& text) {
         return false;
     }
     // The rename itself must reach the disk too.
-    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -176,7 +179,8 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
         case ReadResult::Missing:
             break;
         case ReadResult::Refused:
-            traceLine("PrfOpenProfile: " + path.toStdString() + " cannot be read (" + problem + "), left as it is");
+            traceLine("PrfOpenProfile: " + path.toStdString() + " cannot be read (" + problem +
+                      "), left as it is");
             return NULLHANDLE;
         case ReadResult::Read:
             if (!PrfIni::parse(text, &profile.ini, &problem)) {
@@ -191,7 +195,9 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
     return handle;
 }
 
-BOOL PrfCloseProfile(HINI hini) { return profiles().erase(hini) != 0 ? TRUE : FALSE; }
+BOOL PrfCloseProfile(HINI hini) {
+    return profiles().erase(hini) != 0 ? TRUE : FALSE;
+}
 
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {
     const std::string* value = findValue(hini, app, key);

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -13,7 +15,9 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Bytes that would break a line or that the reader would not take back as they are.
-bool isControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+bool isControl(unsigned char c) {
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+}
 
 void appendHex(std::string* out, unsigned char c) {
     static const char digits[] = "0123456789ABCDEF";
@@ -67,9 +71,15 @@ bool unescaped(std::string_view text, std::string* out) {
         }
         if (++i == text.size()) return false;
         switch (text[i]) {
-            case '\\': out->push_back('\\'); break;
-            case 'n': out->push_back('\n'); break;
-            case 'r': out->push_back('\r'); break;
+            case '\\':
+                out->push_back('\\');
+                break;
+            case 'n':
+                out->push_back('\n');
+                break;
+            case 'r':
+                out->push_back('\r');
+                break;
             case 'x': {
                 if (i + 2 >= text.size()) return false;
                 const int high = hexValue(text[i + 1]);
@@ -79,7 +89,8 @@ bool unescaped(std::string_view text, std::string* out) {
                 i += 2;
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
     return true;
@@ -100,18 +111,21 @@ bool PrfIni::parse(std::string_view text, PrfIni* out, std::string* problem) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (std::any_of(line.begin(), line.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); })) {
+        if (std::any_of(line.begin(), line.end(),
+                        [](char c) { return isControl(static_cast<unsigned char>(c)); })) {
             return fail("control characters");
         }
         const std::string_view content = trimmed(line);
         Line entry;
         entry.raw = std::string(line);
         if (content.empty() || content.front() == '#' || content.front() == ';') {
-            (out->sections_.empty() ? out->preamble_ : out->sections_.back().lines).push_back(std::move(entry));
+            (out->sections_.empty() ? out->preamble_ : out->sections_.back().lines)
+                .push_back(std::move(entry));
             continue;
         }
         if (content.front() == '[') {
-            if (content.size() < 3 || content.back() != ']') return fail("not a section, key=value or comment");
+            if (content.size() < 3 || content.back() != ']')
+                return fail("not a section, key=value or comment");
             Section section;
             if (!unescaped(content.substr(1, content.size() - 2), &section.name)) return fail("bad escape");
             section.raw = entry.raw;
@@ -167,7 +181,8 @@ void PrfIni::set(std::string_view app, std::string_view key, std::string_view va
         target = &sections_.back();
     }
     // After the last key, so that trailing comments and blank lines stay at the end.
-    auto at = std::find_if(target->lines.rbegin(), target->lines.rend(), [](const Line& l) { return l.pair; });
+    auto at =
+        std::find_if(target->lines.rbegin(), target->lines.rend(), [](const Line& l) { return l.pair; });
     target->lines.insert(at.base(), Line{true, std::string(key), std::string(value), raw});
 }
 

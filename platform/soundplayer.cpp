@@ -5,8 +5,9 @@
 #include <QMediaDevices>
 #include <QThread>
 #include <QTimer>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/soundtone.h"
 #include "platform/trace.h"
@@ -29,7 +30,8 @@ SoundPlayer* SoundPlayer::instance() {
 void SoundPlayer::shutdown() {
     if (player_ == nullptr) return;
     SoundPlayer* player = player_;
-    QMetaObject::invokeMethod(player, [player] { player->release(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        player, [player] { player->release(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete player;
@@ -45,7 +47,8 @@ void SoundPlayer::request(ULONG frequency, ULONG durationMs) {
 
 void SoundPlayer::settle() {
     if (player_ == nullptr || QThread::currentThread() == thread_) return;
-    QMetaObject::invokeMethod(player_, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        player_, [] {}, Qt::BlockingQueuedConnection);
 }
 
 bool SoundPlayer::findDevice() {
@@ -66,10 +69,7 @@ bool SoundPlayer::findDevice() {
 }
 
 void SoundPlayer::release() {
-    if (sink_ != nullptr) {
-        sink_->disconnect(this);
-        sink_->stop();
-    }
+    if (sink_ != nullptr) sink_->stop();
     delete sink_;
     delete tone_;
     sink_ = nullptr;
@@ -85,9 +85,11 @@ void SoundPlayer::play(ULONG frequency, ULONG durationMs) {
     sink_ = new QAudioSink(device_, format_);
     // The sink reports idle as soon as it has taken the last samples, long before the server has
     // played them; stopping it then would cut the tone. It is freed a while after the tone instead.
-    QAudioSink* sink = sink_;
-    QTimer::singleShot(std::chrono::milliseconds(durationMs) + std::chrono::seconds(1), this, [this, sink] {
-        if (sink == sink_) release();
+    const quint64 tone = ++toneCount_;
+    const qint64 releaseAfterMs =
+        std::min<qint64>(qint64{durationMs} + 1000, std::numeric_limits<int>::max());
+    QTimer::singleShot(static_cast<int>(releaseAfterMs), this, [this, tone] {
+        if (tone == toneCount_) release();
     });
     sink_->start(tone_);
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/internal.h"
 #include "platform/test_observer.h"
@@ -28,6 +29,16 @@ QElapsedTimer& serviceClock() {
 int applicationArgc = 1;
 char applicationName[] = "torvan";
 char* applicationArgv[] = {applicationName, nullptr};
+
+// Qt's rounding policy rounds the screen's own factor but not one asked for by QT_SCALE_FACTOR;
+// a fractional ratio would blur the pels, so that one is rounded the same way.
+void roundAskedScaleFactor() {
+    bool ok = false;
+    const double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || asked <= 0) return;
+    const int whole = std::max(1, qRound(asked));
+    if (whole != asked) qputenv("QT_SCALE_FACTOR", QByteArray::number(whole));
+}
 
 void makeLiberationFontsAvailable() {
     if (QFontDatabase::families().contains(QStringLiteral("Liberation Serif"))) return;
@@ -195,6 +206,7 @@ HAB WinInitialize(ULONG options) {
     if (theServices != nullptr) return theServices->anchor;
     if (QCoreApplication::instance() == nullptr) {
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+        roundAskedScaleFactor();
         new QApplication(applicationArgc, applicationArgv);
         if (QCoreApplication::instance() == nullptr) return 0;
         theServices = new WindowServices;

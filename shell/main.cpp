@@ -1,10 +1,11 @@
 // The program's entry and its one window object.
+#include "game/game_window.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
 
 MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-static AppWindow theGameWindow(clientWindowProc);
+static GameWindow theGameWindow(clientWindowProc);
 
 MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return theGameWindow.dispatch(hwnd, msg, mp1, mp2);

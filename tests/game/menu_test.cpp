@@ -1,6 +1,7 @@
 // Menu commands: New in every phase, About, the sound switch and its profile value, help.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +15,12 @@ class MenuTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        // The help library is looked for in the current folder first; no other place may offer it.
+        unsetenv("HELP");
         writeSettings();
+    }
+    void copyHelpLibrary() {
+        std::filesystem::copy_file(TORVAN_SOURCE_DIR "/resources/TORVAN.HLP", folder + "/TORVAN.HLP");
     }
 };
 
@@ -98,6 +104,26 @@ TEST_F(MenuTest, MissingHelpLibraryIsReportedOnceAndHelpDoesNothing) {
     EXPECT_EQ(window.boxes().size(), 1u);
     EXPECT_EQ(game->phase, 0);
     EXPECT_EQ(windowPicture(), title);
+}
+
+TEST_F(MenuTest, HelpLibraryInPlaceGivesAnInstanceAndNoBox) {
+    copyHelpLibrary();
+    openGame();
+    EXPECT_TRUE(window.boxes().empty());
+    EXPECT_NE(game->helpInstance, 0u);
+    for (USHORT id : {31, 32, 33}) command(id);
+    EXPECT_TRUE(window.boxes().empty());
+    EXPECT_EQ(game->phase, 0);
+}
+
+TEST_F(MenuTest, HelpThatCannotBeAssociatedIsReported) {
+    copyHelpLibrary();
+    openGame();
+    EXPECT_EQ(game->createHelp(window.anchor(), 0), 0u);
+    ASSERT_EQ(window.boxes().size(), 1u);
+    EXPECT_EQ(window.boxes()[0].text, "アソシエイト不良");
+    EXPECT_EQ(window.boxes()[0].caption, "エラー");
+    EXPECT_EQ(window.boxes()[0].style, MB_OK | MB_ERROR);
 }
 
 TEST_F(MenuTest, NewOnTheTitleStartsAGame) {

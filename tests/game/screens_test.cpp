@@ -34,6 +34,7 @@ protected:
 
 TEST_F(ScreensTest, FirstPaintFitsAndCentresTheFrameOnce) {
     openGame();
+    window.pump(50);
     ASSERT_GE(window.count(WM_PAINT), 1);
     EXPECT_EQ(window.clientWidget()->width(), 420);
     EXPECT_EQ(window.clientWidget()->height(), 416);

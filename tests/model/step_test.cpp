@@ -74,7 +74,9 @@ TEST(Step, PaddleHeldAgainstTheRightEdgeIsPutBack) {
             field.step();
             EXPECT_EQ(field.paddle.x, kFieldWidth - 4096);
             // In type 2 a hop's placement follows and records the clamped position instead.
-            if (level != 2) EXPECT_EQ(field.paddle.prevX, kFieldWidth - 4096 + field.paddle.speed);
+            if (level != 2) {
+                EXPECT_EQ(field.paddle.prevX, kFieldWidth - 4096 + field.paddle.speed);
+            }
         }
     }
 }

@@ -16,7 +16,9 @@ QByteArray fixture(const char* name) {
     return file.readAll();
 }
 
-int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // A block as text, links written [[N|label]] again.
 QString blockText(const HelpBlock& block) {
@@ -40,7 +42,8 @@ TEST(HelpLibraryTest, PanelsParagraphsListsAndLinks) {
     EXPECT_EQ(blockText(playing->blocks[0]), "The test game has a paddle and a ball.");
     EXPECT_EQ(blockText(playing->blocks[1]), "- Press Enter to start.");
     EXPECT_EQ(blockText(playing->blocks[2]), "- Read the [[202|general help]] or the [[201|index help]].");
-    EXPECT_EQ(library.panel(202)->blocks[0].spans[0].text, "Text with <b>markup</b> & \"entities\" shown as text.");
+    EXPECT_EQ(library.panel(202)->blocks[0].spans[0].text,
+              "Text with <b>markup</b> & \"entities\" shown as text.");
     EXPECT_EQ(library.panel(5), nullptr);
 }
 
@@ -73,7 +76,8 @@ TEST(HelpLibraryTest, JunkNeverCrashesAndFloodsNoTrace) {
     for (char& c : junk) c = static_cast<char>(random());
     // Sprinkle directives and link starts through it, so every path of the reader runs.
     for (int at = 0; at + 16 < junk.size(); at += 997) {
-        const char* piece = (at / 997) % 3 == 0 ? "\n.panel 1 X\n[[" : ((at / 997) % 3 == 1 ? "\n.panel 1" : "]]|\n- ");
+        const char* piece =
+            (at / 997) % 3 == 0 ? "\n.panel 1 X\n[[" : ((at / 997) % 3 == 1 ? "\n.panel 1" : "]]|\n- ");
         std::memcpy(junk.data() + at, piece, std::strlen(piece));
     }
     testing::internal::CaptureStderr();

@@ -1,5 +1,7 @@
 // The help services with a real frame and a real viewer window (offscreen): finding the library,
 // showing panels, the index, links, back and forward, and F1 in the frame and its menu.
+#include "platform/help.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +20,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/help.h"
 #include "platform/internal.h"
 #include "platform/win.h"
 
@@ -27,7 +28,9 @@ namespace {
 const char* const viewerTitle = "TORVAN のヘルプ";
 const QString fixtureLibrary = QStringLiteral(HELP_FIXTURES "/TORVAN.HLP");
 
-MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 // The record as the game fills it in.
 struct HelpRecord {
@@ -55,7 +58,8 @@ protected:
         queue_ = WinCreateMsgQueue(anchor_, 0);
         ASSERT_TRUE(WinRegisterClass(anchor_, "HelpTest", clientProc, 0, 0));
         ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_ICON | FCF_TASKLIST;
-        frame_ = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "HelpTest", "Help test", 0, 0, 1, &client_);
+        frame_ =
+            WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "HelpTest", "Help test", 0, 0, 1, &client_);
         ASSERT_NE(frame_, 0u);
         frameWidget_ = qobject_cast<QMainWindow*>(platform_internal::frameWidget(frame_));
         ASSERT_NE(frameWidget_, nullptr);
@@ -124,6 +128,12 @@ protected:
 
 enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare, ProgramParentShare };
 
+std::string placeName(Place place) {
+    const char* const names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList", "ProgramShare",
+                                 "ProgramParentShare"};
+    return names[static_cast<int>(place)];
+}
+
 class HelpLibraryPlaceTest : public HelpTest, public testing::WithParamInterface<Place> {};
 
 TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
@@ -167,11 +177,7 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
 INSTANTIATE_TEST_SUITE_P(Places, HelpLibraryPlaceTest,
                          testing::Values(Place::CurrentFolder, Place::HelpColonList, Place::HelpSemicolonList,
                                          Place::ProgramShare, Place::ProgramParentShare),
-                         [](const testing::TestParamInfo<Place>& info) {
-                             const char* names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList",
-                                                    "ProgramShare", "ProgramParentShare"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         [](const testing::TestParamInfo<Place>& info) { return placeName(info.param); });
 
 TEST_F(HelpTest, CurrentFolderComesFirst) {
     QTemporaryDir current;
@@ -209,8 +215,8 @@ TEST_F(HelpTest, MissingOrBrokenLibraryGivesNoInstanceAndAReturnCode) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("\x00\x01\x02 not a library \xff\xfe", 20));
     }
-    for (const std::string& name : {QString("MISSING-%1.HLP").arg(getpid()).toStdString(), std::string("HUGE.HLP"),
-                                    std::string("JUNK.HLP"), std::string("")}) {
+    for (const std::string& name : {QString("MISSING-%1.HLP").arg(getpid()).toStdString(),
+                                    std::string("HUGE.HLP"), std::string("JUNK.HLP"), std::string("")}) {
         HelpRecord record(name);
         EXPECT_EQ(WinCreateHelpInstance(anchor_, &record.init), 0u) << name;
         EXPECT_EQ(record.init.ulReturnCode, HMERR_OPEN_LIB) << name;
@@ -307,7 +313,8 @@ TEST_P(HelpMenuTest, F1OnAHighlightedItemShowsItsPanel) {
     processEvents();
     // Hover the item as the mouse would.
     const QPoint over = menu->actionGeometry(item).center();
-    QMouseEvent move(QEvent::MouseMove, over, menu->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, over, menu->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
     processEvents();
     ASSERT_EQ(menu->activeAction(), item);

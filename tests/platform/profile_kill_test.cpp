@@ -42,7 +42,8 @@ pid_t startWriter(const std::string& path, long start) {
     }
     pollfd ready{output[0], POLLIN, 0};
     char word[6] = {};
-    const bool started = poll(&ready, 1, 20000) == 1 && read(output[0], word, 5) == 5 && std::string(word) == "ready";
+    const bool started =
+        poll(&ready, 1, 20000) == 1 && read(output[0], word, 5) == 5 && std::string(word) == "ready";
     close(output[0]);
     if (!started) {
         kill(pid, SIGKILL);
@@ -106,7 +107,8 @@ TEST(ProfileKillTest, KilledWriterLeavesOldOrNewVersion) {
         Version now;
         ASSERT_TRUE(readWholeVersion(path, &now)) << "round " << round;
         // Keys are only ever added and numbers only grow: an older file coming back would show.
-        EXPECT_TRUE(std::includes(now.keys.begin(), now.keys.end(), previous.keys.begin(), previous.keys.end()))
+        EXPECT_TRUE(
+            std::includes(now.keys.begin(), now.keys.end(), previous.keys.begin(), previous.keys.end()))
             << "round " << round;
         EXPECT_GE(now.newest, previous.newest) << "round " << round;
         previous = now;

@@ -27,7 +27,9 @@ void writeFile(const QString& path, const std::string& text) {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 std::string queryString(HINI profile, PCSZ app, PCSZ key, PCSZ fallback, ULONG size = 256,
                         ULONG* stored = nullptr) {
@@ -141,11 +143,22 @@ TEST_F(ProfileTest, QueryIntReadsTheNumberTheValueStartsWith) {
         const char* value;
         LONG expected;
     };
-    const Case cases[] = {{"1", 1},          {"0", 0},      {"250", 250},       {"  42", 42},
-                          {"7 lives", 7},    {"-13", -13},  {"+5", 5},          {"12abc", 12},
-                          {"abc", -99},      {"", -99},     {"- 5", -99},       {" \t", -99},
-                          {"2147483647", 2147483647}, {"99999999999999999999", 2147483647},
-                          {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1}};
+    const Case cases[] = {{"1", 1},
+                          {"0", 0},
+                          {"250", 250},
+                          {"  42", 42},
+                          {"7 lives", 7},
+                          {"-13", -13},
+                          {"+5", 5},
+                          {"12abc", 12},
+                          {"abc", -99},
+                          {"", -99},
+                          {"- 5", -99},
+                          {" \t", -99},
+                          {"2147483647", 2147483647},
+                          {"99999999999999999999", 2147483647},
+                          {"-2147483648", -2147483647 - 1},
+                          {"-99999999999", -2147483647 - 1}};
     for (const Case& c : cases) {
         ASSERT_TRUE(store("torvan.ini", "torvan", "hscore", c.value));
         const HINI profile = PrfOpenProfile(0, "torvan.ini");
@@ -161,14 +174,22 @@ TEST_F(ProfileTest, NamesAndValuesAreKeptByteForByte) {
         const char* value;
     };
     const Entry entries[] = {
-        {"torvan", "spaces", "  both ends  "},  {"torvan", "lines", "one\ntwo\r\nthree"},
-        {"torvan", "slash", "C:\\TORVAN\\x41"}, {"torvan", "equals", "a=b=c"},
-        {"torvan", "section", "[torvan]"},      {"torvan", "comment", "# not a comment"},
-        {"torvan", "control", "\x01\x1f\x7f\t"}, {"torvan", "utf8", "\xe5\x90\x8d\xe5\x89\x8d"},
-        {"torvan", "empty", ""},                {"torvan", "=", "key is an equals sign"},
-        {"torvan", " padded key ", "1"},        {"torvan", "[k]", "2"},
-        {"torvan", "#k", "3"},                  {"torvan", ";k", "4"},
-        {"a]b", "key", "app with a bracket"},   {" app ", "key", "app with blanks"},
+        {"torvan", "spaces", "  both ends  "},
+        {"torvan", "lines", "one\ntwo\r\nthree"},
+        {"torvan", "slash", "C:\\TORVAN\\x41"},
+        {"torvan", "equals", "a=b=c"},
+        {"torvan", "section", "[torvan]"},
+        {"torvan", "comment", "# not a comment"},
+        {"torvan", "control", "\x01\x1f\x7f\t"},
+        {"torvan", "utf8", "\xe5\x90\x8d\xe5\x89\x8d"},
+        {"torvan", "empty", ""},
+        {"torvan", "=", "key is an equals sign"},
+        {"torvan", " padded key ", "1"},
+        {"torvan", "[k]", "2"},
+        {"torvan", "#k", "3"},
+        {"torvan", ";k", "4"},
+        {"a]b", "key", "app with a bracket"},
+        {" app ", "key", "app with blanks"},
         {"[x]", "key", "app in brackets"},
     };
     const HINI writer = PrfOpenProfile(0, "torvan.ini");
@@ -245,7 +266,9 @@ struct NotAProfile {
     std::string content;
 };
 
-void PrintTo(const NotAProfile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const NotAProfile& file, std::ostream* out) {
+    *out << file.name;
+}
 
 class ProfileRefusedTest : public ProfileTest, public testing::WithParamInterface<NotAProfile> {};
 
@@ -267,7 +290,9 @@ std::string hugeProfile() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProfileRefusedTest,
-    testing::Values(NotAProfile{"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0[torvan]\nsound=1\n", 26)},
+    testing::Values(NotAProfile{"binary", std::string("\x7f"
+                                                      "ELF\x02\x01\x01\0\0\0[torvan]\nsound=1\n",
+                                                      26)},
                     NotAProfile{"nul", std::string("[torvan]\nsound=1\0\n", 18)},
                     NotAProfile{"prose", "[torvan]\nsound=1\nthis line is no setting\n"},
                     NotAProfile{"keyBeforeSection", "sound=1\n[torvan]\n"},

@@ -89,17 +89,12 @@ public:
         qputenv("PULSE_CLIENTCONFIG", clientConfig.fileName().toLocal8Bit());
         qputenv("HOME", runtime.toLocal8Bit());
 
-        QStringList arguments{"-n",
-                              "--daemonize=no",
-                              "--exit-idle-time=-1",
-                              "--use-pid-file=no",
-                              "--log-target=stderr",
-                              "-L",
-                              // Without rewinds the monitor hears what a listener would: a rewind on a
-                              // new stream re-renders audio the monitor has already handed out.
-                              QString("module-null-sink sink_name=%1 rate=%2 norewinds=1").arg(sinkName).arg(recordRate),
-                              "-L",
-                              "module-native-protocol-unix auth-anonymous=1 socket=" + pulseDir + "/native"};
+        QStringList arguments{
+            "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr", "-L",
+            // Without rewinds the monitor hears what a listener would: a rewind on a
+            // new stream re-renders audio the monitor has already handed out.
+            QString("module-null-sink sink_name=%1 rate=%2 norewinds=1").arg(sinkName).arg(recordRate), "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + pulseDir + "/native"};
         QString program = QStandardPaths::findExecutable("pulseaudio");
         if (program.isEmpty()) {
             *problem = "pulseaudio is not installed";
@@ -184,9 +179,9 @@ protected:
         QProcess recorder;
         recorder.setStandardOutputFile(file);
         recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        recorder.start("parec", {"-s", pulse->address(), "-d", QString(sinkName) + ".monitor",
-                                 "--format=s16le", "--rate=" + QString::number(recordRate), "--channels=1",
-                                 "--latency-msec=10", "--raw"});
+        recorder.start(
+            "parec", {"-s", pulse->address(), "-d", QString(sinkName) + ".monitor", "--format=s16le",
+                      "--rate=" + QString::number(recordRate), "--channels=1", "--latency-msec=10", "--raw"});
         EXPECT_TRUE(recorder.waitForStarted(5000));
         // The monitor takes a moment to deliver its first samples; play only once they flow.
         EXPECT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 10000));

@@ -50,9 +50,12 @@ TEST(SoundSilentTest, PitchOutOfRangeIsRefusedButRecorded) {
         ULONG frequency;
         APIRET result;
     };
-    const Case cases[] = {{0, ERROR_INVALID_FREQUENCY},    {36, ERROR_INVALID_FREQUENCY},
-                          {37, NO_ERROR},                  {32767, NO_ERROR},
-                          {32768, ERROR_INVALID_FREQUENCY}, {0xFFFFFFFF, ERROR_INVALID_FREQUENCY}};
+    const Case cases[] = {{0, ERROR_INVALID_FREQUENCY},
+                          {36, ERROR_INVALID_FREQUENCY},
+                          {37, NO_ERROR},
+                          {32767, NO_ERROR},
+                          {32768, ERROR_INVALID_FREQUENCY},
+                          {0xFFFFFFFF, ERROR_INVALID_FREQUENCY}};
     for (const Case& c : cases) EXPECT_EQ(DosBeep(c.frequency, 10), c.result) << c.frequency;
     platform_test::settleTones();
     ASSERT_EQ(platform_test::requestedTones().size(), std::size(cases));

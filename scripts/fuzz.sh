@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the fuzz tree with clang and runs each fuzz target for a bounded time on its seeds; fails on
+# any finding (the input is kept under the tree's findings/ folder).
+#   scripts/fuzz.sh              60 s per target in build/fuzz
+#   TORVAN_FUZZ_SECONDS=10 TORVAN_FUZZ_DIR=build/mine scripts/fuzz.sh
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+dir="${TORVAN_FUZZ_DIR:-$here/build/fuzz}"
+seconds="${TORVAN_FUZZ_SECONDS:-60}"
+
+generator=()
+if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  CXX=clang++ cmake -S "$here" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTORVAN_FUZZ=ON -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF
+else
+  cmake -S "$here" -B "$dir" >/dev/null
+fi
+# Only the fuzz targets and what they link, so unrelated folders cannot hold the run up.
+cmake --build "$dir" --parallel "$(nproc)" --target image_fuzzer
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Damaged pictures make Qt's readers warn on every input.
+export QT_LOGGING_RULES="*.debug=false;*.warning=false"
+unset QT_QPA_PLATFORM
+
+run() {
+  local target="$1"; shift
+  local corpus="$dir/fuzz-corpus/$target" findings="$dir/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  echo "== fuzzing $target for ${seconds}s"
+  "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" "$@"
+}
+
+images="$here/tests/fixtures/images"
+run image_fuzzer "$images/valid" "$images/malformed"

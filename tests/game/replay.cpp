@@ -1,0 +1,99 @@
+#include "tests/game/replay.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace game_test {
+
+namespace {
+
+int qtKeyOf(const std::string& key) {
+    if (key == "Left") return Qt::Key_Left;
+    if (key == "Right") return Qt::Key_Right;
+    if (key == "Space") return Qt::Key_Space;
+    return 0;
+}
+
+}  // namespace
+
+bool readRecording(const std::string& path, Recording* out) {
+    std::ifstream file(path);
+    if (!file) return false;
+    std::string line;
+    bool ended = false;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "key") {
+            ReplayEvent event;
+            std::string action;
+            in >> event.tick >> action >> event.key;
+            if (!in || (action != "press" && action != "release") || qtKeyOf(event.key) == 0) return false;
+            event.press = action == "press";
+            out->events.push_back(event);
+        } else if (kind == "end") {
+            ReplayResult& r = out->result;
+            std::string score, blocks, phase, level;
+            in >> r.ticks >> score >> r.score >> blocks >> r.blocksLeft >> phase >> r.phase >> level >> r.levelIndex;
+            if (!in || score != "score" || blocks != "blocks" || phase != "phase" || level != "level") return false;
+            ended = true;
+        } else {
+            return false;
+        }
+    }
+    return ended;
+}
+
+bool writeRecording(const std::string& path, const Recording& recording) {
+    std::ofstream file(path);
+    file << "# Level 0 played by keeping the paddle under the ball; key events by timer tick.\n";
+    for (const ReplayEvent& event : recording.events) {
+        file << "key " << event.tick << (event.press ? " press " : " release ") << event.key << "\n";
+    }
+    const ReplayResult& r = recording.result;
+    file << "end " << r.ticks << " score " << r.score << " blocks " << r.blocksLeft << " phase " << r.phase
+         << " level " << r.levelIndex << "\n";
+    return static_cast<bool>(file);
+}
+
+void ReplayDriver::startLevelZero() {
+    window_.pressKey(Qt::Key_Return);
+    window_.pump();
+    window_.releaseKey(Qt::Key_Return);
+    window_.pump();
+    WinStopTimer(window_.anchor(), window_.client(), 1);
+    window_.pressKey(Qt::Key_Return);
+    window_.pump();
+    window_.releaseKey(Qt::Key_Return);
+    window_.pump();
+}
+
+void ReplayDriver::send(const ReplayEvent& event) {
+    const int key = qtKeyOf(event.key);
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    if (event.press) {
+        window_.pressKey(key, text);
+    } else {
+        window_.releaseKey(key, text);
+    }
+    window_.pump();
+}
+
+void ReplayDriver::tick() {
+    window_.post(WM_TIMER, MPFROMSHORT(1), nullptr);
+    window_.pump();
+}
+
+ReplayResult ReplayDriver::result(int ticks) const {
+    ReplayResult r;
+    r.ticks = ticks;
+    r.score = game_.score;
+    r.blocksLeft = game_.playfield.query(QueryBlocksLeft);
+    r.phase = game_.phase;
+    r.levelIndex = game_.levelIndex;
+    return r;
+}
+
+}  // namespace game_test
