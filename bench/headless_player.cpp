@@ -17,10 +17,16 @@ int wantedDirection(const Playfield& field) {
     return 0;
 }
 
-void press(Playfield& field, int command) { field.controlPaddle(ActionPress, command); }
-void release(Playfield& field, int command) { field.controlPaddle(ActionRelease, command); }
+void press(Playfield& field, int command) {
+    field.controlPaddle(ActionPress, command);
+}
+void release(Playfield& field, int command) {
+    field.controlPaddle(ActionRelease, command);
+}
 
-int commandFor(int direction) { return direction > 0 ? CommandRight : CommandLeft; }
+int commandFor(int direction) {
+    return direction > 0 ? CommandRight : CommandLeft;
+}
 
 // Held steering (types 0, 3, 4): a key is down exactly while the paddle should move that way.
 void steerHeld(Playfield& field, int& held) {

@@ -14,16 +14,23 @@ namespace {
 
 std::string inputFile;
 
-void removeInputFile() { std::remove(inputFile.c_str()); }
+void removeInputFile() {
+    std::remove(inputFile.c_str());
+}
 
-size_t rowBytes24(size_t width) { return (width * 24 + 31) / 32 * 4; }
+size_t rowBytes24(size_t width) {
+    return (width * 24 + 31) / 32 * 4;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* folder =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     inputFile = std::string(folder) + "/torvan-image-fuzz-" + std::to_string(getpid()) + ".img";
     std::atexit(removeInputFile);
+    // Large pictures go through the same code as small ones, only slower.
+    platform_test::setPictureByteLimit(uint64_t{4} << 20);
     return 0;
 }
 
@@ -38,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BITMAPINFOHEADER2 header{};
     BITMAPINFO2* table = nullptr;
     if (readBitmapFile(info, inputFile.c_str(), &bits, &header, &table) == 1) {
-        if (header.cBitCount != 24 || header.cPlanes != 1 || info.width != header.cx || info.height != header.cy ||
-            info.width == 0 || info.height == 0) {
+        if (header.cBitCount != 24 || header.cPlanes != 1 || info.width != header.cx ||
+            info.height != header.cy || info.width == 0 || info.height == 0) {
             std::abort();
         }
         // Touch both ends of what the loader promises, so a short block shows up.

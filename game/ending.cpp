@@ -84,7 +84,9 @@ void GameWindow::showEnding(bool checkHighScore) {
     showScreen(screen);
 }
 
-void GameWindow::showHighScore() { showEnding(false); }
+void GameWindow::showHighScore() {
+    showEnding(false);
+}
 
 void GameWindow::openNameEntry() {
     cursorColumn = -1;
@@ -133,7 +135,9 @@ void GameWindow::drawGridCell(HPS ps, char ch, int column, int row) {
 namespace {
 
 // The number of entry characters, counted within their buffer.
-int entryLength(const char* characters) { return static_cast<int>(strnlen(characters, kEntryCharactersSize)); }
+int entryLength(const char* characters) {
+    return static_cast<int>(strnlen(characters, kEntryCharactersSize));
+}
 
 }  // namespace
 
@@ -181,7 +185,8 @@ int GameWindow::moveCursor(int mode, int a, int b) {
     if (redraw) {
         if (isValid(cursorColumn, cursorRow)) {
             GpiSetColor(screen, frameLightColour);
-            drawGridCell(screen, entryCharacters[cursorRow * gridColumns + cursorColumn], cursorColumn, cursorRow);
+            drawGridCell(screen, entryCharacters[cursorRow * gridColumns + cursorColumn], cursorColumn,
+                         cursorRow);
         }
         if (isValid(column, row)) {
             GpiSetColor(screen, textColour);

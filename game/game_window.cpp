@@ -15,7 +15,9 @@ constexpr const char* kEntryCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ,./-=!@#";
 constexpr int kEntryCharactersSize = 64;
 
 // Zeroed: a name the settings file does not supply is the empty string.
-std::unique_ptr<char[]> newNameBuffer(int size) { return std::make_unique<char[]>(size); }
+std::unique_ptr<char[]> newNameBuffer(int size) {
+    return std::make_unique<char[]>(size);
+}
 
 // Reads one white-space separated word into a 256-byte buffer. A longer word is cut and the rest
 // of it skipped, so it never runs into the next name. false at the end of the file.
@@ -89,20 +91,13 @@ void GameWindow::readSettings() {
     std::FILE* file = std::fopen("initial.txt", "r");
     if (file == nullptr) return;
 
-    char* names[15] = {profileName.get(),
-                       titlePictureName.get(),
-                       endingPictureName.get(),
-                       chipPictureName.get(),
-                       introPictureNames[0].get(),
-                       backgroundPictureNames[0].get(),
-                       introPictureNames[1].get(),
-                       backgroundPictureNames[1].get(),
-                       introPictureNames[2].get(),
-                       backgroundPictureNames[2].get(),
-                       introPictureNames[3].get(),
-                       backgroundPictureNames[3].get(),
-                       introPictureNames[4].get(),
-                       backgroundPictureNames[4].get(),
+    char* names[15] = {profileName.get(),          titlePictureName.get(),
+                       endingPictureName.get(),    chipPictureName.get(),
+                       introPictureNames[0].get(), backgroundPictureNames[0].get(),
+                       introPictureNames[1].get(), backgroundPictureNames[1].get(),
+                       introPictureNames[2].get(), backgroundPictureNames[2].get(),
+                       introPictureNames[3].get(), backgroundPictureNames[3].get(),
+                       introPictureNames[4].get(), backgroundPictureNames[4].get(),
                        introPictureNames[5].get()};
     bool more = true;
     for (char* name : names) {

@@ -16,18 +16,18 @@ struct KeyRow {
 };
 
 constexpr KeyRow kPlayPressRows[] = {
-    {VK_LEFT, ',', 'h', KeyAction::Steer, 1, 0},    {VK_RIGHT, '.', 'l', KeyAction::Steer, 2, 0},
-    {VK_UP, 'a', 'k', KeyAction::Steer, 3, 0},      {VK_DOWN, 'z', 'j', KeyAction::Steer, 0, 0},
-    {VK_NEWLINE, ' ', 0, KeyAction::Steer, 4, 0},   {VK_ESC, 'Q', 'q', KeyAction::GiveUp, 0, 0},
-    {VK_HOME, 'R', 'r', KeyAction::Restart, 0, 0},  {0, 'S', 's', KeyAction::FastForward, 0, 0},
+    {VK_LEFT, ',', 'h', KeyAction::Steer, 1, 0},   {VK_RIGHT, '.', 'l', KeyAction::Steer, 2, 0},
+    {VK_UP, 'a', 'k', KeyAction::Steer, 3, 0},     {VK_DOWN, 'z', 'j', KeyAction::Steer, 0, 0},
+    {VK_NEWLINE, ' ', 0, KeyAction::Steer, 4, 0},  {VK_ESC, 'Q', 'q', KeyAction::GiveUp, 0, 0},
+    {VK_HOME, 'R', 'r', KeyAction::Restart, 0, 0}, {0, 'S', 's', KeyAction::FastForward, 0, 0},
 };
 
 // Releases steer only: the first five rows.
 constexpr int kPlayReleaseRowCount = 5;
 
 constexpr KeyRow kEndingRows[] = {
-    {VK_NEWLINE, 0, 0, KeyAction::Enter, 0, 0},   {VK_LEFT, 'h', 0, KeyAction::Cursor, -1, 0},
-    {VK_RIGHT, 'l', 0, KeyAction::Cursor, 1, 0},  {VK_UP, 'k', 0, KeyAction::Cursor, 0, -1},
+    {VK_NEWLINE, 0, 0, KeyAction::Enter, 0, 0},  {VK_LEFT, 'h', 0, KeyAction::Cursor, -1, 0},
+    {VK_RIGHT, 'l', 0, KeyAction::Cursor, 1, 0}, {VK_UP, 'k', 0, KeyAction::Cursor, 0, -1},
     {VK_DOWN, 'j', 0, KeyAction::Cursor, 0, 1},
 };
 
@@ -137,7 +137,9 @@ int32_t GameWindow::onButton1Down(MPARAM, MPARAM) {
 }
 
 // A double click counts as one more click.
-int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) { return onButton1Down(mp1, mp2); }
+int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
+    return onButton1Down(mp1, mp2);
+}
 
 int GameWindow::gameCommand(int command) {
     if (command == 0) {

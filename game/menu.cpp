@@ -32,8 +32,8 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
             }
             break;
         case kCommandAbout:
-            WinMessageBox(HWND_DESKTOP, clientWindow, "version 1.11\nprogram Halvorun\npicture DAK", "TORVAN", 0,
-                          MB_OK | MB_INFORMATION);
+            WinMessageBox(HWND_DESKTOP, clientWindow, "version 1.11\nprogram Halvorun\npicture DAK", "TORVAN",
+                          0, MB_OK | MB_INFORMATION);
             break;
         case kCommandSoundOn:
             setSound(1);

@@ -151,8 +151,8 @@ void GameWindow::drawPanelLine(HPS target, int line) {
     }
     int bottom = panelBottom + (3 - line) * panelLineHeight;
     POINTL lowerLeft = {panelLeft, bottom};
-    blit(target, backgroundSurface.presentationSpace, lowerLeft, {panelLeft + panelWidth, bottom + panelLineHeight},
-         lowerLeft, ROP_SRCCOPY);
+    blit(target, backgroundSurface.presentationSpace, lowerLeft,
+         {panelLeft + panelWidth, bottom + panelLineHeight}, lowerLeft, ROP_SRCCOPY);
     GpiSetColor(target, CLR_WHITE);
     POINTL baseline = {panelLeft + fontWidth, bottom + panelLineHeight / 2};
     GpiCharStringAt(target, &baseline, static_cast<LONG>(std::strlen(text)), text);
@@ -165,8 +165,8 @@ void GameWindow::redrawScreen(int mode) {
     if (mode == 1) {
         drawFrameRect(screen, playAreaLeft - 2, playAreaBottom - 2, playAreaLeft + playAreaWidth + 2,
                       playAreaBottom + playAreaHeight + 2, frameLightColour, frameDarkColour);
-        screenSurface.copyFrom(playAreaLeft, playAreaBottom, backgroundSurface.presentationSpace, playAreaLeft,
-                               playAreaBottom, playAreaWidth, playAreaHeight);
+        screenSurface.copyFrom(playAreaLeft, playAreaBottom, backgroundSurface.presentationSpace,
+                               playAreaLeft, playAreaBottom, playAreaWidth, playAreaHeight);
         int count = playfield.query(QueryBlockCount);
         for (int i = 0; i < count; ++i) {
             int life = playfield.blockAttribute(i, 0);

@@ -37,7 +37,8 @@ void GameWindow::showLevelIntro(bool advance) {
     if (advance) levelIndex += 1;
     phase = 4;
     HPS screen = screenSurface.presentationSpace;
-    const char* name = levelIndex >= 0 && levelIndex <= levelCount ? introPictureNames[levelIndex].get() : nullptr;
+    const char* name =
+        levelIndex >= 0 && levelIndex <= levelCount ? introPictureNames[levelIndex].get() : nullptr;
     if (loadScreenPicture(screenSurface, name, "opening bmp load no good .\n")) {
         tintWithGradient(screen, 0xef7faf, 0xffffff, 1, 63);
     } else {

@@ -36,8 +36,10 @@ BITMAPINFOHEADER2 trueColourHeader(ULONG width, ULONG height) {
 
 // The converters' shared frame; colourOf(row, x) gives the palette entry (or colour) of pel x.
 template <typename ColourOf>
-int convertTo24(USHORT depth, void** bits, BITMAPINFOHEADER2* header, BITMAPINFO2** table, ColourOf colourOf) {
-    if (header == nullptr || bits == nullptr || table == nullptr || *bits == nullptr || *table == nullptr) return 0;
+int convertTo24(USHORT depth, void** bits, BITMAPINFOHEADER2* header, BITMAPINFO2** table,
+                ColourOf colourOf) {
+    if (header == nullptr || bits == nullptr || table == nullptr || *bits == nullptr || *table == nullptr)
+        return 0;
     if (header->cPlanes != 1 || header->cBitCount != depth) return 0;
     const ULONG width = header->cx;
     const ULONG height = header->cy;
@@ -132,7 +134,8 @@ int readBitmapFile(PictureInfo& info, const char* fileName, void** bits, BITMAPI
     // Only depths up to 8 bits have a palette; the header holds no more than 256 entries.
     const ULONG depth = static_cast<ULONG>(header->cPlanes) * header->cBitCount;
     const size_t entries = depth > 0 && depth <= 8 ? size_t{1} << depth : 1;
-    auto* newTable = static_cast<BITMAPINFO2*>(std::malloc(sizeof(BITMAPINFOHEADER2) + sizeof(RGB2) * entries));
+    auto* newTable =
+        static_cast<BITMAPINFO2*>(std::malloc(sizeof(BITMAPINFOHEADER2) + sizeof(RGB2) * entries));
     if (newTable == nullptr) {
         mmioClose(file, 0);
         return 0;

@@ -42,7 +42,8 @@ int Surface::loadBitmapFile(const char* fileName) {
         if (readBitmapFile(info, fileName, &bits, &header, &table) == 1) {
             bitmap = GpiCreateBitmap(presentationSpace, &header, 0, nullptr, nullptr);
             GpiSetBitmap(presentationSpace, bitmap);
-            GpiSetBitmapBits(presentationSpace, 0, static_cast<LONG>(info.height), static_cast<PBYTE>(bits), table);
+            GpiSetBitmapBits(presentationSpace, 0, static_cast<LONG>(info.height), static_cast<PBYTE>(bits),
+                             table);
             width = info.width;
             height = info.height;
             planes = info.planes;
@@ -63,7 +64,8 @@ int Surface::loadBitmapFile(const char* fileName) {
     return 0;
 }
 
-int Surface::copyFrom(LONG x, LONG y, HPS source, LONG sourceX, LONG sourceY, LONG copyWidth, LONG copyHeight) {
+int Surface::copyFrom(LONG x, LONG y, HPS source, LONG sourceX, LONG sourceY, LONG copyWidth,
+                      LONG copyHeight) {
     POINTL points[3] = {{x, y}, {x + copyWidth, y + copyHeight}, {sourceX, sourceY}};
     GpiBitBlt(presentationSpace, source, 3, points, ROP_SRCCOPY, BBO_AND);
     return -1;

@@ -18,7 +18,9 @@ Playfield::Playfield()
       ball(),
       blocks(nullptr) {}
 
-Playfield::~Playfield() { delete[] blocks; }
+Playfield::~Playfield() {
+    delete[] blocks;
+}
 
 int Playfield::query(int selector) {
     switch (selector) {
@@ -44,12 +46,24 @@ int Playfield::query(int selector) {
     }
 }
 
-int Playfield::ballLeftPx() { return (ball.x - ball.width / 2) >> subpixelShift; }
-int Playfield::ballBottomPx() { return (ball.y - ball.height / 2) >> subpixelShift; }
-int Playfield::paddleLeftPx() { return (paddle.x - paddle.width / 2) >> subpixelShift; }
-int Playfield::paddleBottomPx() { return (paddle.y - paddle.height / 2) >> subpixelShift; }
-int Playfield::blockLeftPx(int i) { return (blocks[i].getX() - blocks[i].getWidth() / 2) >> subpixelShift; }
-int Playfield::blockBottomPx(int i) { return (blocks[i].getY() - blocks[i].getHeight() / 2) >> subpixelShift; }
+int Playfield::ballLeftPx() {
+    return (ball.x - ball.width / 2) >> subpixelShift;
+}
+int Playfield::ballBottomPx() {
+    return (ball.y - ball.height / 2) >> subpixelShift;
+}
+int Playfield::paddleLeftPx() {
+    return (paddle.x - paddle.width / 2) >> subpixelShift;
+}
+int Playfield::paddleBottomPx() {
+    return (paddle.y - paddle.height / 2) >> subpixelShift;
+}
+int Playfield::blockLeftPx(int i) {
+    return (blocks[i].getX() - blocks[i].getWidth() / 2) >> subpixelShift;
+}
+int Playfield::blockBottomPx(int i) {
+    return (blocks[i].getY() - blocks[i].getHeight() / 2) >> subpixelShift;
+}
 
 int Playfield::blockAttribute(int i, int selector) {
     switch (selector) {

@@ -7,7 +7,9 @@ namespace {
 // A little over pi / 4: up and to the right.
 constexpr double kLaunchAngle = 0.785398175;
 
-bool isAction(int action) { return action == ActionPress || action == ActionRelease; }
+bool isAction(int action) {
+    return action == ActionPress || action == ActionRelease;
+}
 
 bool isCommand(int command) {
     return command == CommandDown || command == CommandLeft || command == CommandRight ||

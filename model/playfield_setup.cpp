@@ -17,11 +17,17 @@ int Playfield::setupLevel(int number) {
     }
 }
 
-int Playfield::setupLowWall(int number) { return layOut(number, 512, 512, 4, false); }
+int Playfield::setupLowWall(int number) {
+    return layOut(number, 512, 512, 4, false);
+}
 
-int Playfield::setupStripedWall(int number) { return layOut(number, 512, 362, 1, true); }
+int Playfield::setupStripedWall(int number) {
+    return layOut(number, 512, 362, 1, true);
+}
 
-int Playfield::setupFastBall(int number) { return layOut(number, 1024, 340, 1, false); }
+int Playfield::setupFastBall(int number) {
+    return layOut(number, 1024, 340, 1, false);
+}
 
 // rowsAboveWall: free block heights between the top edge and the top row. A striped wall alternates
 // rows of one and two hits, starting with one at the top.

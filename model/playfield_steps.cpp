@@ -5,11 +5,13 @@
 
 namespace {
 
-// Bounds the separation of ball and paddle after a contact: in the types where both move, equal
-// velocities would keep them together for ever. Far more rounds than a ball needs to cross the paddle.
+// Bounds the separation of ball and paddle after a contact. A ball alone crosses the paddle in under
+// 30 rounds; where the paddle moves too, only the difference of the two velocities parts them, and
+// equal velocities never would. A pair still touching after the bound is dealt with by the next step.
 constexpr int kSeparationLimit = 256;
 
-// Upward velocity of total length 2 * speed that keeps the horizontal part vx.
+// Upward velocity of total length 2 * speed that keeps the horizontal part vx. In play |vx| never
+// exceeds the speed; the guard only keeps the root real for any state.
 int upwardAtTwiceSpeed(int vx, int speed) {
     const double radicand = 4.0 * speed * speed - static_cast<double>(vx) * vx;
     return static_cast<int>(std::sqrt(radicand > 0 ? radicand : 0));

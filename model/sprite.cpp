@@ -40,24 +40,60 @@ Sprite::Sprite()
 
 Sprite::~Sprite() = default;
 
-int Sprite::getX() { return x; }
-int Sprite::getY() { return y; }
-int Sprite::getVx() { return vx; }
-int Sprite::getVy() { return vy; }
-int Sprite::getPrevX() { return prevX; }
-int Sprite::getPrevY() { return prevY; }
-int Sprite::getPrevVx() { return prevVx; }
-int Sprite::getPrevVy() { return prevVy; }
-int Sprite::getWidth() { return width; }
-int Sprite::getHeight() { return height; }
-int Sprite::getRadius() { return (width + height) / 4; }
-int Sprite::getSpeed() { return speed; }
-int Sprite::getTag() { return tag; }
-int Sprite::getLife() { return life; }
-int Sprite::getExtraA() { return extraA; }
-int Sprite::getExtraB() { return extraB; }
-int Sprite::getExtraC() { return extraC; }
-int Sprite::getExtraD() { return extraD; }
+int Sprite::getX() {
+    return x;
+}
+int Sprite::getY() {
+    return y;
+}
+int Sprite::getVx() {
+    return vx;
+}
+int Sprite::getVy() {
+    return vy;
+}
+int Sprite::getPrevX() {
+    return prevX;
+}
+int Sprite::getPrevY() {
+    return prevY;
+}
+int Sprite::getPrevVx() {
+    return prevVx;
+}
+int Sprite::getPrevVy() {
+    return prevVy;
+}
+int Sprite::getWidth() {
+    return width;
+}
+int Sprite::getHeight() {
+    return height;
+}
+int Sprite::getRadius() {
+    return (width + height) / 4;
+}
+int Sprite::getSpeed() {
+    return speed;
+}
+int Sprite::getTag() {
+    return tag;
+}
+int Sprite::getLife() {
+    return life;
+}
+int Sprite::getExtraA() {
+    return extraA;
+}
+int Sprite::getExtraB() {
+    return extraB;
+}
+int Sprite::getExtraC() {
+    return extraC;
+}
+int Sprite::getExtraD() {
+    return extraD;
+}
 
 void Sprite::setPosition(int newX, int newY) {
     prevX = x;
@@ -78,9 +114,13 @@ void Sprite::setSize(int newWidth, int newHeight) {
     height = newHeight;
 }
 
-void Sprite::setSpeed(int newSpeed) { speed = newSpeed; }
+void Sprite::setSpeed(int newSpeed) {
+    speed = newSpeed;
+}
 
-void Sprite::setLife(int newLife) { life = newLife; }
+void Sprite::setLife(int newLife) {
+    life = newLife;
+}
 
 void Sprite::move() {
     prevX = x;
@@ -96,7 +136,9 @@ int Sprite::restorePosition() {
     return 1;
 }
 
-void Sprite::loseLife() { life = life > 0 ? life - 1 : 0; }
+void Sprite::loseLife() {
+    life = life > 0 ? life - 1 : 0;
+}
 
 int Sprite::hitTestBox(int cx, int cy, int w, int h) {
     if (life == 0) return ContactNone;
@@ -134,8 +176,9 @@ int Sprite::bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int
     } else {
         // A disc at rest has no angle of arrival and is pushed straight out; rounding must not
         // carry the cosine out of acos's domain.
-        const double cosine =
-            velocityLength == 0 ? 1.0 : std::clamp((dx * vx + dy * vy) / (distance * velocityLength), -1.0, 1.0);
+        const double cosine = velocityLength == 0
+                                  ? 1.0
+                                  : std::clamp((dx * vx + dy * vy) / (distance * velocityLength), -1.0, 1.0);
         const double alpha = std::acos(cosine);
         const double phiV = direction(vy, vx);
         const double phiS = direction(dy, dx);
@@ -148,5 +191,9 @@ int Sprite::bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int
     return 1;
 }
 
-int Sprite::spareA() { return 0; }
-int Sprite::spareB() { return 0; }
+int Sprite::spareA() {
+    return 0;
+}
+int Sprite::spareB() {
+    return 0;
+}

@@ -14,13 +14,20 @@ using platform_mmio::TranslatedImage;
 constexpr size_t fileHeaderSize = 14;
 constexpr uint32_t os2v1HeaderSize = 12;
 
-enum Compression : uint32_t { CompressNone = 0, CompressRle8 = 1, CompressRle4 = 2, CompressBitFields = 3,
-                              CompressAlphaBitFields = 6 };
+enum Compression : uint32_t {
+    CompressNone = 0,
+    CompressRle8 = 1,
+    CompressRle4 = 2,
+    CompressBitFields = 3,
+    CompressAlphaBitFields = 6
+};
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool windowsHeaderSize(uint32_t size) {
@@ -79,7 +86,8 @@ const char* readLayout(const uint8_t* data, size_t size, Layout& layout) {
     } else {
         layout.width = static_cast<int32_t>(u32(h + 4));
         // OS/2 2.x heights are unsigned; only Windows bitmaps may be stored top row first.
-        layout.height = windows ? static_cast<int64_t>(static_cast<int32_t>(u32(h + 8))) : int64_t{u32(h + 8)};
+        layout.height =
+            windows ? static_cast<int64_t>(static_cast<int32_t>(u32(h + 8))) : int64_t{u32(h + 8)};
         planes = u16(h + 12);
         layout.bits = u16(h + 14);
         if (headerSize >= 20) layout.compression = u32(h + 16);
@@ -101,7 +109,8 @@ const char* readLayout(const uint8_t* data, size_t size, Layout& layout) {
             break;
         case CompressRle8:
         case CompressRle4:
-            if (bits != (layout.compression == CompressRle8 ? 8 : 4)) return "RLE with the wrong bits per pel";
+            if (bits != (layout.compression == CompressRle8 ? 8 : 4))
+                return "RLE with the wrong bits per pel";
             if (layout.topDown) return "RLE stored top row first";
             break;
         case CompressBitFields:
@@ -158,8 +167,8 @@ size_t translateRows(const uint8_t* data, size_t size, const Layout& layout, Tra
     const size_t sourceRow = platform_mmio::rowBytes(width, layout.bits);
     const size_t targetRow = platform_mmio::rowBytes(width, layout.bits <= 8 ? layout.bits : 24);
     const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
-    const bool plain32 = layout.bits == 32 && layout.masks[0] == 0x00FF0000 && layout.masks[1] == 0x0000FF00 &&
-                         layout.masks[2] == 0x000000FF;
+    const bool plain32 = layout.bits == 32 && layout.masks[0] == 0x00FF0000 &&
+                         layout.masks[1] == 0x0000FF00 && layout.masks[2] == 0x000000FF;
     size_t rowsReached = 0;
     for (size_t r = 0; r < height; ++r) {
         const size_t at = layout.pelsAt + r * sourceRow;

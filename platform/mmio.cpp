@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,6 +14,15 @@
 #include "platform/trace.h"
 
 namespace platform_mmio {
+
+namespace {
+uint64_t pelByteLimit = maxPelBytes;
+}  // namespace
+
+bool sizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+           rowBytes(static_cast<uint64_t>(width), 24) * static_cast<uint64_t>(height) <= pelByteLimit;
+}
 
 void initTranslatedHeader(TranslatedImage& image, uint32_t width, uint32_t height, uint16_t bits) {
     MMIMAGEHEADER& header = image.header;
@@ -122,9 +130,18 @@ bool readBitmap(QFile& file, TranslatedImage& image) {
 
 namespace platform_test {
 
-int openImageFiles() { return static_cast<int>(files().open.size()); }
+int openImageFiles() {
+    return static_cast<int>(files().open.size());
+}
 
-void setReportedHeaderLength(LONG length) { files().reportedHeaderLength = length; }
+void setReportedHeaderLength(LONG length) {
+    files().reportedHeaderLength = length;
+}
+
+void setPictureByteLimit(uint64_t bytes) {
+    platform_mmio::pelByteLimit =
+        bytes > 0 && bytes < platform_mmio::maxPelBytes ? bytes : platform_mmio::maxPelBytes;
+}
 
 }  // namespace platform_test
 

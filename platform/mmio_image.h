@@ -9,19 +9,18 @@
 
 namespace platform_mmio {
 
-// Pictures larger than this on a side, or whose 24-bit rows would exceed maxPelBytes, are refused
-// before anything of their size is allocated.
+// Pictures larger than this on a side, or whose 24-bit rows would exceed maxPelBytes (a test may
+// lower it), are refused before anything of their size is allocated.
 constexpr uint32_t maxSide = 16384;
 constexpr uint64_t maxPelBytes = uint64_t{256} << 20;
 
 // Bytes of one row of width pels at bits per pel, padded to a multiple of 4.
-constexpr uint64_t rowBytes(uint64_t width, uint64_t bits) { return (width * bits + 31) / 32 * 4; }
+constexpr uint64_t rowBytes(uint64_t width, uint64_t bits) {
+    return (width * bits + 31) / 32 * 4;
+}
 
 // Whether a picture of width x height pels may be delivered (both sides 1 or more, within the caps).
-constexpr bool sizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
-           rowBytes(static_cast<uint64_t>(width), 24) * static_cast<uint64_t>(height) <= maxPelBytes;
-}
+bool sizeAllowed(int64_t width, int64_t height);
 
 // A zero-filled heap block that frees itself.
 class PelBlock {

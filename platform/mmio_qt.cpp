@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,8 +16,16 @@ namespace {
 // Qt's own cap on one decoded image, in MiB: room for the largest allowed picture as 32 bits.
 constexpr int qtAllocationLimitMiB = 512;
 
-// Bitmap files are the own reader's; whatever it refuses Qt does not get a second try at.
-bool acceptedFormat(const QByteArray& format) { return !format.isEmpty() && format != "bmp" && format != "dib"; }
+// Raster formats only. Bitmap files are the own reader's (what it refuses Qt gets no second try at);
+// vector pictures need Qt's font services, which a process without a GUI application lacks.
+bool acceptedFormat(const QByteArray& format) {
+    static const char* const formats[] = {"png", "jpeg", "jpg", "gif", "pbm", "pgm",
+                                          "ppm", "xbm",  "xpm", "ico", "cur"};
+    for (const char* accepted : formats) {
+        if (format == accepted) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -60,7 +67,8 @@ bool readOtherImage(const char* fileName, TranslatedImage& image) {
     // Only the pels: Qt's row padding holds whatever it holds.
     const size_t copy = std::min<size_t>(size_t{width} * 3, static_cast<size_t>(picture.bytesPerLine()));
     for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(image.rows.data() + static_cast<size_t>(height - 1 - y) * row, picture.constScanLine(y), copy);
+        std::memcpy(image.rows.data() + static_cast<size_t>(height - 1 - y) * row, picture.constScanLine(y),
+                    copy);
     }
     image.delivered = row * height;
     return true;

@@ -31,8 +31,16 @@ run() {
   local corpus="$dir/fuzz-corpus/$target" findings="$dir/findings/$target"
   mkdir -p "$corpus" "$findings"
   echo "== fuzzing $target for ${seconds}s"
+  # libpng reports damaged files on standard error whatever Qt's logging rules say.
+  set +e
   "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" "$@"
+    -artifact_prefix="$findings/" "$corpus" "$@" 2>&1 | grep -v '^libpng '
+  local status="${PIPESTATUS[0]}"
+  set -e
+  if [ "$status" -ne 0 ]; then
+    echo "== $target found a problem (exit $status); the input is in $findings/"
+    return "$status"
+  fi
 }
 
 images="$here/tests/fixtures/images"

@@ -184,22 +184,23 @@ TEST_P(CursorSteps, MoveWithinTheGridWithoutWrapping) {
     EXPECT_EQ(game->cursorColumn, c.toColumn);
     EXPECT_EQ(game->cursorRow, c.toRow);
     EXPECT_TRUE(highlighted(c.toColumn, c.toRow));
-    if (c.toColumn != c.column || c.toRow != c.row) EXPECT_FALSE(highlighted(c.column, c.row));
+    if (c.toColumn != c.column || c.toRow != c.row) {
+        EXPECT_FALSE(highlighted(c.column, c.row));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, CursorSteps,
-    ::testing::Values(StepCase{"RightFromL", 11, 0, Qt::Key_Right, "", 11, 0},
-                      StepCase{"DownFromW", 10, 1, Qt::Key_Down, "", 10, 1},
-                      StepCase{"DownFromX", 11, 1, Qt::Key_J, "j", 11, 1},
-                      StepCase{"RightFromEnd", 9, 2, Qt::Key_L, "l", 9, 2},
-                      StepCase{"LeftFromA", 0, 0, Qt::Key_H, "h", 0, 0},
-                      StepCase{"UpFromA", 0, 0, Qt::Key_K, "k", 0, 0},
-                      StepCase{"UpFromM", 0, 1, Qt::Key_Up, "", 0, 0},
-                      StepCase{"DownFromA", 0, 0, Qt::Key_Down, "", 0, 1},
-                      StepCase{"LeftFromEnd", 9, 2, Qt::Key_Left, "", 8, 2},
-                      StepCase{"DownFromY", 0, 2, Qt::Key_Down, "", 0, 2}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Steps, CursorSteps,
+                         ::testing::Values(StepCase{"RightFromL", 11, 0, Qt::Key_Right, "", 11, 0},
+                                           StepCase{"DownFromW", 10, 1, Qt::Key_Down, "", 10, 1},
+                                           StepCase{"DownFromX", 11, 1, Qt::Key_J, "j", 11, 1},
+                                           StepCase{"RightFromEnd", 9, 2, Qt::Key_L, "l", 9, 2},
+                                           StepCase{"LeftFromA", 0, 0, Qt::Key_H, "h", 0, 0},
+                                           StepCase{"UpFromA", 0, 0, Qt::Key_K, "k", 0, 0},
+                                           StepCase{"UpFromM", 0, 1, Qt::Key_Up, "", 0, 0},
+                                           StepCase{"DownFromA", 0, 0, Qt::Key_Down, "", 0, 1},
+                                           StepCase{"LeftFromEnd", 9, 2, Qt::Key_Left, "", 8, 2},
+                                           StepCase{"DownFromY", 0, 2, Qt::Key_Down, "", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(EndingTest, MouseMovesTheCursorWithTruncatingDivisions) {
     endGameWithScore(500);
@@ -281,7 +282,8 @@ TEST_F(EndingTest, KeysTypeAndEndTheName) {
     tapKey(Qt::Key_Down);
     tapKey(Qt::Key_Return);
     EXPECT_EQ(name(), "BN");
-    EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_WHITE}, {1, CLR_BLACK}, {1, CLR_WHITE}, {13, CLR_BLACK}}, "BN"));
+    EXPECT_EQ(windowPicture(),
+              nameEntry({{0, CLR_WHITE}, {1, CLR_BLACK}, {1, CLR_WHITE}, {13, CLR_BLACK}}, "BN"));
     tapKey(Qt::Key_Down);
     for (int i = 0; i < 8; ++i) tapKey(Qt::Key_Right);
     EXPECT_EQ(game->cursorColumn, 9);

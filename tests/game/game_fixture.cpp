@@ -157,7 +157,9 @@ void GameTest::writeSettingsText(const std::string& text) {
     file << text;
 }
 
-void GameTest::writeChipSheet() { ASSERT_TRUE(writeBmp(folder + "/chip.bmp", testChipSheet())); }
+void GameTest::writeChipSheet() {
+    ASSERT_TRUE(writeBmp(folder + "/chip.bmp", testChipSheet()));
+}
 
 void GameTest::openGame() {
     closeGame();
@@ -210,7 +212,9 @@ void GameTest::releaseKey(int qtKey, const QString& text) {
     window.pump();
 }
 
-QRgb GameTest::windowPel(int x, int y) const { return pel(window.picture(), x, y); }
+QRgb GameTest::windowPel(int x, int y) const {
+    return pel(window.picture(), x, y);
+}
 
 QImage pictureOf(const Surface& surface) {
     BITMAPINFOHEADER2 header{};
@@ -233,7 +237,8 @@ QImage pictureOf(const Surface& surface) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int row = 0; row < height; ++row) {
         const BYTE* in = rows.data() + static_cast<size_t>(row) * rowBytes;
-        for (int x = 0; x < width; ++x) image.setPixel(x, height - 1 - row, qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]));
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, height - 1 - row, qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]));
     }
     return image;
 }

@@ -133,13 +133,13 @@ using DrawOp = std::variant<TextAt, BoxAt>;
 // What the game's drawing services make of a 420 x 416 gradient (colours 0xBBGGRR) with boxes
 // and texts drawn over it in order, drawn into a scratch surface of the game's format.
 QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<DrawOp>& ops);
-inline QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<TextAt>& texts) {
+inline QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags,
+                              const std::vector<TextAt>& texts) {
     return expectedPicture(anchor, colourA, colourB, flags, std::vector<DrawOp>(texts.begin(), texts.end()));
 }
 // The same over a solid colour.
 inline QImage expectedPicture(HAB anchor, LONG colour, const std::vector<TextAt>& texts) {
     return expectedPicture(anchor, colour, colour, 0, texts);
 }
-
 
 }  // namespace game_test

@@ -104,21 +104,21 @@ TEST_P(Steering, PressSetsAndReleaseClearsInTheHeldControl) {
     EXPECT_EQ(keysPassedOn(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, Steering,
-    ::testing::Values(SteerCase{"Left", Qt::Key_Left, "", &Playfield::pushLeft, -512},
-                      SteerCase{"Comma", Qt::Key_Comma, ",", &Playfield::pushLeft, -512},
-                      SteerCase{"h", Qt::Key_H, "h", &Playfield::pushLeft, -512},
-                      SteerCase{"Right", Qt::Key_Right, "", &Playfield::pushRight, 512},
-                      SteerCase{"Period", Qt::Key_Period, ".", &Playfield::pushRight, 512},
-                      SteerCase{"l", Qt::Key_L, "l", &Playfield::pushRight, 512},
-                      SteerCase{"Up", Qt::Key_Up, "", &Playfield::pushUp, 512},
-                      SteerCase{"a", Qt::Key_A, "a", &Playfield::pushUp, 512},
-                      SteerCase{"k", Qt::Key_K, "k", &Playfield::pushUp, 512},
-                      SteerCase{"Down", Qt::Key_Down, "", &Playfield::pushDown, -512},
-                      SteerCase{"z", Qt::Key_Z, "z", &Playfield::pushDown, -512},
-                      SteerCase{"j", Qt::Key_J, "j", &Playfield::pushDown, -512}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Keys, Steering,
+                         ::testing::Values(SteerCase{"Left", Qt::Key_Left, "", &Playfield::pushLeft, -512},
+                                           SteerCase{"Comma", Qt::Key_Comma, ",", &Playfield::pushLeft, -512},
+                                           SteerCase{"h", Qt::Key_H, "h", &Playfield::pushLeft, -512},
+                                           SteerCase{"Right", Qt::Key_Right, "", &Playfield::pushRight, 512},
+                                           SteerCase{"Period", Qt::Key_Period, ".", &Playfield::pushRight,
+                                                     512},
+                                           SteerCase{"l", Qt::Key_L, "l", &Playfield::pushRight, 512},
+                                           SteerCase{"Up", Qt::Key_Up, "", &Playfield::pushUp, 512},
+                                           SteerCase{"a", Qt::Key_A, "a", &Playfield::pushUp, 512},
+                                           SteerCase{"k", Qt::Key_K, "k", &Playfield::pushUp, 512},
+                                           SteerCase{"Down", Qt::Key_Down, "", &Playfield::pushDown, -512},
+                                           SteerCase{"z", Qt::Key_Z, "z", &Playfield::pushDown, -512},
+                                           SteerCase{"j", Qt::Key_J, "j", &Playfield::pushDown, -512}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(InputTest, UpperCaseMovementLettersDoNothing) {
     enterLevel(0);
@@ -188,14 +188,15 @@ TEST_P(GiveUp, ShowsTheStoredHighScoreWithoutTheCheck) {
     EXPECT_EQ(game->phase, 16);
     EXPECT_EQ(game->nameEntryActive, 0);
     EXPECT_EQ(profileValue("hscore"), "300");
-    QImage expected = expectedPicture(window.anchor(), 0x773322, 0xff0000, 0,
-                                      {{8, 208, CLR_BLACK, "High Score : 300 by Ann"},
-                                       {24, 224, CLR_WHITE, "High Score : 300 by Ann"}});
+    QImage expected = expectedPicture(
+        window.anchor(), 0x773322, 0xff0000, 0,
+        {{8, 208, CLR_BLACK, "High Score : 300 by Ann"}, {24, 224, CLR_WHITE, "High Score : 300 by Ann"}});
     EXPECT_EQ(windowPicture(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, GiveUp,
-                         ::testing::Values(std::make_pair(int(Qt::Key_Escape), ""), std::make_pair(int(Qt::Key_Q), "q"),
+                         ::testing::Values(std::make_pair(int(Qt::Key_Escape), ""),
+                                           std::make_pair(int(Qt::Key_Q), "q"),
                                            std::make_pair(int(Qt::Key_Q), "Q")));
 
 class Restart : public InputTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -210,7 +211,8 @@ TEST_P(Restart, StartsAgainAtLevelZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Restart,
-                         ::testing::Values(std::make_pair(int(Qt::Key_Home), ""), std::make_pair(int(Qt::Key_R), "r"),
+                         ::testing::Values(std::make_pair(int(Qt::Key_Home), ""),
+                                           std::make_pair(int(Qt::Key_R), "r"),
                                            std::make_pair(int(Qt::Key_R), "R")));
 
 class FastForward : public InputTest, public ::testing::WithParamInterface<const char*> {};
@@ -312,6 +314,19 @@ TEST_F(InputTest, EndingScreenReturnsToTheTitleOnEnterOrClick) {
     window.click(10, 10);
     pump();
     EXPECT_EQ(game->phase, 0);
+}
+
+TEST_F(InputTest, CursorKeysOnTheEndingAreTakenWithTheEntryClosed) {
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    const QImage ending = windowPicture();
+    keysPassedOn();
+    for (int qtKey : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) tapKey(qtKey);
+    tapKey(Qt::Key_H, "h");
+    // The presses are taken; the releases pass on.
+    EXPECT_EQ(keysPassedOn(), 5);
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(windowPicture(), ending);
 }
 
 TEST_F(InputTest, DoubleClickOnTheEndingGoesToTheTitleAndStartsAGame) {

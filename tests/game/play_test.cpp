@@ -30,7 +30,8 @@ protected:
         const int bottom = 16 + (3 - line) * 30;
         QImage expected = expectedPicture(window.anchor(), levelTintColours[game->levelIndex % 5],
                                           {{295, bottom + 15, CLR_WHITE, text}});
-        EXPECT_TRUE(sameRect(shown, expected, 288, bottom, 404, bottom + 30)) << "line " << line << ": " << text;
+        EXPECT_TRUE(sameRect(shown, expected, 288, bottom, 404, bottom + 30))
+            << "line " << line << ": " << text;
     }
     // The screen rectangle of block i.
     void blockRect(int i, int* x, int* y) {
@@ -93,8 +94,10 @@ TEST_P(PanelFaces, LevelLineAndFace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PanelFaces,
-                         ::testing::Values(FaceCase{0, "Level 0 / 4", "(^_^)/'"}, FaceCase{1, "Level 1 / 4", "(^o^)"},
-                                           FaceCase{2, "Level 2 / 4", "<(@_@)>"}, FaceCase{3, "Level 3 / 4", "(T-T)"},
+                         ::testing::Values(FaceCase{0, "Level 0 / 4", "(^_^)/'"},
+                                           FaceCase{1, "Level 1 / 4", "(^o^)"},
+                                           FaceCase{2, "Level 2 / 4", "<(@_@)>"},
+                                           FaceCase{3, "Level 3 / 4", "(T-T)"},
                                            FaceCase{4, "Level 4 / 4", "(x x)"}));
 
 TEST_F(PlayTest, FaceOutsideTheLevelsIsTheDefault) {
@@ -103,7 +106,8 @@ TEST_F(PlayTest, FaceOutsideTheLevelsIsTheDefault) {
         game->levelIndex = index;
         game->redrawScreen(1);
         const int bottom = 16 + 2 * 30;
-        QImage expected = expectedPicture(window.anchor(), levelTintColours[0], {{295, bottom + 15, CLR_WHITE, "(^_^)/"}});
+        QImage expected =
+            expectedPicture(window.anchor(), levelTintColours[0], {{295, bottom + 15, CLR_WHITE, "(^_^)/"}});
         EXPECT_TRUE(sameRect(windowPicture(), expected, 288, bottom, 404, bottom + 30)) << index;
     }
 }
@@ -137,8 +141,8 @@ TEST_F(PlayTest, MovingPiecesAreErasedAndRedrawnWithoutTouchingTheBackdrop) {
     EXPECT_EQ(paddleX, 128 + 3 * 4 * 2);
     const QImage shown = windowPicture();
     EXPECT_TRUE(paddleShownAt(shown, paddleX, paddleY));
-    EXPECT_TRUE(allPels(shown, ballX + ballInset, ballY + ballInset, ballX + 16 - ballInset, ballY + 16 - ballInset,
-                        ballLife2Colour));
+    EXPECT_TRUE(allPels(shown, ballX + ballInset, ballY + ballInset, ballX + 16 - ballInset,
+                        ballY + 16 - ballInset, ballLife2Colour));
     // The paddle's first place is erased again.
     EXPECT_TRUE(allPels(shown, 128 + paddleInset, 16 + paddleInset, paddleX + paddleInset, 48 - paddleInset,
                         background(0)));
@@ -155,7 +159,8 @@ TEST_F(PlayTest, BallIsDrawnByItsLife) {
     auto ballColourShown = [&](QRgb colour) {
         const int x = 16 + game->playfield.ballLeftPx();
         const int y = 16 + game->playfield.ballBottomPx();
-        return allPels(windowPicture(), x + ballInset, y + ballInset, x + 16 - ballInset, y + 16 - ballInset, colour);
+        return allPels(windowPicture(), x + ballInset, y + ballInset, x + 16 - ballInset, y + 16 - ballInset,
+                       colour);
     };
     EXPECT_TRUE(ballColourShown(ballLife2Colour));
     game->playfield.ball.life = 1;
@@ -317,6 +322,21 @@ TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
     EXPECT_EQ(game->phase, 16);
     // The check found 500 above the floor.
     EXPECT_EQ(game->nameEntryActive, 1);
+}
+
+TEST_F(PlayTest, RealTimerDrivesPlayUntilTheEnding) {
+    tapKey(Qt::Key_Return);
+    tapKey(Qt::Key_Return);  // the release launches the ball
+    ASSERT_EQ(game->phase, 1);
+    const int ballY = game->playfield.ball.y;
+    window.clearDispatched();
+    window.pump(300);
+    EXPECT_GE(window.count(WM_TIMER), 2);
+    EXPECT_GT(game->playfield.ball.y, ballY);
+    tapKey(Qt::Key_Escape);
+    window.clearDispatched();
+    window.pump(160);
+    EXPECT_EQ(window.count(WM_TIMER), 0);
 }
 
 TEST_F(PlayTest, TicksOutsidePlayChangeNothing) {

@@ -36,8 +36,10 @@ bool readRecording(const std::string& path, Recording* out) {
         } else if (kind == "end") {
             ReplayResult& r = out->result;
             std::string score, blocks, phase, level;
-            in >> r.ticks >> score >> r.score >> blocks >> r.blocksLeft >> phase >> r.phase >> level >> r.levelIndex;
-            if (!in || score != "score" || blocks != "blocks" || phase != "phase" || level != "level") return false;
+            in >> r.ticks >> score >> r.score >> blocks >> r.blocksLeft >> phase >> r.phase >> level >>
+                r.levelIndex;
+            if (!in || score != "score" || blocks != "blocks" || phase != "phase" || level != "level")
+                return false;
             ended = true;
         } else {
             return false;

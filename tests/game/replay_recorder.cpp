@@ -14,7 +14,8 @@ namespace {
 GameWindow* theGame = nullptr;
 
 MRESULT recorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return theGame != nullptr ? theGame->dispatch(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return theGame != nullptr ? theGame->dispatch(hwnd, msg, mp1, mp2)
+                              : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 }  // namespace
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);
     if (!writeRecording(output, recording)) return 1;
-    std::printf("%zu events, %d ticks, score %d, %d blocks left, phase %d, level %d\n", recording.events.size(),
-                recording.result.ticks, recording.result.score, recording.result.blocksLeft, recording.result.phase,
-                recording.result.levelIndex);
+    std::printf("%zu events, %d ticks, score %d, %d blocks left, phase %d, level %d\n",
+                recording.events.size(), recording.result.ticks, recording.result.score,
+                recording.result.blocksLeft, recording.result.phase, recording.result.levelIndex);
     return 0;
 }

@@ -1,8 +1,9 @@
 // A whole level replayed from a recording of real key events, tick by tick.
+#include "tests/game/replay.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/game/game_fixture.h"
-#include "tests/game/replay.h"
 
 namespace game_test {
 namespace {
@@ -19,7 +20,8 @@ TEST_F(GameTest, RecordedLevelZeroReplaysToItsScore) {
     ASSERT_LE(recorded.score, 32 * 5);
     ASSERT_GE(recorded.score, 2);
     bool decomposes = false;
-    for (int fives = 0; fives * 5 <= recorded.score; ++fives) decomposes |= (recorded.score - 5 * fives) % 2 == 0;
+    for (int fives = 0; fives * 5 <= recorded.score; ++fives)
+        decomposes |= (recorded.score - 5 * fives) % 2 == 0;
     ASSERT_TRUE(decomposes);
 
     writeSettings();
@@ -29,7 +31,8 @@ TEST_F(GameTest, RecordedLevelZeroReplaysToItsScore) {
     size_t next = 0;
     int tick = 0;
     for (; tick < recorded.ticks && game->phase == 1; ++tick) {
-        while (next < recording.events.size() && recording.events[next].tick == tick) driver.send(recording.events[next++]);
+        while (next < recording.events.size() && recording.events[next].tick == tick)
+            driver.send(recording.events[next++]);
         driver.tick();
     }
     EXPECT_EQ(next, recording.events.size());

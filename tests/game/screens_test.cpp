@@ -82,7 +82,8 @@ TEST_F(ScreensTest, LevelIntroWithoutItsPictureIsTheGreenGradient) {
     openGame();
     command(1);
     EXPECT_EQ(game->phase, 4);
-    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2], std::vector<TextAt>{}));
+    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1],
+                                               kGreenToBlack[2], std::vector<TextAt>{}));
 }
 
 TEST_F(ScreensTest, LevelIntroPictureIsTintedLightly) {
@@ -92,7 +93,8 @@ TEST_F(ScreensTest, LevelIntroPictureIsTintedLightly) {
     // 193/256 of the picture and 63/256 of the gradient from 0xef7faf (left) to white.
     auto expected = [](int column, int a) { return (100 * 193 + 63 * (a + (255 - a) * column / 420)) / 256; };
     for (int column : {0, 210, 419}) {
-        EXPECT_EQ(windowPel(column, 0), qRgb(expected(column, 0xaf), expected(column, 0x7f), expected(column, 0xef)));
+        EXPECT_EQ(windowPel(column, 0),
+                  qRgb(expected(column, 0xaf), expected(column, 0x7f), expected(column, 0xef)));
         EXPECT_EQ(windowPel(column, 415), windowPel(column, 0));
     }
 }
@@ -129,10 +131,12 @@ TEST_F(ScreensTest, EveryScreenAppearsWithEveryPictureMissing) {
     settings.chip = "no-chip.bmp";
     writeSettings(settings);
     openGame();
-    EXPECT_EQ(windowPicture(), titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
+    EXPECT_EQ(windowPicture(),
+              titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
 
     command(1);
-    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2], std::vector<TextAt>{}));
+    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1],
+                                               kGreenToBlack[2], std::vector<TextAt>{}));
 
     enterLevel(0);
     const QImage play = windowPicture();
@@ -140,11 +144,11 @@ TEST_F(ScreensTest, EveryScreenAppearsWithEveryPictureMissing) {
     EXPECT_EQ(pel(play, 274, 200), qRgb(255, 255, 255));
     // No chip sheet: the blocks leave the background as it is.
     EXPECT_TRUE(allPels(play, 16, 16, 272, 400, tintAsPel(levelTintColours[0])));
-    const QImage panel =
-        expectedPicture(window.anchor(), levelTintColours[0], {{295, 121, CLR_WHITE, "Level 0 / 4"},
-                                                              {295, 91, CLR_WHITE, "(^_^)/'"},
-                                                              {295, 61, CLR_WHITE, "Score 0"},
-                                                              {295, 31, CLR_WHITE, "Blocks 32 / 32"}});
+    const QImage panel = expectedPicture(window.anchor(), levelTintColours[0],
+                                         {{295, 121, CLR_WHITE, "Level 0 / 4"},
+                                          {295, 91, CLR_WHITE, "(^_^)/'"},
+                                          {295, 61, CLR_WHITE, "Score 0"},
+                                          {295, 31, CLR_WHITE, "Blocks 32 / 32"}});
     EXPECT_TRUE(sameRect(play, panel, 288, 16, 404, 136));
     tick();
     tapKey(Qt::Key_Space, " ");
@@ -157,7 +161,8 @@ TEST_F(ScreensTest, EveryScreenAppearsWithEveryPictureMissing) {
                                                 {24, 224, CLR_WHITE, "High Score : 0 by Default"}}));
     tapKey(Qt::Key_Return);
     EXPECT_EQ(game->phase, 0);
-    EXPECT_EQ(windowPicture(), titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
+    EXPECT_EQ(windowPicture(),
+              titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
 }
 
 TEST_F(ScreensTest, EndingPictureIsShownUnderTheTexts) {
@@ -165,8 +170,9 @@ TEST_F(ScreensTest, EndingPictureIsShownUnderTheTexts) {
     openGame();
     enterLevel(0);
     tapKey(Qt::Key_Escape);
-    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), 0x3c3228, {{8, 208, CLR_BLACK, "High Score : 0 by Default"},
-                                                                           {24, 224, CLR_WHITE, "High Score : 0 by Default"}}));
+    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), 0x3c3228,
+                                               {{8, 208, CLR_BLACK, "High Score : 0 by Default"},
+                                                {24, 224, CLR_WHITE, "High Score : 0 by Default"}}));
 }
 
 TEST_F(ScreensTest, StartLevelPastTheLastLevelGoesToTheEnding) {

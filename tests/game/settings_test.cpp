@@ -37,7 +37,8 @@ std::string tintText(bool withPrefix, const char* separator) {
     for (const auto& tint : kTints) {
         for (int item = 0; item < 3; ++item) {
             char number[32];
-            std::snprintf(number, sizeof number, withPrefix ? "0x%x" : "%x", static_cast<unsigned>(tint[item]));
+            std::snprintf(number, sizeof number, withPrefix ? "0x%x" : "%x",
+                          static_cast<unsigned>(tint[item]));
             text += number;
             text += item < 2 ? " " : separator;
         }
@@ -110,8 +111,8 @@ TEST_P(SettingsLongWord, IsCutAndKeepsItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SettingsLongWord,
-                         ::testing::Values(LongWordCase{255, 255}, LongWordCase{256, 255}, LongWordCase{300, 255},
-                                           LongWordCase{5000, 255}));
+                         ::testing::Values(LongWordCase{255, 255}, LongWordCase{256, 255},
+                                           LongWordCase{300, 255}, LongWordCase{5000, 255}));
 
 TEST_F(GameTest, LongLastWordDoesNotSpillIntoTheTints) {
     std::string text;

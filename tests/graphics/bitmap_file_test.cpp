@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,21 @@ namespace {
 using bmp_test::BitmapFile;
 using bmp_test::Bytes;
 
-size_t rowBytes(size_t width, size_t bits) { return (width * bits + 31) / 32 * 4; }
+size_t rowBytes(size_t width, size_t bits) {
+    return (width * bits + 31) / 32 * 4;
+}
 
 // One load's outputs, released when done.
 struct Loaded {
     int result = -1;
     PictureInfo info{};
     void* bits = nullptr;
-    BITMAPINFOHEADER2 header{};
+    alignas(4) BITMAPINFOHEADER2 header{};
     BITMAPINFO2* table = nullptr;
 
-    explicit Loaded(const std::string& file) { result = readBitmapFile(info, file.c_str(), &bits, &header, &table); }
+    explicit Loaded(const std::string& file) {
+        result = readBitmapFile(info, file.c_str(), &bits, &header, &table);
+    }
     ~Loaded() {
         if (result == 1) std::free(bits), std::free(table);
     }
@@ -50,7 +55,9 @@ BITMAPINFOHEADER2 trueColourHeader(ULONG width, ULONG height) {
     return h;
 }
 
-bool sameHeader(const void* a, const BITMAPINFOHEADER2& b) { return std::memcmp(a, &b, sizeof(b)) == 0; }
+bool sameHeader(const void* a, const BITMAPINFOHEADER2& b) {
+    return std::memcmp(a, &b, sizeof(b)) == 0;
+}
 
 class Loader : public ::testing::Test {
 protected:
@@ -63,7 +70,8 @@ protected:
 
 TEST_F(Loader, TwentyFourBitRowsComeBackAsReadWithAOneEntryTable) {
     const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
-    const Loaded loaded(folder.write("p.bmp", bmp_test::build({.width = 3, .height = 2, .bits = 24, .pels = rows})));
+    const Loaded loaded(
+        folder.write("p.bmp", bmp_test::build({.width = 3, .height = 2, .bits = 24, .pels = rows})));
     ASSERT_EQ(loaded.result, 1);
     EXPECT_EQ(loaded.info.width, 3u);
     EXPECT_EQ(loaded.info.height, 2u);
@@ -84,6 +92,9 @@ struct ConversionCase {
     BitmapFile file;
     std::vector<Bytes> rows;  // expected pel bytes (blue, green, red) of each row, bottom first
 };
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Conversion : public Loader, public ::testing::WithParamInterface<ConversionCase> {};
 
@@ -102,34 +113,50 @@ TEST_P(Conversion, GivesTwentyFourBitRowsPaddedToFourBytes) {
 }
 
 const std::vector<bmp_test::Colour> palette16 = {
-    {0, 0, 0}, {10, 11, 12}, {20, 21, 22}, {30, 31, 32}, {40, 41, 42}, {50, 51, 52}, {60, 61, 62}, {70, 71, 72},
-    {80, 81, 82}, {90, 91, 92}, {100, 101, 102}, {110, 111, 112}, {120, 121, 122}, {130, 131, 132},
-    {140, 141, 142}, {150, 151, 152}};
+    {0, 0, 0},       {10, 11, 12},    {20, 21, 22},    {30, 31, 32},   {40, 41, 42},    {50, 51, 52},
+    {60, 61, 62},    {70, 71, 72},    {80, 81, 82},    {90, 91, 92},   {100, 101, 102}, {110, 111, 112},
+    {120, 121, 122}, {130, 131, 132}, {140, 141, 142}, {150, 151, 152}};
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, Conversion,
     ::testing::Values(
         // 3 pels: source rows of 4 bytes, converted rows of 12 (9 of pels).
         ConversionCase{"eightBitsThreeWide",
-                       {.width = 3, .height = 2, .bits = 8, .palette = bmp_test::rampPalette(256),
+                       {.width = 3,
+                        .height = 2,
+                        .bits = 8,
+                        .palette = bmp_test::rampPalette(256),
                         .pels = {0, 1, 255, 77, 200, 3, 4, 99}},
                        {{0, 255, 0, 1, 254, 3, 255, 0, 253}, {200, 55, 88, 3, 252, 9, 4, 251, 12}}},
         // The third pel is the high half of the second byte of its row.
-        ConversionCase{"fourBitsThreeWide",
-                       {.width = 3, .height = 1, .bits = 4, .palette = palette16, .pels = {0x1F, 0x2E, 0xDD, 0xDD}},
-                       {{10, 11, 12, 150, 151, 152, 20, 21, 22}}},
+        ConversionCase{
+            "fourBitsThreeWide",
+            {.width = 3, .height = 1, .bits = 4, .palette = palette16, .pels = {0x1F, 0x2E, 0xDD, 0xDD}},
+            {{10, 11, 12, 150, 151, 152, 20, 21, 22}}},
         // Pels 8 and 9 are bits 7 and 6 of the second byte; set bits are black whatever the palette says.
         ConversionCase{"oneBitTenWide",
-                       {.width = 10, .height = 1, .bits = 1, .palette = {{0, 0, 255}, {0, 255, 0}},
+                       {.width = 10,
+                        .height = 1,
+                        .bits = 1,
+                        .palette = {{0, 0, 255}, {0, 255, 0}},
                         .pels = {0x81, 0x80, 0xFF, 0xFF}},
-                       {{0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                         255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255}}},
+                       {{0,   0,   0,   255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                         255, 255, 255, 255, 255, 255, 0,   0,   0,   0,   0,   0,   255, 255, 255}}},
         ConversionCase{"os2OneBitPaletteIgnored",
-                       {.headerSize = 12, .width = 2, .height = 2, .bits = 1, .palette = {{9, 9, 9}, {8, 8, 8}},
+                       {.headerSize = 12,
+                        .width = 2,
+                        .height = 2,
+                        .bits = 1,
+                        .palette = {{9, 9, 9}, {8, 8, 8}},
                         .pels = {0x40, 0, 0, 0, 0x80, 0, 0, 0}},
                        {{255, 255, 255, 0, 0, 0}, {0, 0, 0, 255, 255, 255}}},
-        ConversionCase{"rle8", {.width = 4, .height = 1, .bits = 8, .compression = 1,
-                                .palette = bmp_test::rampPalette(256), .pels = {2, 1, 2, 7, 0, 1}},
+        ConversionCase{"rle8",
+                       {.width = 4,
+                        .height = 1,
+                        .bits = 8,
+                        .compression = 1,
+                        .palette = bmp_test::rampPalette(256),
+                        .pels = {2, 1, 2, 7, 0, 1}},
                        {{1, 254, 3, 1, 254, 3, 7, 248, 21, 7, 248, 21}}},
         ConversionCase{"sixteenBitsAsTwentyFour",
                        {.width = 2, .height = 1, .bits = 16, .pels = {0x00, 0x7C, 0xE0, 0x03}},
@@ -148,8 +175,8 @@ TEST_F(Loader, RefusalsLeaveNothingOpenAndHandNothingOver) {
         {"missing file", folder.path("missing.bmp"), 0},
         {"zero-byte read", folder.write("nopels.bmp", bmp_test::build({.width = 4, .height = 4})), 0},
         {"wrong header length", folder.write("good.bmp", bmp_test::build({.pels = Bytes(4)})), 1000},
-        {"hostile size", folder.write("huge.bmp", bmp_test::build({.width = 20000, .height = 2, .pels = Bytes(8)})),
-         0},
+        {"hostile size",
+         folder.write("huge.bmp", bmp_test::build({.width = 20000, .height = 2, .pels = Bytes(8)})), 0},
         {"two planes", folder.write("planes.bmp", bmp_test::build({.planes = 2, .pels = Bytes(4)})), 0},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,8 @@ public:
     Canvas(LONG width, LONG height) {
         surface.create(1, static_cast<ULONG>(width), static_cast<ULONG>(height), 1, 24);
         surface.loadBitmapFile(nullptr);
-        picture_test::writePicture(ps(), Picture(static_cast<ULONG>(width), static_cast<ULONG>(height), 0x11));
+        picture_test::writePicture(ps(),
+                                   Picture(static_cast<ULONG>(width), static_cast<ULONG>(height), 0x11));
     }
     HPS ps() const { return surface.presentationSpace; }
     Picture read() const { return picture_test::readPicture(ps()); }
@@ -74,12 +75,13 @@ TEST(DrawFrameRect, DarkOnTheLeftAndTopLightOnTheRightAndBottom) {
 TEST(DrawFrameRect, EqualCoordinatesDrawOneLineEndingLight) {
     Canvas vertical(10, 10);
     drawFrameRect(vertical.ps(), 4, 2, 4, 6, CLR_WHITE, CLR_DARKGRAY);
-    EXPECT_EQ(vertical.map(), (std::vector<std::string>{"..........", "..........", "..........", "....l.....",
-                                                        "....l.....", "....l.....", "....l.....", "....l.....",
-                                                        "..........", ".........."}));
+    EXPECT_EQ(vertical.map(), (std::vector<std::string>{
+                                  "..........", "..........", "..........", "....l.....", "....l.....",
+                                  "....l.....", "....l.....", "....l.....", "..........", ".........."}));
     Canvas horizontal(10, 4);
     drawFrameRect(horizontal.ps(), 1, 1, 8, 1, CLR_WHITE, CLR_DARKGRAY);
-    EXPECT_EQ(horizontal.map(), (std::vector<std::string>{"..........", "..........", ".llllllll.", ".........."}));
+    EXPECT_EQ(horizontal.map(),
+              (std::vector<std::string>{"..........", "..........", ".llllllll.", ".........."}));
 }
 
 TEST(DrawFrameRect, LeavesThePositionAtTheLowerLeftAndTheLightColourCurrent) {

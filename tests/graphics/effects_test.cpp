@@ -115,7 +115,8 @@ TEST_F(Tint, Strength256OrMoreGivesThePureGradient) {
     for (LONG strength : {256, 1000}) {
         canvas.write(original);
         tintWithGradient(canvas.ps(), 0xef7faf, 0xffffff, 1, strength);
-        EXPECT_EQ(canvas.read(), gradient(0, 0, screenWidth, screenHeight, 0xef7faf, 0xffffff, 1)) << strength;
+        EXPECT_EQ(canvas.read(), gradient(0, 0, screenWidth, screenHeight, 0xef7faf, 0xffffff, 1))
+            << strength;
     }
 }
 

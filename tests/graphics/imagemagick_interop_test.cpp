@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ Bytes readFile(const std::string& path) {
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
         char buffer[4096];
         size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
         std::fclose(file);
     }
     return bytes;
@@ -45,7 +47,9 @@ Bytes readFile(const std::string& path) {
 uint32_t u32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t u16(const Bytes& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 struct Variant {
     const char* name;
@@ -55,6 +59,9 @@ struct Variant {
     uint16_t bits;
     uint32_t compression;
 };
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class ImageMagickFiles : public ::testing::TestWithParam<Variant> {
 protected:
@@ -81,7 +88,8 @@ protected:
 TEST_P(ImageMagickFiles, LoadTheSamePelsImageMagickReads) {
     const Variant& v = GetParam();
     const std::string file = folder.path(std::string(v.name) + ".bmp");
-    ASSERT_TRUE(run(std::string(imageMagick) + " '" + source + "' " + v.options + " " + v.prefix + ":'" + file + "'"));
+    ASSERT_TRUE(run(std::string(imageMagick) + " '" + source + "' " + v.options + " " + v.prefix + ":'" +
+                    file + "'"));
 
     // What ImageMagick really wrote.
     const Bytes written = readFile(file);
@@ -126,9 +134,9 @@ TEST_P(ImageMagickFiles, LoadTheSamePelsImageMagickReads) {
             const uint8_t* ours = got + static_cast<size_t>(height - 1 - y) * row + 3 * x;
             const Bytes have{ours[2], ours[1], ours[0]};
             if (have != want && ++mismatches <= 5) {
-                ADD_FAILURE() << "pel " << x << "," << y << ": ours " << int(have[0]) << " " << int(have[1]) << " "
-                              << int(have[2]) << ", ImageMagick's " << int(want[0]) << " " << int(want[1]) << " "
-                              << int(want[2]);
+                ADD_FAILURE() << "pel " << x << "," << y << ": ours " << int(have[0]) << " " << int(have[1])
+                              << " " << int(have[2]) << ", ImageMagick's " << int(want[0]) << " "
+                              << int(want[1]) << " " << int(want[2]);
             }
         }
     }
@@ -150,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"bmp3_1", "-type bilevel", "BMP3", 40, 1, 0},
                       Variant{"bmp2_1", "-type bilevel", "BMP2", 12, 1, 0},
                       Variant{"bmp3_16_565", "-define bmp:subtype=RGB565", "BMP3", 40, 16, 3},
-                      Variant{"bmp_32_alpha", "-alpha set -channel A -evaluate set 50% +channel", "BMP", 124, 32, 3}),
+                      Variant{"bmp_32_alpha", "-alpha set -channel A -evaluate set 50% +channel", "BMP", 124,
+                              32, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

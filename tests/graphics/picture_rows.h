@@ -11,7 +11,9 @@ namespace picture_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline size_t rowBytes(size_t width) { return (width * 3 + 3) / 4 * 4; }
+inline size_t rowBytes(size_t width) {
+    return (width * 3 + 3) / 4 * 4;
+}
 
 struct Picture {
     ULONG width = 0;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using picture_test::Picture;
 using picture_test::headerOf;
+using picture_test::Picture;
 using picture_test::selectedBitmap;
 
 constexpr HAB anchor = 1;
@@ -21,10 +21,9 @@ class SurfaceTest : public ::testing::Test {
 protected:
     // A 24-bit bitmap file of the picture.
     std::string pictureFile(const std::string& name, const Picture& picture) {
-        return folder.write(name, bmp_test::build({.width = picture.width,
-                                                   .height = picture.height,
-                                                   .bits = 24,
-                                                   .pels = picture.rows}));
+        return folder.write(
+            name, bmp_test::build(
+                      {.width = picture.width, .height = picture.height, .bits = 24, .pels = picture.rows}));
     }
     bmp_test::ScratchFolder folder;
 };
@@ -113,9 +112,11 @@ TEST_F(SurfaceTest, AFailedLoadAfterAGoodOneKeepsThePicturesSizeAndReleasesIt) {
 TEST_F(SurfaceTest, PalettePicturesArriveAsTheirColours) {
     Surface surface;
     surface.create(anchor, 0, 0, 1, 24);
-    const std::string file = folder.write(
-        "p8.bmp", bmp_test::build({.width = 3, .height = 1, .bits = 8, .palette = bmp_test::rampPalette(256),
-                                   .pels = {2, 0, 255, 0}}));
+    const std::string file = folder.write("p8.bmp", bmp_test::build({.width = 3,
+                                                                     .height = 1,
+                                                                     .bits = 8,
+                                                                     .palette = bmp_test::rampPalette(256),
+                                                                     .pels = {2, 0, 255, 0}}));
     ASSERT_EQ(surface.loadBitmapFile(file.c_str()), -1);
     const Picture read = picture_test::readPicture(surface.presentationSpace);
     EXPECT_EQ(read.pel(0, 0), (picture_test::Bytes{2, 253, 6}));

@@ -45,11 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
         SteerCase{"HeldRightReleased", 0, {{P, CommandRight}, {R, CommandRight}}, {0, 0, 0, 0}},
         // Both held: the fields are independent (and sum to 0 in the step); releasing one keeps the other.
         SteerCase{"HeldBoth", 0, {{P, CommandLeft}, {P, CommandRight}}, {0, 0, -512, 512}},
-        SteerCase{"HeldBothOneReleased", 0, {{P, CommandLeft}, {P, CommandRight}, {R, CommandRight}}, {0, 0, -512, 0}},
+        SteerCase{"HeldBothOneReleased",
+                  0,
+                  {{P, CommandLeft}, {P, CommandRight}, {R, CommandRight}},
+                  {0, 0, -512, 0}},
         SteerCase{"HeldUpAndDown", 3, {{P, CommandUp}, {P, CommandDown}}, {512, -512, 0, 0}},
         SteerCase{"HeldFastBallSpeed", 4, {{P, CommandLeft}}, {0, 0, -340, 0}},
         SteerCase{"LatchedTapRight", 1, {{P, CommandRight}, {R, CommandRight}}, {0, 0, 0, 362}},
-        SteerCase{"LatchedOpposite", 1, {{P, CommandRight}, {R, CommandRight}, {P, CommandLeft}}, {0, 0, -362, 0}},
+        SteerCase{
+            "LatchedOpposite", 1, {{P, CommandRight}, {R, CommandRight}, {P, CommandLeft}}, {0, 0, -362, 0}},
         SteerCase{"LatchedVertical", 1, {{P, CommandUp}, {R, CommandUp}, {P, CommandDown}}, {0, -362, 0, 0}},
         SteerCase{"LatchedAxesApart", 1, {{P, CommandUp}, {P, CommandLeft}}, {362, 0, -362, 0}},
         SteerCase{"SidewaysTapLeft", 2, {{P, CommandLeft}, {R, CommandLeft}}, {0, 0, -362, 0}},

@@ -142,17 +142,17 @@ TEST_P(Layout, BuildsTheLevelsStartState) {
     EXPECT_EQ(hits, c.striped ? 48 : 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Layout,
-                         testing::Values(LayoutCase{0, 512, 512, 312, false}, LayoutCase{3, 512, 512, 312, false},
-                                         LayoutCase{5, 512, 512, 312, false}, LayoutCase{-5, 512, 512, 312, false},
-                                         LayoutCase{1, 512, 362, 360, true}, LayoutCase{2, 512, 362, 360, true},
-                                         LayoutCase{6, 512, 362, 360, true}, LayoutCase{7, 512, 362, 360, true},
-                                         LayoutCase{4, 1024, 340, 360, false},
-                                         LayoutCase{9, 1024, 340, 360, false}),
-                         [](const testing::TestParamInfo<LayoutCase>& info) {
-                             const int level = info.param.level;
-                             return level < 0 ? "Minus" + std::to_string(-level) : "Level" + std::to_string(level);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Layout,
+    testing::Values(LayoutCase{0, 512, 512, 312, false}, LayoutCase{3, 512, 512, 312, false},
+                    LayoutCase{5, 512, 512, 312, false}, LayoutCase{-5, 512, 512, 312, false},
+                    LayoutCase{1, 512, 362, 360, true}, LayoutCase{2, 512, 362, 360, true},
+                    LayoutCase{6, 512, 362, 360, true}, LayoutCase{7, 512, 362, 360, true},
+                    LayoutCase{4, 1024, 340, 360, false}, LayoutCase{9, 1024, 340, 360, false}),
+    [](const testing::TestParamInfo<LayoutCase>& info) {
+        const int level = info.param.level;
+        return level < 0 ? "Minus" + std::to_string(-level) : "Level" + std::to_string(level);
+    });
 
 TEST(Playfield, SetupKeepsThePaddlesLastPosition) {
     Playfield field;

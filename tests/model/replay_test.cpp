@@ -20,11 +20,11 @@ constexpr int P = ActionPress;
 constexpr int R = ActionRelease;
 
 constexpr ScriptEvent kScript[] = {
-    {0, P, CommandLaunch},  {1, R, CommandLaunch},  {40, P, CommandRight}, {90, R, CommandRight},
-    {30, P, CommandUp},     {20, R, CommandUp},     {60, P, CommandLeft},  {150, R, CommandLeft},
-    {10, P, CommandLaunch}, {5, R, CommandLaunch},  {70, P, CommandDown},  {25, P, CommandRight},
-    {45, R, CommandDown},   {80, R, CommandRight},  {35, P, CommandLeft},  {55, R, CommandLeft},
-    {15, P, CommandLaunch}, {2, R, CommandLaunch},  {95, P, CommandRight}, {20, P, CommandLeft},
+    {0, P, CommandLaunch},  {1, R, CommandLaunch}, {40, P, CommandRight}, {90, R, CommandRight},
+    {30, P, CommandUp},     {20, R, CommandUp},    {60, P, CommandLeft},  {150, R, CommandLeft},
+    {10, P, CommandLaunch}, {5, R, CommandLaunch}, {70, P, CommandDown},  {25, P, CommandRight},
+    {45, R, CommandDown},   {80, R, CommandRight}, {35, P, CommandLeft},  {55, R, CommandLeft},
+    {15, P, CommandLaunch}, {2, R, CommandLaunch}, {95, P, CommandRight}, {20, P, CommandLeft},
     {40, R, CommandRight},  {60, R, CommandLeft},
 };
 constexpr int kScriptLength = sizeof kScript / sizeof kScript[0];
@@ -32,9 +32,9 @@ constexpr int kSteps = 4000;
 
 struct Outcome {
     int level;
-    int hits;       // steps that hit a block
-    int points;     // 5 per hit step, 2 while the ball has touched the bottom since the paddle
-    int restarts;   // levels set up again after a lost ball
+    int hits;             // steps that hit a block
+    int points;           // 5 per hit step, 2 while the ball has touched the bottom since the paddle
+    int restarts;         // levels set up again after a lost ball
     uint32_t resultHash;  // FNV-1a over every step's result
     int blocksLeft;
     int ballLife;
@@ -59,9 +59,10 @@ bool operator==(const Outcome& a, const Outcome& b) {
 // Printed as a row of the table below, so that a deliberate change of the rules can be re-recorded.
 void PrintTo(const Outcome& o, std::ostream* os) {
     char row[256];
-    std::snprintf(row, sizeof row, "{%d, %d, %d, %d, 0x%08xu, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d}", o.level,
-                  o.hits, o.points, o.restarts, static_cast<unsigned>(o.resultHash), o.blocksLeft, o.ballLife,
-                  o.ballsLeft, o.levelNumber, o.ballX, o.ballY, o.ballVx, o.ballVy, o.paddleX, o.paddleY);
+    std::snprintf(row, sizeof row, "{%d, %d, %d, %d, 0x%08xu, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d}",
+                  o.level, o.hits, o.points, o.restarts, static_cast<unsigned>(o.resultHash), o.blocksLeft,
+                  o.ballLife, o.ballsLeft, o.levelNumber, o.ballX, o.ballY, o.ballVx, o.ballVy, o.paddleX,
+                  o.paddleY);
     *os << row;
 }
 

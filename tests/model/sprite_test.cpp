@@ -106,26 +106,25 @@ TEST_P(HitTestBox, NamesTheTouchedSideOrCorner) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HitTestBox,
-    testing::Values(
-        BoxCase{"FarAway", 40000, 16384, ContactNone},
-        // Ball's right edge 10239 + 2048 = 12287, one unit short of the block's left edge.
-        BoxCase{"OneUnitApart", 10239, 16384, ContactNone},
-        // Ball's right edge on the block's left edge: touching counts; vertical tie goes to the top,
-        // and the centre is inside vertically, so the left side.
-        BoxCase{"EdgesCoincide", 10240, 16384, ContactLeft},
-        // Centre 4 pels below the bottom edge, horizontally midway (tie: right, and inside).
-        BoxCase{"FourPelsBelow", 16384, 14336 - 1024, ContactBottom},
-        // Centre on the left edge line, nearer the bottom and above it.
-        BoxCase{"OnLeftEdgeLine", 12288, 15000, ContactLeft},
-        BoxCase{"MidwayNearTop", 16384, 17000, ContactTop},
-        BoxCase{"TopSide", 14000, 19000, ContactTop},
-        BoxCase{"RightSide", 21000, 16000, ContactRight},
-        // Centre inside the box, a little right of the middle and below it.
-        BoxCase{"DeepInside", 16484, 16284, ContactBottom},
-        BoxCase{"LowerLeftCorner", 11000, 13000, ContactLowerLeft},
-        BoxCase{"LowerRightCorner", 21500, 13000, ContactLowerRight},
-        BoxCase{"UpperLeftCorner", 11000, 19500, ContactUpperLeft},
-        BoxCase{"UpperRightCorner", 21500, 19500, ContactUpperRight}),
+    testing::Values(BoxCase{"FarAway", 40000, 16384, ContactNone},
+                    // Ball's right edge 10239 + 2048 = 12287, one unit short of the block's left edge.
+                    BoxCase{"OneUnitApart", 10239, 16384, ContactNone},
+                    // Ball's right edge on the block's left edge: touching counts; vertical tie goes to the
+                    // top, and the centre is inside vertically, so the left side.
+                    BoxCase{"EdgesCoincide", 10240, 16384, ContactLeft},
+                    // Centre 4 pels below the bottom edge, horizontally midway (tie: right, and inside).
+                    BoxCase{"FourPelsBelow", 16384, 14336 - 1024, ContactBottom},
+                    // Centre on the left edge line, nearer the bottom and above it.
+                    BoxCase{"OnLeftEdgeLine", 12288, 15000, ContactLeft},
+                    BoxCase{"MidwayNearTop", 16384, 17000, ContactTop},
+                    BoxCase{"TopSide", 14000, 19000, ContactTop},
+                    BoxCase{"RightSide", 21000, 16000, ContactRight},
+                    // Centre inside the box, a little right of the middle and below it.
+                    BoxCase{"DeepInside", 16484, 16284, ContactBottom},
+                    BoxCase{"LowerLeftCorner", 11000, 13000, ContactLowerLeft},
+                    BoxCase{"LowerRightCorner", 21500, 13000, ContactLowerRight},
+                    BoxCase{"UpperLeftCorner", 11000, 19500, ContactUpperLeft},
+                    BoxCase{"UpperRightCorner", 21500, 19500, ContactUpperRight}),
     [](const testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 TEST(Sprite, DeadSpriteIsNeverTouched) {

@@ -252,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Sides, BlockHit,
                                          BlockCase{"Top", 28672, 69632 + 1000, 100, -300, 100, 300},
                                          BlockCase{"Left", 24576 - 1000, 67584, 300, 100, -300, 100},
                                          BlockCase{"Right", 32768 + 1000, 67000, -300, 100, 300, 100},
-                                         BlockCase{"LowerLeftCorner", 24576 - 1500, 65536 - 1500, 300, 300, 300,
-                                                   300}),
+                                         BlockCase{"LowerLeftCorner", 24576 - 1500, 65536 - 1500, 300, 300,
+                                                   300, 300}),
                          [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
 TEST(Step, TwoBlocksAtOnceCancelTheirReflections) {
@@ -406,6 +406,23 @@ TEST(Step, HoppingPaddleSpringsFromTheBottom) {
         EXPECT_EQ(field.paddle.vy, expectedVy[i]) << "step " << i;
         EXPECT_EQ(field.paddle.y, expectedY[i]) << "step " << i;
     }
+}
+
+TEST(Step, BallFromAbovePushesTheHoppingPaddleDown) {
+    // The paddle rests on the bottom; the ball arrives straight down at (0, -362). The paddle takes
+    // over (0, -362) and moves once with it (4096 - 362); the next step carries that velocity below
+    // the edge (3372), from where it springs up at 724.
+    Playfield field;
+    startLevel(field, 2);
+    aimBall(field, kPaddleX, 10000, 0, -362);
+    field.step();
+    EXPECT_EQ(field.paddle.vy, -362);
+    EXPECT_EQ(field.paddle.y, 4096 - 362);
+    EXPECT_EQ(field.ball.vy, 511);
+    field.step();
+    EXPECT_EQ(field.paddle.prevY, 4096 - 2 * 362);
+    EXPECT_EQ(field.paddle.y, 4096);
+    EXPECT_EQ(field.paddle.vy, 724);
 }
 
 TEST(Step, FallingBallIsRelaunchedFromTheBottom) {

@@ -27,10 +27,10 @@ struct BitmapFile {
     uint16_t bits = 24;
     uint32_t compression = 0;
     uint32_t coloursUsed = 0;
-    std::vector<Colour> palette{}; // 3 bytes each for OS/2 1.x, else 4
-    std::vector<uint32_t> masks{}; // written inside headers of 52 bytes and more, else after the header
-    Bytes pels{};                  // the pel data exactly as stored
-    int64_t pelOffset = -1;        // -1: right after the palette
+    std::vector<Colour> palette{};  // 3 bytes each for OS/2 1.x, else 4
+    std::vector<uint32_t> masks{};  // written inside headers of 52 bytes and more, else after the header
+    Bytes pels{};                   // the pel data exactly as stored
+    int64_t pelOffset = -1;         // -1: right after the palette
 };
 
 inline void put16(Bytes& out, size_t at, uint32_t v) {
@@ -85,7 +85,8 @@ inline Bytes build(const BitmapFile& f) {
 inline std::vector<Colour> rampPalette(int n) {
     std::vector<Colour> palette;
     for (int i = 0; i < n; ++i) {
-        palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(3 * i)});
+        palette.push_back(
+            {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(3 * i)});
     }
     return palette;
 }
@@ -120,8 +121,9 @@ private:
 
 // A minimal RIFF WAVE file: 8-bit mono at 11025 Hz, a few samples of silence.
 inline Bytes waveFile() {
-    Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0};
+    Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                 ' ', 16,  0,   0,   0, 1, 0,   1,   0,   0x11, 0x2B, 0,   0,   0x11, 0x2B,
+                 0,   0,   1,   0,   8, 0, 'd', 'a', 't', 'a',  8,    0,   0,   0};
     out.insert(out.end(), 8, 0x80);
     put32(out, 4, static_cast<uint32_t>(out.size() - 8));
     return out;

@@ -1,14 +1,16 @@
 // The image file services on real files: identification, the translated form of every bitmap kind,
 // the refusal of hostile files, and other formats through Qt's reader. No Qt application object
 // exists in this binary: the services must work without one.
+#include "platform/mmio.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/mmio.h"
 #include "platform/mmio_test.h"
 #include "tests/platform/mmio_bmp_writer.h"
 
@@ -17,11 +19,13 @@ namespace {
 using bmp_test::BitmapFile;
 using bmp_test::Bytes;
 
-size_t rowBytes(size_t width, size_t bits) { return (width * bits + 31) / 32 * 4; }
+size_t rowBytes(size_t width, size_t bits) {
+    return (width * bits + 31) / 32 * 4;
+}
 
 struct Translated {
     bool opened = false;
-    MMIMAGEHEADER header{};
+    alignas(4) MMIMAGEHEADER header{};  // packed; aligned so that its fields can be compared by reference
     Bytes rows;
     LONG readCount = -1;
 };
@@ -45,8 +49,8 @@ Translated readTranslated(const std::string& file) {
     EXPECT_EQ(got, 1116);
     const BITMAPINFOHEADER2& h = result.header.mmbmpInfoHeader;
     result.rows.assign(rowBytes(h.cx, h.cBitCount) * h.cy + 16, 0);
-    result.readCount = mmioRead(handle, reinterpret_cast<char*>(result.rows.data()),
-                                static_cast<LONG>(result.rows.size()));
+    result.readCount =
+        mmioRead(handle, reinterpret_cast<char*>(result.rows.data()), static_cast<LONG>(result.rows.size()));
     result.rows.resize(rowBytes(h.cx, h.cBitCount) * h.cy);
     EXPECT_EQ(mmioRead(handle, reinterpret_cast<char*>(result.rows.data()), 1), 0) << "nothing after the end";
     EXPECT_EQ(mmioClose(handle, 0), 0);
@@ -73,6 +77,9 @@ struct IdentifyCase {
     ULONG mediaType;
     ULONG flags;
 };
+void PrintTo(const IdentifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Identify : public ImageServices, public ::testing::WithParamInterface<IdentifyCase> {};
 
@@ -90,6 +97,10 @@ TEST_P(Identify, NamesTheProcedureMediaTypeAndAbilities) {
 }
 
 const Bytes pngHeader = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+const std::string svgSource =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><text x=\"2\" "
+    "y=\"15\">Hi</text></svg>\n";
+const Bytes svgText(svgSource.begin(), svgSource.end());
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Identify,
@@ -104,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifyCase{"pngsignature", pngHeader, false, MMIO_SUCCESS, FOURCC_QTIMAGE, MMIO_MEDIATYPE_IMAGE,
                      MMIO_CANREADTRANSLATED},
         IdentifyCase{"wave", bmp_test::waveFile(), false, MMIO_SUCCESS, FOURCC_WAVE, MMIO_MEDIATYPE_AUDIO, 0},
+        // Vector pictures are not offered: drawing their text needs a GUI application.
+        IdentifyCase{"svg", svgText, false, MMIO_SUCCESS, FOURCC_DOS, 0, 0},
         IdentifyCase{"missing", Bytes{}, true, MMIO_ERROR, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,11 +191,14 @@ TEST_F(ImageServices, TheReportedHeaderLengthCanBeChangedForTests) {
 struct DecodeCase {
     const char* name;
     BitmapFile file;
-    USHORT bits;            // of the translated picture
-    Bytes rows;             // the translated rows, bottom first
-    LONG delivered;         // what one big read delivers; -1: all rows
+    USHORT bits;                            // of the translated picture
+    Bytes rows;                             // the translated rows, bottom first
+    LONG delivered;                         // what one big read delivers; -1: all rows
     std::vector<bmp_test::Colour> palette;  // the first palette entries expected
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Decode : public ImageServices, public ::testing::WithParamInterface<DecodeCase> {};
 
@@ -222,74 +238,187 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, Decode,
     ::testing::Values(
         DecodeCase{"rgb24", {.width = 3, .height = 2, .bits = 24, .pels = rows24}, 24, rows24, -1, {}},
-        DecodeCase{"rgb24TopDown", {.width = 3, .height = -2, .bits = 24, .pels = rows24}, 24, rows24Flipped, -1, {}},
-        DecodeCase{"os2v1Rgb24", {.headerSize = 12, .width = 3, .height = 2, .bits = 24, .pels = rows24}, 24,
-                   rows24, -1, {}},
+        DecodeCase{"rgb24TopDown",
+                   {.width = 3, .height = -2, .bits = 24, .pels = rows24},
+                   24,
+                   rows24Flipped,
+                   -1,
+                   {}},
+        DecodeCase{"os2v1Rgb24",
+                   {.headerSize = 12, .width = 3, .height = 2, .bits = 24, .pels = rows24},
+                   24,
+                   rows24,
+                   -1,
+                   {}},
         DecodeCase{"os2v2Rgb24Header64",
-                   {.headerSize = 64, .width = 3, .height = 2, .bits = 24, .pels = rows24}, 24, rows24, -1, {}},
+                   {.headerSize = 64, .width = 3, .height = 2, .bits = 24, .pels = rows24},
+                   24,
+                   rows24,
+                   -1,
+                   {}},
         DecodeCase{"indexed8",
-                   {.width = 3, .height = 2, .bits = 8, .palette = bmp_test::rampPalette(256),
+                   {.width = 3,
+                    .height = 2,
+                    .bits = 8,
+                    .palette = bmp_test::rampPalette(256),
                     .pels = {0, 1, 255, 0, 7, 8, 9, 0}},
-                   8, {0, 1, 255, 0, 7, 8, 9, 0}, -1, bmp_test::rampPalette(256)},
+                   8,
+                   {0, 1, 255, 0, 7, 8, 9, 0},
+                   -1,
+                   bmp_test::rampPalette(256)},
         DecodeCase{"indexed8ShortPalette",
-                   {.width = 3, .height = 1, .bits = 8, .coloursUsed = 4, .palette = bmp_test::rampPalette(4),
+                   {.width = 3,
+                    .height = 1,
+                    .bits = 8,
+                    .coloursUsed = 4,
+                    .palette = bmp_test::rampPalette(4),
                     .pels = {3, 200, 1, 0}},
-                   8, {3, 200, 1, 0}, -1, withEntryZeroBeyond(bmp_test::rampPalette(4), 256)},
+                   8,
+                   {3, 200, 1, 0},
+                   -1,
+                   withEntryZeroBeyond(bmp_test::rampPalette(4), 256)},
         DecodeCase{"os2v1Indexed4",
-                   {.headerSize = 12, .width = 3, .height = 2, .bits = 4, .palette = bmp_test::rampPalette(16),
+                   {.headerSize = 12,
+                    .width = 3,
+                    .height = 2,
+                    .bits = 4,
+                    .palette = bmp_test::rampPalette(16),
                     .pels = {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0}},
-                   4, {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0}, -1, bmp_test::rampPalette(16)},
+                   4,
+                   {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0},
+                   -1,
+                   bmp_test::rampPalette(16)},
         DecodeCase{"os2v2Indexed1Header16",
-                   {.headerSize = 16, .width = 10, .height = 1, .bits = 1,
-                    .palette = {{1, 2, 3}, {4, 5, 6}}, .pels = {0xA5, 0xC0, 0, 0}},
-                   1, {0xA5, 0xC0, 0, 0}, -1, {{1, 2, 3}, {4, 5, 6}}},
+                   {.headerSize = 16,
+                    .width = 10,
+                    .height = 1,
+                    .bits = 1,
+                    .palette = {{1, 2, 3}, {4, 5, 6}},
+                    .pels = {0xA5, 0xC0, 0, 0}},
+                   1,
+                   {0xA5, 0xC0, 0, 0},
+                   -1,
+                   {{1, 2, 3}, {4, 5, 6}}},
         DecodeCase{"rgb16Default555",
                    {.width = 3, .height = 1, .bits = 16, .pels = {0xFF, 0x7F, 0x1F, 0x00, 0x10, 0x42, 0, 0}},
-                   24, {255, 255, 255, 255, 0, 0, 132, 132, 132, 0, 0, 0}, -1, {}},
+                   24,
+                   {255, 255, 255, 255, 0, 0, 132, 132, 132, 0, 0, 0},
+                   -1,
+                   {}},
         DecodeCase{"rgb16BitFields565",
-                   {.width = 3, .height = 1, .bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+                   {.width = 3,
+                    .height = 1,
+                    .bits = 16,
+                    .compression = 3,
+                    .masks = {0xF800, 0x07E0, 0x001F},
                     .pels = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0}},
-                   24, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0}, -1, {}},
+                   24,
+                   {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0},
+                   -1,
+                   {}},
         DecodeCase{"rgb32Plain",
                    {.width = 2, .height = 1, .bits = 32, .pels = {1, 2, 3, 99, 4, 5, 6, 99}},
-                   24, {1, 2, 3, 4, 5, 6, 0, 0}, -1, {}},
+                   24,
+                   {1, 2, 3, 4, 5, 6, 0, 0},
+                   -1,
+                   {}},
         DecodeCase{"rgb32V4MasksInHeader",
-                   {.headerSize = 108, .width = 2, .height = 1, .bits = 32, .compression = 3,
-                    .masks = {0x000000FF, 0x0000FF00, 0x00FF0000}, .pels = {1, 2, 3, 99, 4, 5, 6, 99}},
-                   24, {3, 2, 1, 6, 5, 4, 0, 0}, -1, {}},
-        DecodeCase{"rgb32V5TopDown",
-                   {.headerSize = 124, .width = 1, .height = -2, .bits = 32, .pels = {1, 2, 3, 0, 4, 5, 6, 0}},
-                   24, {4, 5, 6, 0, 1, 2, 3, 0}, -1, {}},
+                   {.headerSize = 108,
+                    .width = 2,
+                    .height = 1,
+                    .bits = 32,
+                    .compression = 3,
+                    .masks = {0x000000FF, 0x0000FF00, 0x00FF0000},
+                    .pels = {1, 2, 3, 99, 4, 5, 6, 99}},
+                   24,
+                   {3, 2, 1, 6, 5, 4, 0, 0},
+                   -1,
+                   {}},
+        DecodeCase{
+            "rgb32V5TopDown",
+            {.headerSize = 124, .width = 1, .height = -2, .bits = 32, .pels = {1, 2, 3, 0, 4, 5, 6, 0}},
+            24,
+            {4, 5, 6, 0, 1, 2, 3, 0},
+            -1,
+            {}},
         DecodeCase{"rle8",
-                   {.width = 4, .height = 3, .bits = 8, .compression = 1, .palette = bmp_test::rampPalette(256),
+                   {.width = 4,
+                    .height = 3,
+                    .bits = 8,
+                    .compression = 1,
+                    .palette = bmp_test::rampPalette(256),
                     .pels = {3, 5, 1, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 0, 2, 9, 0, 1}},
-                   8, {5, 5, 5, 7, 1, 2, 3, 0, 0, 0, 9, 9}, -1, bmp_test::rampPalette(3)},
+                   8,
+                   {5, 5, 5, 7, 1, 2, 3, 0, 0, 0, 9, 9},
+                   -1,
+                   bmp_test::rampPalette(3)},
         DecodeCase{"rle8RunPastRowEndIsCut",
-                   {.width = 2, .height = 2, .bits = 8, .compression = 1, .palette = bmp_test::rampPalette(256),
+                   {.width = 2,
+                    .height = 2,
+                    .bits = 8,
+                    .compression = 1,
+                    .palette = bmp_test::rampPalette(256),
                     .pels = {5, 4, 0, 0, 1, 6, 0, 1}},
-                   8, {4, 4, 0, 0, 6, 0, 0, 0}, -1, {}},
+                   8,
+                   {4, 4, 0, 0, 6, 0, 0, 0},
+                   -1,
+                   {}},
         DecodeCase{"rle8DeltaOffTheTopEndsThePicture",
-                   {.width = 2, .height = 2, .bits = 8, .compression = 1, .palette = bmp_test::rampPalette(256),
+                   {.width = 2,
+                    .height = 2,
+                    .bits = 8,
+                    .compression = 1,
+                    .palette = bmp_test::rampPalette(256),
                     .pels = {2, 1, 0, 2, 0, 5, 2, 3, 0, 1}},
-                   8, {1, 1, 0, 0, 0, 0, 0, 0}, -1, {}},
+                   8,
+                   {1, 1, 0, 0, 0, 0, 0, 0},
+                   -1,
+                   {}},
         DecodeCase{"rle8WithoutEndKeepsTheRowsReached",
-                   {.width = 4, .height = 3, .bits = 8, .compression = 1, .palette = bmp_test::rampPalette(256),
+                   {.width = 4,
+                    .height = 3,
+                    .bits = 8,
+                    .compression = 1,
+                    .palette = bmp_test::rampPalette(256),
                     .pels = {4, 1, 0, 0, 2, 2}},
-                   8, {1, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0}, 8, {}},
+                   8,
+                   {1, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0},
+                   8,
+                   {}},
         DecodeCase{"rle4",
-                   {.width = 5, .height = 2, .bits = 4, .compression = 2, .palette = bmp_test::rampPalette(16),
+                   {.width = 5,
+                    .height = 2,
+                    .bits = 4,
+                    .compression = 2,
+                    .palette = bmp_test::rampPalette(16),
                     .pels = {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}},
-                   4, {0x12, 0x12, 0x10, 0, 0x34, 0x50, 0, 0}, -1, {}},
+                   4,
+                   {0x12, 0x12, 0x10, 0, 0x34, 0x50, 0, 0},
+                   -1,
+                   {}},
         DecodeCase{"truncated24KeepsWhatIsThere",
                    {.width = 1, .height = 3, .bits = 24, .pels = {1, 2, 3, 0, 4, 5}},
-                   24, {1, 2, 3, 0, 4, 5, 0, 0, 0, 0, 0, 0}, 8, {}},
+                   24,
+                   {1, 2, 3, 0, 4, 5, 0, 0, 0, 0, 0, 0},
+                   8,
+                   {}},
         DecodeCase{"truncatedTopDownKeepsTheTopRows",
                    {.width = 1, .height = -2, .bits = 24, .pels = {1, 2, 3, 0}},
-                   24, {0, 0, 0, 0, 1, 2, 3, 0}, -1, {}},
+                   24,
+                   {0, 0, 0, 0, 1, 2, 3, 0},
+                   -1,
+                   {}},
         DecodeCase{"noPelsDeliversNothing", {.width = 2, .height = 2, .bits = 24}, 24, Bytes(16, 0), 0, {}},
         DecodeCase{"largestWidth",
-                   {.width = 16384, .height = 1, .bits = 1, .palette = {{0, 0, 0}, {9, 9, 9}}, .pels = Bytes(2048, 0x81)},
-                   1, Bytes(2048, 0x81), -1, {}}),
+                   {.width = 16384,
+                    .height = 1,
+                    .bits = 1,
+                    .palette = {{0, 0, 0}, {9, 9, 9}},
+                    .pels = Bytes(2048, 0x81)},
+                   1,
+                   Bytes(2048, 0x81),
+                   -1,
+                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Refusal of hostile files ------------------------------------------------------------------
@@ -298,6 +427,9 @@ struct RefuseCase {
     const char* name;
     Bytes content;
 };
+void PrintTo(const RefuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Refuse : public ImageServices, public ::testing::WithParamInterface<RefuseCase> {};
 
@@ -311,7 +443,9 @@ TEST_P(Refuse, OpensNothing) {
     EXPECT_EQ(mmioOpen(file.c_str(), &info, MMIO_READ), NULLHANDLE) << "nor when identified by the service";
 }
 
-Bytes file(BitmapFile f) { return bmp_test::build(f); }
+Bytes file(BitmapFile f) {
+    return bmp_test::build(f);
+}
 Bytes withOffset(BitmapFile f, uint32_t offset) {
     Bytes out = bmp_test::build(f);
     bmp_test::put32(out, 10, offset);
@@ -334,7 +468,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"topDownOverCap", file({.width = 1, .height = -16385, .bits = 1, .pels = Bytes(16)})},
         RefuseCase{"heightIntMin", file({.width = 2, .height = INT32_MIN, .pels = Bytes(16)})},
         RefuseCase{"over256MiBOfPels", file({.width = 10000, .height = 10000, .pels = Bytes(16)})},
-        RefuseCase{"os2v1Huge", file({.headerSize = 12, .width = 0xFFFF, .height = 0xFFFF, .pels = Bytes(16)})},
+        RefuseCase{"os2v1Huge",
+                   file({.headerSize = 12, .width = 0xFFFF, .height = 0xFFFF, .pels = Bytes(16)})},
         RefuseCase{"os2v2Huge",
                    file({.headerSize = 64, .width = 0x80000000, .height = 0x80000000, .pels = Bytes(16)})},
         RefuseCase{"planes0", file({.width = 2, .height = 2, .planes = 0, .pels = Bytes(16)})},
@@ -342,23 +477,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"bits0", file({.width = 2, .height = 2, .bits = 0, .pels = Bytes(16)})},
         RefuseCase{"bits2", file({.width = 2, .height = 2, .bits = 2, .pels = Bytes(16)})},
         RefuseCase{"bits7", file({.width = 2, .height = 2, .bits = 7, .pels = Bytes(16)})},
-        RefuseCase{"os2v1Bits16", file({.headerSize = 12, .width = 2, .height = 2, .bits = 16, .pels = Bytes(16)})},
-        RefuseCase{"palette257", file({.width = 2, .height = 2, .bits = 8, .coloursUsed = 257, .pels = Bytes(16)})},
-        RefuseCase{"palette3For1Bit", file({.width = 2, .height = 2, .bits = 1, .coloursUsed = 3, .pels = Bytes(16)})},
+        RefuseCase{"os2v1Bits16",
+                   file({.headerSize = 12, .width = 2, .height = 2, .bits = 16, .pels = Bytes(16)})},
+        RefuseCase{"palette257",
+                   file({.width = 2, .height = 2, .bits = 8, .coloursUsed = 257, .pels = Bytes(16)})},
+        RefuseCase{"palette3For1Bit",
+                   file({.width = 2, .height = 2, .bits = 1, .coloursUsed = 3, .pels = Bytes(16)})},
         RefuseCase{"offsetBeyondFile", withOffset({.width = 2, .height = 2, .pels = Bytes(16)}, 5000)},
         RefuseCase{"offsetMax", withOffset({.width = 2, .height = 2, .pels = Bytes(16)}, 0xFFFFFFFF)},
         RefuseCase{"offsetInsideHeader", withOffset({.width = 2, .height = 2, .pels = Bytes(16)}, 30)},
         RefuseCase{"headerCutShort", cut(file({.width = 2, .height = 2}), 40)},
         RefuseCase{"masksCutShort", file({.width = 2, .height = 2, .bits = 32, .compression = 3})},
-        RefuseCase{"rle8With4Bits", file({.width = 2, .height = 2, .bits = 4, .compression = 1, .pels = {0, 1}})},
-        RefuseCase{"rle4With8Bits", file({.width = 2, .height = 2, .bits = 8, .compression = 2, .pels = {0, 1}})},
-        RefuseCase{"rleTopDown", file({.width = 2, .height = -2, .bits = 8, .compression = 1, .pels = {0, 1}})},
+        RefuseCase{"rle8With4Bits",
+                   file({.width = 2, .height = 2, .bits = 4, .compression = 1, .pels = {0, 1}})},
+        RefuseCase{"rle4With8Bits",
+                   file({.width = 2, .height = 2, .bits = 8, .compression = 2, .pels = {0, 1}})},
+        RefuseCase{"rleTopDown",
+                   file({.width = 2, .height = -2, .bits = 8, .compression = 1, .pels = {0, 1}})},
         RefuseCase{"bitFieldsWith24Bits",
                    file({.width = 2, .height = 2, .compression = 3, .masks = {1, 2, 4}, .pels = Bytes(16)})},
-        RefuseCase{"os2v2Huffman",
-                   file({.headerSize = 64, .width = 8, .height = 1, .bits = 1, .compression = 3, .pels = Bytes(4)})},
+        RefuseCase{
+            "os2v2Huffman",
+            file({.headerSize = 64, .width = 8, .height = 1, .bits = 1, .compression = 3, .pels = Bytes(4)})},
         RefuseCase{"jpegCompression", file({.width = 2, .height = 2, .compression = 4, .pels = Bytes(16)})},
-        RefuseCase{"unknownHeaderSize", file({.headerSize = 200, .width = 2, .height = 2, .pels = Bytes(16)})},
+        RefuseCase{"unknownHeaderSize",
+                   file({.headerSize = 200, .width = 2, .height = 2, .pels = Bytes(16)})},
         RefuseCase{"signatureOnly", Bytes{'B', 'M'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -371,7 +514,8 @@ TEST_F(ImageServices, PngIsReadAsTwentyFourBitsBottomRowFirst) {
     EXPECT_EQ(t.header.mmbmpInfoHeader.cy, 2u);
     EXPECT_EQ(t.header.mmbmpInfoHeader.cBitCount, 24);
     // The file's top row is red, green, blue; its bottom row (10,20,30), (40,50,60), (70,80,90).
-    const Bytes expected = {30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};
+    const Bytes expected = {30, 20, 10,  60, 50,  40, 90,  80, 70, 0, 0, 0,
+                            0,  0,  255, 0,  255, 0,  255, 0,  0,  0, 0, 0};
     EXPECT_EQ(t.rows, expected);
     EXPECT_EQ(t.readCount, 24);
 }

@@ -1,0 +1,3 @@
+# Graphics support: loading a full-screen picture of each depth into a Surface, and the tint effect.
+add_executable(graphics_bench ${CMAKE_CURRENT_LIST_DIR}/graphics_bench.cpp)
+target_link_libraries(graphics_bench PRIVATE torvan_graphics benchmark::benchmark)

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Takes PNG screenshots of every screen of the real program on a virtual X display.
+#
+# Usage: scripts/screenshots.sh [BUILD-DIR [OUT-DIR]]
+#   BUILD-DIR  a build tree of this repository (default build/normal); built first when it lacks
+#              the tour driver or the installation data
+#   OUT-DIR    where the PNGs go (default BUILD-DIR/screenshots)
+#
+# tools/screen_tour runs the game's own window with the real window services under Xvfb (xcb, not
+# offscreen), in the build tree's default installation (share/torvan) and with an empty profile.
+# It reaches each screen through the game's operations and queued messages and stops at each one
+# until this script has grabbed it from the X server with ImageMagick's `import -window`, so the
+# pictures are what X shows. Each is cropped to the menu bar plus the 420 x 416 client area.
+#
+# Pictures: title, intro-0 .. intro-5, play-0 .. play-4 (ball in play, after a fixed number of
+# timer ticks, so they are the same on every run), ending (score at most 200: score lines),
+# name-entry, name-entry-typed, ending-new-holder, high-score (the give-up screen). title.png and
+# play-0.png are also copied to docs/title.png and docs/play.png for the README.
+# A PNG uses an 8-bit palette when the screen has at most 256 colours, so nothing is lost.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath -m "${1:-$here/build/normal}")"
+out="$(realpath -m "${2:-$build/screenshots}")"
+ticks="${TORVAN_SHOT_TICKS:-20}"
+
+fail() { echo "screenshots: $*" >&2; exit 1; }
+
+# Once: build what is missing, then start again on a display of our own.
+if [ -z "${TORVAN_SHOTS_ON_DISPLAY:-}" ]; then
+  if [ ! -x "$build/tools/screen_tour" ] || [ ! -f "$build/share/torvan/initial.txt" ]; then
+    "$here/scripts/build.sh" "$build"
+  else
+    cmake --build "$build" --target screen_tour torvan >/dev/null
+  fi
+  for tool in xvfb-run xdotool /usr/bin/import /usr/bin/convert /usr/bin/identify; do
+    command -v "$tool" >/dev/null || fail "needs $tool"
+  done
+  mkdir -p "$out"
+  TORVAN_SHOTS_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$work/config"  # an empty profile: the high score starts at the floor
+unset TORVAN_TRACE
+
+# The ImageMagick programs proper: /usr/local/bin holds stand-ins.
+keep() {
+  local raw="$1" target="$2" colours
+  colours="$(/usr/bin/identify -format '%k' "$raw")"
+  if [ "$colours" -le 256 ]; then
+    /usr/bin/convert "$raw" -strip -define png:exclude-chunks=date,time "PNG8:$target"
+  else
+    /usr/bin/convert "$raw" -strip -define png:exclude-chunks=date,time "PNG24:$target"
+  fi
+  echo "$(basename "$target"): $(/usr/bin/identify -format '%wx%h' "$target"), $colours colours"
+}
+
+cd "$build/share/torvan"
+coproc TOUR { exec timeout 120 "$build/tools/screen_tour" "$ticks" 2>"$work/tour.log"; }
+tour_pid=$TOUR_PID
+exec {from_tour}<&"${TOUR[0]}" {to_tour}>&"${TOUR[1]}"
+
+checked=""
+count=0
+while IFS= read -r -t 30 line <&"$from_tour"; do
+  case "$line" in
+    note\ *) echo "$line" ;;
+    shot\ *)
+      read -r _ name window x y width height <<<"$line"
+      if [ -z "$checked" ]; then
+        # The window the driver names is the program's window as X knows it.
+        named="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$')"
+        grep -qx "$window" <<<"$named" || fail "window $window is not the one named 'TORVAN version 1.11' ($named)"
+        checked=1
+      fi
+      [ "$width" = 420 ] || fail "$name: the window is $width pels wide, not 420"
+      /usr/bin/import -window "$window" "$work/raw.png" || fail "$name: import failed"
+      /usr/bin/convert "$work/raw.png" -crop "${width}x${height}+${x}+${y}" +repage "$work/crop.png"
+      keep "$work/crop.png" "$out/$name.png"
+      count=$((count + 1))
+      echo next >&"$to_tour"
+      ;;
+    *) echo "tour: $line" ;;
+  esac
+done
+exec {to_tour}>&-
+wait "$tour_pid" || fail "the tour ended with status $?: $(cat "$work/tour.log")"
+[ "$count" = 17 ] || fail "took $count pictures, not 17: $(cat "$work/tour.log")"
+
+mkdir -p "$here/docs"
+cp "$out/title.png" "$here/docs/title.png"
+cp "$out/play-0.png" "$here/docs/play.png"
+echo "$count pictures in $out; docs/title.png and docs/play.png updated"
