@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QWindow>
 
 #include "platform/resources.h"
 #include "platform/trace.h"
@@ -94,16 +95,20 @@ int screenHeight() {
     return screen != nullptr ? screen->geometry().height() : 0;
 }
 
-// How far the frame reaches beyond the client on each side (left, top, right, bottom).
+// How far the frame reaches beyond the client on each side (left, top, right, bottom): the
+// decoration the platform reports for the native window plus the menu bar inside it. Asking the
+// native window rather than comparing geometries gives the right answer before the first expose.
 QMargins frameMargins(WindowRecord& frame) {
     FrameWidget* widget = frame.frameWidget;
     QWidget* client = widget->centralWidget();
+    widget->winId();
+    const QMargins decoration =
+        widget->windowHandle() != nullptr ? widget->windowHandle()->frameMargins() : QMargins();
     const int menuHeight = widget->menuWidget() != nullptr ? widget->menuWidget()->sizeHint().height() : 0;
-    if (!widget->isVisible() || client == nullptr) return QMargins(0, menuHeight, 0, 0);
-    const QRect outer = widget->frameGeometry();
-    const QRect inner(client->mapToGlobal(QPoint(0, 0)), client->size());
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    if (!widget->isVisible() || client == nullptr) return decoration + QMargins(0, menuHeight, 0, 0);
+    const QPoint offset = client->mapTo(widget, QPoint(0, 0));
+    return decoration + QMargins(offset.x(), offset.y(), widget->width() - offset.x() - client->width(),
+                                 widget->height() - offset.y() - client->height());
 }
 
 }  // namespace

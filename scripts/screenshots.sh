@@ -21,7 +21,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$here/build/normal}")"
 out="$(realpath -m "${2:-$build/screenshots}")"
-ticks="${TORVAN_SHOT_TICKS:-20}"
+ticks="${TORVAN_SHOT_TICKS:-40}"
 
 fail() { echo "screenshots: $*" >&2; exit 1; }
 

@@ -9,7 +9,7 @@
 // nothing is dispatched, so the picture on X cannot change under the grab. Lines starting with
 // "note" report what the game's state was at that screen. End of input ends the tour.
 //
-// Usage: screen_tour [TICKS]   TICKS: timer ticks each level runs after the launch (default 20)
+// Usage: screen_tour [TICKS]   TICKS: timer ticks each level runs after the launch (default 40)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -30,7 +30,7 @@ namespace {
 constexpr ULONG tourStartMessage = WM_USER + 1;
 
 std::unique_ptr<GameWindow> game;
-int ticksInPlay = 20;
+int ticksInPlay = 40;
 long gameTicks = 0;
 bool quitSeen = false;
 
