@@ -99,6 +99,11 @@ void GameWindow::readSettings() {
                        introPictureNames[3].get(), backgroundPictureNames[3].get(),
                        introPictureNames[4].get(), backgroundPictureNames[4].get(),
                        introPictureNames[5].get()};
+    readSettingsFrom(file, names, levelTints);
+    std::fclose(file);
+}
+
+void GameWindow::readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]) {
     bool more = true;
     for (char* name : names) {
         if (!(more = readWord(file, name))) break;
@@ -110,10 +115,9 @@ void GameWindow::readSettings() {
                 more = false;
                 break;
             }
-            levelTints[level][item] = static_cast<LONG>(value);
+            tints[level][item] = static_cast<LONG>(value);
         }
     }
-    std::fclose(file);
 }
 
 GameWindow::~GameWindow() {

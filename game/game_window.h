@@ -2,6 +2,7 @@
 // screens and the high score.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "graphics/surface.h"
@@ -143,6 +144,9 @@ public:
 
     // Size of every settings name buffer; a longer word is cut to one byte less.
     static constexpr int nameBufferSize = 256;
+    // Reads an opened initial.txt into fifteen buffers of nameBufferSize bytes and the tints; what
+    // the file does not supply is left as it is. Separate from the constructor so it can be fed bytes.
+    static void readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]);
 
 private:
     void readSettings();

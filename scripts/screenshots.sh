@@ -16,7 +16,8 @@
 # timer ticks, so they are the same on every run), ending (score at most 200: score lines),
 # name-entry, name-entry-typed, ending-new-holder, high-score (the give-up screen). title.png and
 # play-0.png are also copied to docs/title.png and docs/play.png for the README.
-# A PNG uses an 8-bit palette when the screen has at most 256 colours, so nothing is lost.
+# A PNG uses an 8-bit palette only when that changes no pel; otherwise it keeps 24-bit colour.
+# TORVAN_SHOT_TICKS: timer ticks each level runs after the launch before its picture (default 40).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$here/build/normal}")"
@@ -32,7 +33,7 @@ if [ -z "${TORVAN_SHOTS_ON_DISPLAY:-}" ]; then
   else
     cmake --build "$build" --target screen_tour torvan >/dev/null
   fi
-  for tool in xvfb-run xdotool /usr/bin/import /usr/bin/convert /usr/bin/identify; do
+  for tool in xvfb-run xdotool /usr/bin/import /usr/bin/convert /usr/bin/identify /usr/bin/compare; do
     command -v "$tool" >/dev/null || fail "needs $tool"
   done
   mkdir -p "$out"
@@ -49,9 +50,13 @@ unset TORVAN_TRACE
 keep() {
   local raw="$1" target="$2" colours
   colours="$(/usr/bin/identify -format '%k' "$raw")"
+  local differing=1
   if [ "$colours" -le 256 ]; then
     /usr/bin/convert "$raw" -strip -define png:exclude-chunks=date,time "PNG8:$target"
-  else
+    differing="$(/usr/bin/compare -metric AE "$raw" "$target" null: 2>&1 || true)"
+  fi
+  # A palette that changed any pel is not kept.
+  if [ "$differing" != 0 ]; then
     /usr/bin/convert "$raw" -strip -define png:exclude-chunks=date,time "PNG24:$target"
   fi
   echo "$(basename "$target"): $(/usr/bin/identify -format '%wx%h' "$target"), $colours colours"

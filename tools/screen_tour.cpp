@@ -34,11 +34,10 @@ int ticksInPlay = 40;
 long gameTicks = 0;
 bool quitSeen = false;
 
-MRESULT tourWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
 QMainWindow* frameWidget() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<QMainWindow*>(widget); frame != nullptr && frame->isVisible()) return frame;
+        if (auto* frame = qobject_cast<QMainWindow*>(widget); frame != nullptr && frame->isVisible())
+            return frame;
     return nullptr;
 }
 
@@ -51,7 +50,8 @@ void pump(int ms, long ticks = -1) {
         if (ticks >= 0 ? gameTicks >= target : clock.elapsed() >= ms) return;
         // A stuck count of ticks (the timer stopped) must not hang the tour.
         if (ticks >= 0 && clock.elapsed() > 10000) {
-            std::printf("note tick wait gave up after %ld of %ld ticks\n", ticks - (target - gameTicks), ticks);
+            std::printf("note tick wait gave up after %ld of %ld ticks\n", ticks - (target - gameTicks),
+                        ticks);
             return;
         }
         QMSG message;

@@ -90,15 +90,16 @@ wait_for_change() {
     sleep 0.25
     shot "$name" || continue
     client "$name"
-    [ "$(differing "$before" "$name")" -gt "$least" ] 2>/dev/null && return 0
+    changed="$(differing "$before" "$name")"
+    [ "$changed" -gt "$least" ] 2>/dev/null && { echo "$what: $changed pels changed"; return 0; }
   done
-  fail "$what: the screen did not change"
+  fail "$what: the screen did not change enough (${changed:-?} pels)"
 }
 
 xdotool key Return
-wait_for_change title intro 1000 "Enter on the title"
+wait_for_change title intro 100000 "Enter on the title"
 xdotool key Return
-wait_for_change intro start 1000 "Enter on the level intro"
+wait_for_change intro start 100000 "Enter on the level intro"
 xdotool key space
 # A parked ball is not drawn: the launched one appears.
 wait_for_change start launched 20 "space on the level start"
@@ -147,7 +148,7 @@ echo "status panel holds text"
 
 # Giving up shows the ending screen with the stored high score.
 xdotool key Escape
-wait_for_change play ending 1000 "Esc during play"
+wait_for_change play ending 100000 "Esc during play"
 "$convert" "$work/ending-client.png" -resize 300% -colorspace Gray -negate "$work/ending-ocr.png"
 ending_text="$(tesseract "$work/ending-ocr.png" - 2>/dev/null)"
 grep -q "High Score" <<<"$ending_text" || fail "the ending screen shows no high score: $ending_text"
