@@ -25,7 +25,8 @@ int AppWindow::run() {
 
 MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const USHORT number = static_cast<USHORT>(msg);
-    auto deflt = [&] { return WinDefWindowProc(hwnd, msg, mp1, mp2); };
+    // The default must process the same message that picked the handler.
+    auto deflt = [&] { return WinDefWindowProc(hwnd, number, mp1, mp2); };
     auto result = [](int32_t value) { return MRFROMLONG(static_cast<ULONG>(value)); };
     if (number > 0x7F) return deflt();
     switch (number) {

@@ -168,6 +168,31 @@ TEST(DispatchOthers, OnlyTheLow16BitsOfTheNumberCount) {
     EXPECT_EQ(window.called, WM_PAINT);
 }
 
+// The default procedure must see the message the handler was chosen for: a close whose default
+// gets another number would never post WM_QUIT.
+TEST(DispatchOthers, TheDefaultGetsThe16BitNumberToo) {
+    struct Case {
+        ULONG msg;
+        ULONG handled;  // the handler called, 0 for none
+    };
+    const Case cases[] = {
+        {0x00010000u | WM_CLOSE, WM_CLOSE},
+        {0xABCD0000u | WM_BUTTON1DOWN, WM_BUTTON1DOWN},
+        {0x00010000u | WM_SIZE, WM_SIZE},
+        {0x00020000u | 0x0080u, 0},
+    };
+    platform_test::setDefaultProcessingRecorded(true);
+    for (const Case& c : cases) {
+        ProbeWindow window(noProc);
+        platform_test::clearDefaultProcessedMessages();
+        window.dispatch(0x10001, c.msg, nullptr, nullptr);
+        EXPECT_EQ(window.called, c.handled) << std::hex << c.msg;
+        ASSERT_EQ(platform_test::defaultProcessedMessages().size(), 1u) << std::hex << c.msg;
+        EXPECT_EQ(platform_test::defaultProcessedMessages()[0], c.msg & 0xFFFFu) << std::hex << c.msg;
+    }
+    platform_test::setDefaultProcessingRecorded(false);
+}
+
 TEST(AppWindowConstruction, HoldsTheProcedureAndNoHandles) {
     ProbeWindow window(noProc);
     EXPECT_EQ(window.windowProcedure, &noProc);

@@ -33,7 +33,10 @@ window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | hea
 title="$(xdotool getwindowname "$window")"
 [ "$title" = "TORVAN version 1.11" ] || fail "title is '$title'"
 xprop -id "$window" _NET_WM_NAME | grep -q '= "TORVAN version 1.11"$' || fail "_NET_WM_NAME: $(xprop -id "$window" _NET_WM_NAME)"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+# The icon property is large: read it whole (grep -q would cut xprop off, and pipefail would
+# take its SIGPIPE for a failure).
+icon="$(xprop -id "$window" _NET_WM_ICON)"
+grep -q 'Icon (' <<<"$icon" || fail "the window has no icon"
 hints="$(xprop -id "$window" WM_NORMAL_HINTS)"
 minimum="$(sed -n 's/.*program specified minimum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")"
 maximum="$(sed -n 's/.*program specified maximum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")"
