@@ -104,19 +104,16 @@ void GameWindow::readSettings() {
 }
 
 void GameWindow::readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]) {
-    bool more = true;
     for (char* name : names) {
-        if (!(more = readWord(file, name))) break;
+        if (!readWord(file, name)) break;
     }
-    for (int level = 0; more && level < 5; ++level) {
-        for (int item = 0; item < 3; ++item) {
-            unsigned int value = 0;
-            if (std::fscanf(file, "%x", &value) != 1) {
-                more = false;
-                break;
-            }
-            tints[level][item] = static_cast<LONG>(value);
-        }
+    // One read per level, each made whatever the one before it found: a read that fails after
+    // taking characters (a lone sign) leaves its level as it is, and the next level's read goes
+    // on from there.
+    for (int level = 0; level < 5; ++level) {
+        unsigned int values[3] = {};
+        const int read = std::fscanf(file, "%x %x %x", &values[0], &values[1], &values[2]);
+        for (int item = 0; item < read; ++item) tints[level][item] = static_cast<LONG>(values[item]);
     }
 }
 

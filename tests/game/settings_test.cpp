@@ -156,6 +156,26 @@ TEST_F(GameTest, PartTintTripleKeepsTheNumbersRead) {
     EXPECT_EQ(game.levelTints[2][0], 0);
 }
 
+// Each level's triple is a read of its own: a lone sign fails its level's read after taking the
+// sign, and the next level's read goes on from the numbers after it.
+TEST_F(GameTest, FailedTintReadDoesNotStopTheNextLevels) {
+    std::string text;
+    for (const std::string& name : kNames) text += name + " ";
+    text += "0x112233 0x445566 1\n- 0xabcdef 0x01 0\n0xff0000 0x00ff00 3\n0x0000ff 0xffffff 2\n";
+    writeSettingsText(text);
+    GameWindow game(nullptr);
+    EXPECT_EQ(game.levelTints[0][0], 0x112233);
+    for (LONG item : game.levelTints[1]) EXPECT_EQ(item, 0);
+    EXPECT_EQ(game.levelTints[2][0], 0xabcdef);
+    EXPECT_EQ(game.levelTints[2][1], 1);
+    EXPECT_EQ(game.levelTints[2][2], 0);
+    EXPECT_EQ(game.levelTints[3][0], 0xff0000);
+    EXPECT_EQ(game.levelTints[3][2], 3);
+    EXPECT_EQ(game.levelTints[4][0], 0x0000ff);
+    EXPECT_EQ(game.levelTints[4][1], 0xffffff);
+    EXPECT_EQ(game.levelTints[4][2], 2);
+}
+
 // Every kind of broken settings file still gives a game that starts on its title screen.
 class BrokenSettings : public GameTest, public ::testing::WithParamInterface<const char*> {};
 
