@@ -25,24 +25,12 @@ program="$(realpath "$1")"
 data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 play_seconds="${3:-30}"
 convert=/usr/bin/convert; import=/usr/bin/import
-work="$(mktemp -d)"
-xvfb_pid=""; program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../tests/system/xvfb.sh"
 fail() { echo "run_bench: $*" >&2; exit 1; }
 [ -x "$program" ] || fail "not a program: $1"
 [ -f "$data/initial.txt" ] || fail "no initial.txt in $data"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
+start_xvfb
 
 mkdir -p "$work/game" "$work/home" "$work/config/torvan" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -9,27 +9,14 @@
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
 convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
-work="$(mktemp -d)"
-xvfb_pid=""; program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 fail() {
   echo "FAIL: $*"
   [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
   exit 1
 }
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
+start_xvfb
 unset TORVAN_TRACE
 
 # A fresh installation and a profile folder of its own; the stored switch starts as 1 so that
