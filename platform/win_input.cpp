@@ -1,6 +1,8 @@
 // Window services: keys, key state and timers.
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -99,6 +101,11 @@ void flushHeldKeyRelease() {
     enqueueHeldRelease();
 }
 
+void forgetKeyState() {
+    // Releases while another window has the focus never reach us.
+    if (WindowServices* s = services()) std::fill(std::begin(s->keyDown), std::end(s->keyDown), false);
+}
+
 void translateKey(HWND client, QKeyEvent* event, bool pressed) {
     WindowServices* s = services();
     if (s == nullptr || !s->up || windowRecord(client) == nullptr) return;
@@ -125,6 +132,7 @@ void translateKey(HWND client, QKeyEvent* event, bool pressed) {
         held.client = client;
         held.qtKey = key;
         held.scan = scan;
+        held.releasedAt = event->timestamp();
         held.message =
             QMSG{client, WM_CHAR, MPFROMSH2CH(flags | KC_KEYUP | KC_PREVDOWN, 1, scan), mp2, messageTime(),
                  {0, 0}, 0};
@@ -139,7 +147,10 @@ void translateKey(HWND client, QKeyEvent* event, bool pressed) {
     }
 
     bool repeat = event->isAutoRepeat() || s->keyDown[scan];
-    if (held.client == client && held.scan == scan) {
+    // Timestamps tell a pair from a real release and press that a busy loop handles together.
+    const bool soonAfter = event->timestamp() < held.releasedAt ||
+                           event->timestamp() - held.releasedAt <= static_cast<ulong>(releaseHoldMs);
+    if (held.client == client && held.scan == scan && soonAfter) {
         // A release at once followed by a press of the same key is an auto-repeat pair.
         held.client = 0;
         if (held.timer != nullptr) held.timer->stop();
@@ -150,10 +161,13 @@ void translateKey(HWND client, QKeyEvent* event, bool pressed) {
     s->keyDown[scan] = true;
     if (repeat) flags |= KC_PREVDOWN;
 
-    // Presses of a key that the program has not read yet become one message with a count.
+    // Presses of a key that the program has not read yet become one message with a count, as
+    // long as no other input came between them.
     for (auto it = s->queue.rbegin(); it != s->queue.rend(); ++it) {
-        if (it->hwnd != client || it->msg != WM_CHAR || CHAR4FROMMP(it->mp1) != scan) continue;
-        if ((SHORT1FROMMP(it->mp1) & KC_KEYUP) != 0) break;
+        const bool input = it->msg == WM_CHAR || (it->msg >= WM_MOUSEMOVE && it->msg <= WM_BUTTON3DBLCLK);
+        if (it->hwnd != client || !input) continue;
+        if (it->msg != WM_CHAR || CHAR4FROMMP(it->mp1) != scan || (SHORT1FROMMP(it->mp1) & KC_KEYUP) != 0)
+            break;
         const BYTE count = CHAR3FROMMP(it->mp1);
         it->mp1 = MPFROMSH2CH(SHORT1FROMMP(it->mp1) | KC_PREVDOWN, count == 0xFF ? count : count + 1, scan);
         return;

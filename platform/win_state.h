@@ -52,6 +52,7 @@ struct HeldRelease {
     QMSG message{};
     int qtKey = 0;
     BYTE scan = 0;
+    ulong releasedAt = 0;  // the Qt event's timestamp
     QTimer* timer = nullptr;
 };
 
@@ -95,6 +96,8 @@ void destroyFrameWidgets(WindowRecord& frame);
 void dropTimers(HWND hwnd);
 // Delivers a key release that was held back to tell it from an auto-repeat pair.
 void flushHeldKeyRelease();
+// Marks every key up: the client lost the keyboard focus.
+void forgetKeyState();
 // The scan code given to a key event that carries no native one.
 BYTE syntheticScanCode(int qtKey);
 // Resizes a client's retained picture, keeping its lower-left content.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/win.h"
 #include "platform/win_state.h"
@@ -65,6 +66,20 @@ void ClientWidget::keyReleaseEvent(QKeyEvent* event) {
     translateKey(client_, event, false);
 }
 
+void ClientWidget::focusOutEvent(QFocusEvent* event) {
+    forgetKeyState();
+    QWidget::focusOutEvent(event);
+}
+
+namespace {
+// A position between pels belongs to the pel it lies in, in client coordinates from the lower left.
+MPARAM clientPoint(const QWidget& widget, const QPointF& position) {
+    const int x = static_cast<int>(std::floor(position.x()));
+    const int y = widget.height() - 1 - static_cast<int>(std::floor(position.y()));
+    return MPFROM2SHORT(static_cast<USHORT>(x), static_cast<USHORT>(y));
+}
+}  // namespace
+
 void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
     int button = 0;
     switch (event->button()) {
@@ -81,10 +96,7 @@ void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
             return;
     }
     flushHeldKeyRelease();
-    const QPoint pos = event->position().toPoint();
-    const int y = height() - 1 - pos.y();
-    WinPostMsg(client_, firstMessage + 3 * button,
-               MPFROM2SHORT(static_cast<USHORT>(pos.x()), static_cast<USHORT>(y)), nullptr);
+    WinPostMsg(client_, firstMessage + 3 * button, clientPoint(*this, event->position()), nullptr);
 }
 
 void ClientWidget::mousePressEvent(QMouseEvent* event) {
@@ -101,9 +113,7 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
     WindowServices* s = services();
     if (s == nullptr) return;
-    const QPoint pos = event->position().toPoint();
-    const int y = height() - 1 - pos.y();
-    const MPARAM mp1 = MPFROM2SHORT(static_cast<USHORT>(pos.x()), static_cast<USHORT>(y));
+    const MPARAM mp1 = clientPoint(*this, event->position());
     // Only the latest position of an unread move matters.
     if (!s->queue.empty() && s->queue.back().hwnd == client_ && s->queue.back().msg == WM_MOUSEMOVE) {
         s->queue.back().mp1 = mp1;

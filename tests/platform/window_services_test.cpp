@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -383,6 +386,137 @@ TEST_F(WindowServices, UnreadPressesOfAKeyMergeIntoOneWithACount) {
     EXPECT_EQ(chars().size(), 3u);
 }
 
+// What lies in the queue between a press of Left and its auto-repeat press.
+struct BetweenCase {
+    const char* name;
+    std::function<void(TestWindow&)> between;
+};
+
+class RepeatMerging : public WindowServices, public ::testing::WithParamInterface<BetweenCase> {};
+
+TEST_P(RepeatMerging, PressesMergeOnlyWithNoOtherInputBetween) {
+    window_.pressKey(Qt::Key_Right, {}, 114);
+    window_.pump();
+    window_.clearDispatched();
+    window_.pressKey(Qt::Key_Left, {}, 113);
+    GetParam().between(window_);
+    window_.pressKey(Qt::Key_Left, {}, 113, true);
+    window_.pump();
+    std::vector<QMSG> lefts;
+    for (const QMSG& m : chars()) {
+        if (CHAR4FROMMP(m.mp1) == 113) lefts.push_back(m);
+    }
+    ASSERT_EQ(lefts.size(), 2u) << "the input between keeps the presses apart";
+    EXPECT_EQ(CHAR3FROMMP(lefts[0].mp1), 1);
+    EXPECT_FALSE(SHORT1FROMMP(lefts[0].mp1) & KC_PREVDOWN);
+    EXPECT_EQ(CHAR3FROMMP(lefts[1].mp1), 1);
+    EXPECT_TRUE(SHORT1FROMMP(lefts[1].mp1) & KC_PREVDOWN);
+    const auto& seen = window_.dispatched();
+    const auto first = std::find_if(seen.begin(), seen.end(), [](const QMSG& m) {
+        return m.msg == WM_CHAR && CHAR4FROMMP(m.mp1) == 113;
+    });
+    ASSERT_NE(first, seen.end());
+    const auto last = std::find_if(
+        first + 1, seen.end(), [](const QMSG& m) { return m.msg == WM_CHAR && CHAR4FROMMP(m.mp1) == 113; });
+    ASSERT_NE(last, seen.end());
+    EXPECT_TRUE(std::any_of(first + 1, last, [](const QMSG& m) {
+        return m.msg == WM_CHAR || (m.msg >= WM_MOUSEMOVE && m.msg <= WM_BUTTON3DBLCLK);
+    })) << "the order of the input is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RepeatMerging,
+    ::testing::Values(BetweenCase{"AnotherKeysPress",
+                                  [](TestWindow& w) { w.pressKey(Qt::Key_Space, " ", 65); }},
+                      BetweenCase{"AnotherKeysRelease",
+                                  [](TestWindow& w) {
+                                      w.releaseKey(Qt::Key_Right, {}, 114);
+                                      platform_internal::flushHeldKeyRelease();
+                                  }},
+                      BetweenCase{"AClick", [](TestWindow& w) { w.click(3, 3); }}),
+    [](const ::testing::TestParamInfo<BetweenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowServices, PressesOfAKeyStillMergeAcrossMessagesThatAreNotInput) {
+    window_.clearDispatched();
+    window_.pressKey(Qt::Key_Left, {}, 113);
+    window_.post(WM_USER);
+    window_.pressKey(Qt::Key_Left, {}, 113, true);
+    window_.pump();
+    ASSERT_EQ(chars().size(), 1u);
+    EXPECT_EQ(CHAR3FROMMP(chars()[0].mp1), 2);
+}
+
+TEST_F(WindowServices, KeysReleasedWhileTheWindowHadNoFocusDoNotStayDown) {
+    window_.frameWidget()->activateWindow();
+    window_.pump();
+    ASSERT_TRUE(window_.clientWidget()->hasFocus());
+    window_.pressKey(Qt::Key_Left, {}, 113);
+    window_.pressKey(Qt::Key_A, "a", 38);
+    ASSERT_EQ(WinGetPhysKeyState(HWND_DESKTOP, 113) & 0x8000, 0x8000);
+
+    // Another window takes the focus; the releases go there.
+    QWidget other;
+    other.resize(50, 50);
+    other.show();
+    other.activateWindow();
+    window_.pump();
+    ASSERT_FALSE(window_.clientWidget()->hasFocus());
+    EXPECT_EQ(WinGetPhysKeyState(HWND_DESKTOP, 113) & 0x8000, 0);
+    EXPECT_EQ(WinGetPhysKeyState(HWND_DESKTOP, 38) & 0x8000, 0);
+
+    // Back in focus a key that goes down again reads down, and its press is a fresh one.
+    window_.frameWidget()->activateWindow();
+    window_.pump();
+    ASSERT_TRUE(window_.clientWidget()->hasFocus());
+    window_.clearDispatched();
+    window_.pressKey(Qt::Key_Left, {}, 113);
+    EXPECT_EQ(WinGetPhysKeyState(HWND_DESKTOP, 113) & 0x8000, 0x8000);
+    window_.pump();
+    ASSERT_EQ(chars().size(), 1u);
+    EXPECT_FALSE(SHORT1FROMMP(chars()[0].mp1) & KC_PREVDOWN);
+}
+
+struct PairCase {
+    const char* name;
+    ulong releasedAt, pressedAt;
+    bool repeat;
+};
+
+class ReleaseThenPress : public WindowServices, public ::testing::WithParamInterface<PairCase> {};
+
+// Both events are handled at once, as after the program kept the loop busy.
+TEST_P(ReleaseThenPress, ARealReleaseArrivesEvenWhenThePressFollowsAtOnce) {
+    const PairCase& c = GetParam();
+    window_.pressKey(Qt::Key_Space, " ", 65);
+    window_.pump();
+    window_.clearDispatched();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, 65, 0, 0, " ");
+    release.setTimestamp(c.releasedAt);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 65, 0, 0, " ");
+    press.setTimestamp(c.pressedAt);
+    QApplication::sendEvent(window_.clientWidget(), &release);
+    QApplication::sendEvent(window_.clientWidget(), &press);
+    EXPECT_EQ(WinGetPhysKeyState(HWND_DESKTOP, 65) & 0x8000, 0x8000);
+    window_.pump();
+    const std::vector<QMSG> keys = chars();
+    if (c.repeat) {
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_TRUE(SHORT1FROMMP(keys[0].mp1) & KC_PREVDOWN);
+    } else {
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_TRUE(SHORT1FROMMP(keys[0].mp1) & KC_KEYUP);
+        EXPECT_FALSE(SHORT1FROMMP(keys[1].mp1) & KC_KEYUP);
+        EXPECT_FALSE(SHORT1FROMMP(keys[1].mp1) & KC_PREVDOWN);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ReleaseThenPress,
+    ::testing::Values(PairCase{"NoTimes", 0, 0, true}, PairCase{"SameTime", 5000, 5000, true},
+                      PairCase{"WithinTheHold", 5000, 5010, true}, PairCase{"ATapLater", 5000, 5100, false},
+                      PairCase{"JustPastTheHold", 5000, 5016, false}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
 struct MouseCase {
     Qt::MouseButton button;
     ULONG down, up, doubled;
@@ -419,6 +553,48 @@ TEST_F(WindowServices, MouseMessagesCarryClientCoordinatesFromTheLowerLeft) {
         EXPECT_EQ(clicks[4].msg, c.doubled);
         EXPECT_EQ(SHORT1FROMMP(clicks[4].mp1), 7);
         EXPECT_EQ(SHORT2FROMMP(clicks[4].mp1), 0);
+    }
+}
+
+struct PositionCase {
+    const char* name;
+    double fromLeft, fromRight, fromTop, fromBottom;  // the Qt position: one of each pair is used
+    bool right, bottom;
+    int x, y;  // expected, with w and h for the client's width and height added when negative
+};
+
+// Positions between pels (a scaled screen, a tablet) belong to the pel they lie in.
+TEST_F(WindowServices, FractionalMousePositionsLieInTheirPel) {
+    const int w = window_.clientWidget()->width();
+    const int h = window_.clientWidget()->height();
+    const PositionCase cases[] = {
+        {"top left", 0.0, 0, 0.0, 0, false, false, 0, -1},
+        {"top left, inside the pel", 0.6, 0, 0.6, 0, false, false, 0, -1},
+        {"bottom right, inside the pel", 0, 0.4, 0, 0.4, true, true, -1, 0},
+        {"bottom right, half a pel in", 0, 0.5, 0, 0.5, true, true, -1, 0},
+        {"middle", 10.5, 0, 20.5, 0, false, false, 10, -21},
+    };
+    for (const PositionCase& c : cases) {
+        const QPointF local(c.right ? w - c.fromRight : c.fromLeft, c.bottom ? h - c.fromBottom : c.fromTop);
+        const int x = c.x < 0 ? w + c.x : c.x;
+        const int y = c.y < 0 ? h + c.y : c.y;
+        window_.clearDispatched();
+        QMouseEvent move(QEvent::MouseMove, local, window_.clientWidget()->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.clientWidget(), &move);
+        QMouseEvent press(QEvent::MouseButtonPress, local, window_.clientWidget()->mapToGlobal(local),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.clientWidget(), &press);
+        window_.pump();
+        ASSERT_EQ(window_.count(WM_MOUSEMOVE), 1) << c.name;
+        ASSERT_EQ(window_.count(WM_BUTTON1DOWN), 1) << c.name;
+        for (const QMSG& m : window_.dispatched()) {
+            if (m.msg != WM_MOUSEMOVE && m.msg != WM_BUTTON1DOWN) continue;
+            EXPECT_EQ(SHORT1FROMMP(m.mp1), x) << c.name;
+            EXPECT_EQ(SHORT2FROMMP(m.mp1), y) << c.name;
+        }
+        window_.releaseButton(0, 0);
+        window_.pump();
     }
 }
 
