@@ -12,8 +12,10 @@ QString link(const QUrl& address, const QString& label) {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(escaped(address.toString()), escaped(label));
 }
 
+// pre-wrap: runs of blanks in the library's text are text too, not markup to collapse.
 QString page(const QString& title, const QString& body) {
-    return QStringLiteral("<html><body><h2>%1</h2>%2</body></html>").arg(escaped(title), body);
+    return QStringLiteral("<html><body style=\"white-space:pre-wrap\"><h2>%1</h2>%2</body></html>")
+        .arg(escaped(title), body);
 }
 
 }  // namespace

@@ -238,13 +238,37 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ data) {
         trace("PrfWriteProfileString: no application or key name\n");
         return FALSE;
     }
-    PrfIni changed = profile->ini;
+    // The file as it is now, not as it was at the open: another run may have written since, and
+    // what it wrote must stay; a file that stopped being a profile is left alone.
+    PrfIni changed;
+    std::string current;
+    std::string problem;
+    switch (readProfileFile(profile->path, &current, &problem)) {
+        case ReadResult::Missing:
+            break;
+        case ReadResult::Refused:
+            traceLine("PrfWriteProfileString: " + profile->path.toStdString() + " cannot be read (" +
+                      problem + "), not stored");
+            return FALSE;
+        case ReadResult::Read:
+            if (!PrfIni::parse(current, &changed, &problem)) {
+                traceLine("PrfWriteProfileString: " + profile->path.toStdString() + " is not a profile (" +
+                          problem + "), not stored");
+                return FALSE;
+            }
+            break;
+    }
+    bool altered = true;
     if (key == nullptr) {
-        if (!changed.removeApp(app)) return TRUE;
+        altered = changed.removeApp(app);
     } else if (data == nullptr) {
-        if (!changed.remove(app, key)) return TRUE;
+        altered = changed.remove(app, key);
     } else {
         changed.set(app, key, data);
+    }
+    if (!altered) {
+        profile->ini = std::move(changed);
+        return TRUE;
     }
     const std::string text = changed.text();
     if (text.size() > profileSizeCap) {

@@ -57,7 +57,10 @@ bool SoundPlayer::findDevice() {
     device_ = QMediaDevices::defaultAudioOutput();
     if (device_.isNull()) {
         silent_ = true;
-        trace("DosBeep: no sound device, beeps are silent\n");
+        // Once for the process: an application made again asks for the device again, quietly.
+        static bool traced = false;
+        if (!traced) trace("DosBeep: no sound device, beeps are silent\n");
+        traced = true;
         return false;
     }
     // Mono 16-bit is what every server takes; otherwise the device's own format.
@@ -93,8 +96,9 @@ void SoundPlayer::play(ULONG frequency, ULONG durationMs) {
     });
     sink_->start(tone_);
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
-        if (!startFailureTraced_) {
-            startFailureTraced_ = true;
+        static bool traced = false;
+        if (!traced) {
+            traced = true;
             trace("DosBeep: the sound device does not play, beeps are silent\n");
         }
         release();

@@ -37,7 +37,6 @@ private:
 
     bool probed_ = false;
     bool silent_ = false;
-    bool startFailureTraced_ = false;
     quint64 toneCount_ = 0;
     QAudioDevice device_;
     QAudioFormat format_;

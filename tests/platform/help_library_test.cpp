@@ -47,6 +47,59 @@ TEST(HelpLibraryTest, PanelsParagraphsListsAndLinks) {
     EXPECT_EQ(library.panel(5), nullptr);
 }
 
+// A library saved by another editor: Windows line ends, a byte order mark, or both.
+TEST(HelpLibraryTest, LineEndsAndByteOrderMarkReadAsThePlainFile) {
+    const QByteArray plain = fixture("TORVAN.HLP");
+    QByteArray crlf = plain;
+    crlf.replace("\n", "\r\n");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const HelpLibrary expected = HelpLibrary::parse(plain, "plain");
+    struct Variant {
+        const char* name;
+        QByteArray text;
+    };
+    const Variant variants[] = {{"crlf", crlf}, {"bom", bom + plain}, {"bomCrlf", bom + crlf}};
+    for (const Variant& v : variants) {
+        testing::internal::CaptureStderr();
+        const HelpLibrary library = HelpLibrary::parse(v.text, v.name);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << v.name;
+        ASSERT_EQ(library.panels().size(), expected.panels().size()) << v.name;
+        for (std::size_t i = 0; i < expected.panels().size(); ++i) {
+            const HelpPanel& want = expected.panels()[i];
+            const HelpPanel& got = library.panels()[i];
+            EXPECT_EQ(got.number, want.number) << v.name;
+            EXPECT_EQ(got.title, want.title) << v.name;
+            ASSERT_EQ(got.blocks.size(), want.blocks.size()) << v.name;
+            for (std::size_t b = 0; b < want.blocks.size(); ++b) {
+                EXPECT_EQ(blockText(got.blocks[b]), blockText(want.blocks[b])) << v.name;
+            }
+        }
+    }
+}
+
+TEST(HelpLibraryTest, PanelNumbersRunFromOneTo65535) {
+    struct Case {
+        const char* number;
+        int expected;  // 0: the panel is skipped
+    };
+    const Case cases[] = {{"1", 1},     {"65535", 65535}, {"00091", 91},     {"0", 0},  {"00000", 0},
+                          {"65536", 0}, {"99999", 0},     {"4294967387", 0}, {"-1", 0}, {"+1", 0}};
+    for (const Case& c : cases) {
+        const QByteArray text = QByteArray(".panel ") + c.number + " Title\nBody.\n";
+        testing::internal::CaptureStderr();
+        const HelpLibrary library = HelpLibrary::parse(text, "numbers");
+        const std::string traced = testing::internal::GetCapturedStderr();
+        if (c.expected == 0) {
+            EXPECT_TRUE(library.panels().empty()) << c.number;
+            EXPECT_EQ(lineCount(traced), 1) << c.number << ": " << traced;
+        } else {
+            ASSERT_EQ(library.panels().size(), 1u) << c.number;
+            EXPECT_EQ(library.panels()[0].number, c.expected) << c.number;
+            EXPECT_NE(library.panel(c.expected), nullptr) << c.number;
+        }
+    }
+}
+
 TEST(HelpLibraryTest, ProblemsAreReportedAndSkipped) {
     testing::internal::CaptureStderr();
     const HelpLibrary library = HelpLibrary::parse(fixture("broken.hlp"), "broken.hlp");

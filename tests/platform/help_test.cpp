@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -252,6 +253,28 @@ TEST_F(HelpTest, DisplayHelpShowsThePanelAsText) {
     EXPECT_NE(shown().find("Panel 999 is not in this help"), std::string::npos) << shown();
 }
 
+// Runs of blanks and text that looks like markup or entities show exactly as written.
+TEST_F(HelpTest, PanelTextIsShownAsWrittenNeverAsMarkup) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("TORVAN.HLP");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        ".panel 91 A <i>title</i> &amp; more\n"
+        "Keys:  Enter    starts, &lt;Esc&gt; <br> ends.\n"
+        "- <script>x</script>  &#65;\n");
+    file.close();
+    HelpRecord record(path.toStdString());
+    instance_ = WinCreateHelpInstance(anchor_, &record.init);
+    ASSERT_NE(instance_, 0u);
+    EXPECT_EQ(send(HM_DISPLAY_HELP, 91), MRFROMLONG(0));
+    EXPECT_EQ(shown(),
+              "A <i>title</i> &amp; more\n"
+              "Keys:  Enter    starts, &lt;Esc&gt; <br> ends.\n"
+              "<script>x</script>  &#65;");
+}
+
 TEST_F(HelpTest, IndexListsThePanelsInFileOrder) {
     openFixture();
     EXPECT_EQ(send(HM_HELP_INDEX), MRFROMLONG(0));
@@ -347,6 +370,32 @@ TEST_F(HelpTest, DestroyedInstanceClosesItsViewerAndStopsAnswering) {
     // F1 after that is harmless.
     pressKey(frameWidget_->centralWidget(), Qt::Key_F1);
     EXPECT_EQ(viewer(), nullptr);
+}
+
+// The game never destroys its instance: the viewer goes with the application, the instance
+// stays usable, and a later application gets a viewer again.
+TEST_F(HelpTest, ViewerGoesWithTheApplicationAndTheInstanceOutlivesIt) {
+    openFixture();
+    send(HM_DISPLAY_HELP, 202);
+    const QPointer<QWidget> shownViewer = viewer();
+    ASSERT_FALSE(shownViewer.isNull());
+    WinDestroyWindow(frame_);
+    frame_ = 0;
+    WinDestroyMsgQueue(queue_);
+    queue_ = 0;
+    ASSERT_TRUE(WinTerminate(anchor_));
+    anchor_ = 0;
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_TRUE(shownViewer.isNull());
+
+    MRESULT result = MRFROMLONG(0);
+    EXPECT_TRUE(platform_internal::helpInstanceMessage(instance_, HM_HELP_INDEX, nullptr, nullptr, &result));
+    EXPECT_EQ(LONGFROMMR(result), static_cast<LONG>(HMERR_PANEL_NOT_FOUND));
+
+    anchor_ = WinInitialize(0);
+    ASSERT_NE(anchor_, 0u);
+    EXPECT_EQ(LONGFROMMR(send(HM_DISPLAY_HELP, 201)), 0);
+    EXPECT_EQ(shownTitle(), "Index help");
 }
 
 }  // namespace

@@ -261,6 +261,78 @@ TEST_F(ProfileTest, NullDataRemovesAKeyAndNullKeyAnApplication) {
     PrfCloseProfile(profile);
 }
 
+// The game opens the profile for each read or write; another run may write in between.
+TEST_F(ProfileTest, WriteKeepsWhatAnotherRunWroteSinceTheOpen) {
+    ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "0"));
+    const HINI sound = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(sound, NULLHANDLE);
+    const HINI score = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(score, NULLHANDLE);
+    EXPECT_TRUE(PrfWriteProfileString(score, "torvan", "hsperson", "ANNA"));
+    EXPECT_TRUE(PrfWriteProfileString(score, "torvan", "hscore", "900"));
+    PrfCloseProfile(score);
+    EXPECT_TRUE(PrfWriteProfileString(sound, "torvan", "sound", "1"));
+    EXPECT_EQ(PrfQueryProfileInt(sound, "torvan", "hscore", 0), 900) << "the handle reads what it wrote over";
+    PrfCloseProfile(sound);
+
+    const HINI reader = PrfOpenProfile(0, "torvan.ini");
+    EXPECT_EQ(PrfQueryProfileInt(reader, "torvan", "sound", 0), 1);
+    EXPECT_EQ(PrfQueryProfileInt(reader, "torvan", "hscore", 0), 900);
+    EXPECT_EQ(queryString(reader, "torvan", "hsperson", "Default"), "ANNA");
+    PrfCloseProfile(reader);
+}
+
+TEST_F(ProfileTest, FileThatStoppedBeingAProfileSinceTheOpenIsNotOverwritten) {
+    const QString path = profileFile("torvan.ini");
+    const std::string replacements[] = {std::string("\x7f"
+                                                    "ELF\x02\x01\x01\0\0\0",
+                                                    10),
+                                        "[torvan]\nthis line is no setting\n"};
+    for (const std::string& replacement : replacements) {
+        QFile::remove(path);
+        ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "0"));
+        const HINI profile = PrfOpenProfile(0, "torvan.ini");
+        ASSERT_NE(profile, NULLHANDLE);
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(path, replacement);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(PrfWriteProfileString(profile, "torvan", "sound", "1"));
+        EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
+        EXPECT_EQ(PrfQueryProfileInt(profile, "torvan", "sound", 7), 0) << "a lost write still reads back";
+        PrfCloseProfile(profile);
+        EXPECT_EQ(readFile(path), replacement);
+    }
+}
+
+TEST_F(ProfileTest, ProfileRemovedSinceTheOpenIsWrittenAnew) {
+    ASSERT_TRUE(store("torvan.ini", "torvan", "hscore", "900"));
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_TRUE(QFile::remove(profileFile("torvan.ini")));
+    EXPECT_TRUE(PrfWriteProfileString(profile, "torvan", "sound", "1"));
+    PrfCloseProfile(profile);
+    EXPECT_EQ(readFile(profileFile("torvan.ini")), "[torvan]\nsound=1\n");
+}
+
+// A profile kept elsewhere and linked into the configuration folder stays linked.
+TEST_F(ProfileTest, SymlinkedProfileIsWrittenThroughTheLink) {
+    const QString target = dir_.filePath("dotfiles/torvan.ini");
+    writeFile(target, "[torvan]\nhscore=900\n");
+    ASSERT_TRUE(QDir().mkpath(config_ + "/torvan"));
+    ASSERT_TRUE(QFile::link(target, profileFile("torvan.ini")));
+    ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "1"));
+    EXPECT_EQ(QFileInfo(profileFile("torvan.ini")).symLinkTarget(), target);
+    EXPECT_EQ(readFile(target), "[torvan]\nhscore=900\nsound=1\n");
+}
+
+TEST_F(ProfileTest, WriteKeepsTheFilesPermissions) {
+    const QString path = profileFile("torvan.ini");
+    writeFile(path, "[torvan]\nhscore=900\n");
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, own));
+    ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "1"));
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), own);
+}
+
 struct NotAProfile {
     const char* name;
     std::string content;

@@ -259,6 +259,22 @@ TEST_F(SoundServerTest, NewBeepCutsThePlayingOne) {
     EXPECT_NEAR(pitchOf(samples, tail), 1760, 1760 * 0.05);
 }
 
+// The program's end comes while a tone plays: no crash, no hang, and later beeps stay silent.
+TEST_F(SoundServerTest, ApplicationGoesWhileATonePlays) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(SOUND_EXIT_HELPER, QStringList{});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    // A bound for a hang only: the helper needs well under a second.
+    if (!helper.waitForFinished(60000)) {
+        helper.kill();
+        helper.waitForFinished();
+        FAIL() << "the helper hung";
+    }
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <string>
 
 #include "platform/dos.h"
@@ -62,6 +63,23 @@ TEST(SoundSilentTest, PitchOutOfRangeIsRefusedButRecorded) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(platform_test::requestedTones()[i].frequency, cases[i].frequency);
     }
+}
+
+// A program that makes its application more than once (two rounds in the helper) is told once.
+TEST(SoundSilentTest, MissingDeviceIsToldOnceForTheProcess) {
+    QProcess helper;
+    helper.start(SOUND_EXIT_HELPER, QStringList{});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    // A bound for a hang only: the helper needs well under a second.
+    if (!helper.waitForFinished(60000)) {
+        helper.kill();
+        helper.waitForFinished();
+        FAIL() << "the helper hung";
+    }
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    const std::string traced = helper.readAllStandardError().toStdString();
+    EXPECT_EQ(countOf(traced, "DosBeep: no sound device"), 1) << traced;
 }
 
 }  // namespace
