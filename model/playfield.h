@@ -95,6 +95,7 @@ private:
     void bounceBallOffEdges(bool fallingBall);
     bool paddleContact(int& newVx, int& newVy);
     void separateFromPaddle(bool paddleFollows);
+    void bounceOffMovingPaddle(int newVx, int newVy);
     int hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnSurvivor);
 
     int setupLowWall(int levelNumber);

@@ -102,6 +102,16 @@ void Playfield::separateFromPaddle(bool paddleFollows) {
     ball.life = 2;
 }
 
+// A contact with a paddle that moves on its own: both go back, the paddle takes over the ball's
+// arrival velocity (until steering replaces it, or for good in the hop) and the two move apart.
+void Playfield::bounceOffMovingPaddle(int newVx, int newVy) {
+    ball.restorePosition();
+    paddle.restorePosition();
+    paddle.setVelocity(ball.vx, ball.vy);
+    ball.setVelocity(newVx, newVy);
+    separateFromPaddle(true);
+}
+
 // Damages every live block that the ball's box touches and reflects the ball off its side;
 // the index of the last block hit, or -1.
 int Playfield::hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnSurvivor) {
@@ -192,14 +202,7 @@ int Playfield::stepRoamingPaddle() {
 
     int newVx;
     int newVy;
-    if (paddleContact(newVx, newVy)) {
-        ball.restorePosition();
-        paddle.restorePosition();
-        // The paddle takes over the ball's arrival velocity until the steering replaces it.
-        paddle.setVelocity(ball.vx, ball.vy);
-        ball.setVelocity(newVx, newVy);
-        separateFromPaddle(true);
-    }
+    if (paddleContact(newVx, newVy)) bounceOffMovingPaddle(newVx, newVy);
     return hitBlocks(hitX, hitY, hitW, hitH, false);
 }
 
@@ -228,13 +231,7 @@ int Playfield::stepJumpingPaddle() {
 
     int newVx;
     int newVy;
-    if (paddleContact(newVx, newVy)) {
-        ball.restorePosition();
-        paddle.restorePosition();
-        paddle.setVelocity(ball.vx, ball.vy);
-        ball.setVelocity(newVx, newVy);
-        separateFromPaddle(true);
-    }
+    if (paddleContact(newVx, newVy)) bounceOffMovingPaddle(newVx, newVy);
     return hitBlocks(hitX, hitY, hitW, hitH, true);
 }
 
