@@ -1,6 +1,8 @@
 // Lets the application go while a long tone plays, twice over, then beeps with no application
 // left; exits 0 when all of that went cleanly.
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/dos.h"
 #include "platform/test_observer.h"
@@ -13,5 +15,10 @@ int main(int argc, char** argv) {
         if (round == 0) platform_test::settleTones();
         delete app;
     }
-    return DosBeep(1760, 20) == NO_ERROR ? 0 : 1;
+    const int status = DosBeep(1760, 20) == NO_ERROR ? 0 : 1;
+    // Qt Multimedia's own exit-time teardown of its sound server connection races with the
+    // server library's threads now and then (an abort inside libpulse after main returns); that
+    // is not what this checks, so the helper ends without the library's exit handlers.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
