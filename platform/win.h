@@ -215,3 +215,23 @@ BOOL WinCalcFrameRect(HWND frame, PRECTL rect, BOOL client);
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
 // The window's position and size on the screen, origin at the lower left.
 BOOL WinQueryWindowScreenRect(HWND hwnd, PRECTL rect);
+
+// This program's own additions to the window services. The client keeps drawing in its own pels:
+// sizes it is told (WinQueryWindowRect) and mouse positions stay in them, whatever is shown.
+
+// The whole-number factor the client is shown at in its window: each pel an N x N block. 0 when
+// hwnd is no client.
+LONG WinQueryClientZoom(HWND client);
+// The largest factor whose frame fits the screen's available area; at least 1 (0: no client).
+LONG WinQueryMaxClientZoom(HWND client);
+// Shows the client at a factor, clamped to 1 .. WinQueryMaxClientZoom; the frame keeps its centre
+// and stays on the screen. In full screen the factor is only kept for the way back. Returns the
+// client's window factor afterwards (0: no client).
+LONG WinSetClientZoom(HWND client, LONG factor);
+// Full screen: the client at the largest factor that fits, black around it; FALSE goes back to
+// the window's size and place from before.
+BOOL WinSetClientFullScreen(HWND client, BOOL on);
+BOOL WinQueryClientFullScreen(HWND client);
+// Shows a text centred on a dark box (client pels, origin lower left, upper-right exclusive)
+// over the picture, which stays unchanged; a null or empty text removes it.
+BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);

@@ -95,8 +95,9 @@ int screenHeight() {
     return screen != nullptr ? screen->geometry().height() : 0;
 }
 
-// How far the frame reaches beyond the client on each side (left, top, right, bottom): the
-// decoration the platform reports for the native window plus the menu bar inside it. Asking the
+}  // namespace
+
+// The decoration the platform reports for the native window plus the menu bar inside it. Asking the
 // native window rather than comparing geometries gives the right answer before the first expose.
 QMargins frameMargins(WindowRecord& frame) {
     FrameWidget* widget = frame.frameWidget;
@@ -110,8 +111,6 @@ QMargins frameMargins(WindowRecord& frame) {
     return decoration + QMargins(offset.x(), offset.y(), widget->width() - offset.x() - client->width(),
                                  widget->height() - offset.y() - client->height());
 }
-
-}  // namespace
 
 bool buildFrame(WindowRecord& frame, WindowRecord& client, WindowRecord* menu, PCSZ title, ULONG flags,
                 ULONG resourceId) {
@@ -245,13 +244,33 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     FrameWidget* widget = record->frameWidget;
     const QMargins m = frameMargins(*record);
     QRect outer = widget->frameGeometry();
+    WindowRecord* clientRecord = clientOfFrame(hwnd);
+    if (clientRecord != nullptr && clientRecord->fullScreen) {
+        // The screen is the client's: only the picture takes the size asked for.
+        if ((flags & SWP_SIZE) != 0) {
+            resizeClientPicture(*clientRecord, std::max(0, static_cast<int>(cx) - m.left() - m.right()),
+                                std::max(0, static_cast<int>(cy) - m.top() - m.bottom()));
+            clientRecord->clientWidget->update();
+        }
+        flags &= ~(SWP_SIZE | SWP_MOVE);
+    }
+    int zoom = clientRecord != nullptr ? clientRecord->zoom : 1;
     if ((flags & SWP_SIZE) != 0) {
         const int clientWidth = std::max(0, static_cast<int>(cx) - m.left() - m.right());
         const int clientHeight = std::max(0, static_cast<int>(cy) - m.top() - m.bottom());
-        if (QWidget* client = widget->centralWidget()) client->setFixedSize(clientWidth, clientHeight);
-        outer.setSize(QSize(cx, cy));
+        if (zoom > 1) {
+            zoom = std::min(zoom, largestZoom(*record, QSize(clientWidth, clientHeight)));
+            clientRecord->zoom = zoom;
+        }
+        if (QWidget* client = widget->centralWidget()) client->setFixedSize(clientWidth * zoom, clientHeight * zoom);
+        outer.setSize(QSize(cx + (zoom - 1) * clientWidth, cy + (zoom - 1) * clientHeight));
     }
-    if ((flags & SWP_MOVE) != 0) {
+    if ((flags & SWP_MOVE) != 0 && (flags & SWP_SIZE) != 0 && zoom > 1) {
+        // A zoomed frame keeps the centre asked for, on the screen.
+        QRect placed(QPoint(0, 0), outer.size());
+        placed.moveCenter(QRect(x, screenHeight() - (y + cy), cx, cy).center());
+        widget->move(keptOnScreen(*record, placed).topLeft());
+    } else if ((flags & SWP_MOVE) != 0) {
         const int top = screenHeight() - (y + outer.height());
         widget->move(x, top);
     }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QRegion>
+#include <QString>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +39,11 @@ struct WindowRecord {
     QImage picture;                           // kind Client: the retained picture
     bool paintOwed = false;                   // kind Client: a WM_PAINT is due
     QRegion ownUpdates;                       // kind Client: repaints the services asked for themselves
+    int zoom = 1;                             // kind Client: the factor it is shown at in a window
+    bool fullScreen = false;                  // kind Client: its frame fills the screen
+    QRect windowGeometry;                     // kind Client: the frame's place before full screen
+    QString overlayText;                      // kind Client: shown over the picture, not in it
+    QRect overlayArea;                        // kind Client: the overlay's band, picture coordinates
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
 };
 
@@ -102,6 +110,25 @@ void forgetKeyState();
 BYTE syntheticScanCode(int qtKey);
 // Resizes a client's retained picture, keeping its lower-left content.
 void resizeClientPicture(WindowRecord& client, int width, int height);
+// How a client's picture lies in its widget: each pel a factor x factor block, the picture's
+// top-left corner at offset (widget coordinates).
+struct ClientView {
+    int factor = 1;
+    QPoint offset;
+};
+ClientView clientView(const WindowRecord& client);
+// A rectangle of the picture (top row first) in widget coordinates.
+QRect widgetRectOf(const WindowRecord& client, const QRect& pictureRect);
+// The retained picture as it is shown: with the overlay when there is one.
+QImage shownPicture(const WindowRecord& client);
+// How far the frame reaches beyond the client on each side (left, top, right, bottom).
+QMargins frameMargins(WindowRecord& frame);
+// The largest factor at which a client of this size fits the available area around its frame.
+int largestZoom(WindowRecord& frame, QSize clientSize);
+// The client record of a frame, or null.
+WindowRecord* clientOfFrame(HWND frame);
+// A frame rectangle (Qt screen coordinates) moved as little as it takes into the available area.
+QRect keptOnScreen(WindowRecord& frame, QRect outer);
 // The window services' end for timers and held input.
 void shutDownInput();
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <cmath>
 
 #include "platform/win.h"
@@ -40,13 +41,33 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     record->ownUpdates = QRegion();
     if (!foreign.isEmpty()) record->paintOwed = true;
     QPainter painter(this);
-    // Each pel stays a sharp block on screens with a pixel ratio above 1.
+    // Each pel stays a sharp block, zoomed or on screens with a pixel ratio above 1.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (const QRect& rect : event->region()) painter.drawImage(rect, record->picture, rect);
+    const ClientView view = clientView(*record);
+    const QImage shown = shownPicture(*record);
+    const QRect whole(view.offset, shown.size() * view.factor);
+    const auto pelAt = [&view](int widgetCoordinate, int offset) {
+        return static_cast<int>(std::floor(static_cast<double>(widgetCoordinate - offset) / view.factor));
+    };
+    for (const QRect& rect : event->region()) {
+        const QRect inside = rect.intersected(whole);
+        if (!inside.isEmpty()) {
+            const QRect source(QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
+                               QPoint(pelAt(inside.right(), view.offset.x()), pelAt(inside.bottom(), view.offset.y())));
+            painter.drawImage(widgetRectOf(*record, source), shown, source);
+        }
+        // Around the picture in full screen.
+        for (const QRect& border : QRegion(rect) - QRegion(whole)) painter.fillRect(border, Qt::black);
+    }
 }
 
-void ClientWidget::resizeEvent(QResizeEvent*) {
-    if (WindowRecord* record = windowRecord(client_)) resizeClientPicture(*record, width(), height());
+void ClientWidget::resizeEvent(QResizeEvent* event) {
+    WindowRecord* record = windowRecord(client_);
+    if (record == nullptr) return;
+    const QSize before = record->picture.size();
+    if (!record->fullScreen) resizeClientPicture(*record, width() / record->zoom, height() / record->zoom);
+    // A new zoom or full screen shows the same picture: the program owes no repaint for it.
+    if (event->oldSize().isValid() && record->picture.size() == before) record->ownUpdates += rect();
 }
 
 void ClientWidget::keyPressEvent(QKeyEvent* event) {
@@ -68,14 +89,17 @@ void ClientWidget::keyReleaseEvent(QKeyEvent* event) {
 
 void ClientWidget::focusOutEvent(QFocusEvent* event) {
     forgetKeyState();
+    WinPostMsg(client_, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
     QWidget::focusOutEvent(event);
 }
 
 namespace {
 // A position between pels belongs to the pel it lies in, in client coordinates from the lower left.
-MPARAM clientPoint(const QWidget& widget, const QPointF& position) {
-    const int x = static_cast<int>(std::floor(position.x()));
-    const int y = widget.height() - 1 - static_cast<int>(std::floor(position.y()));
+MPARAM clientPoint(const WindowRecord& client, const QPointF& position) {
+    const ClientView view = clientView(client);
+    const int x = static_cast<int>(std::floor((position.x() - view.offset.x()) / view.factor));
+    const int y = client.picture.height() - 1 -
+                  static_cast<int>(std::floor((position.y() - view.offset.y()) / view.factor));
     return MPFROM2SHORT(static_cast<USHORT>(x), static_cast<USHORT>(y));
 }
 }  // namespace
@@ -95,8 +119,10 @@ void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
         default:
             return;
     }
+    WindowRecord* record = windowRecord(client_);
+    if (record == nullptr) return;
     flushHeldKeyRelease();
-    WinPostMsg(client_, firstMessage + 3 * button, clientPoint(*this, event->position()), nullptr);
+    WinPostMsg(client_, firstMessage + 3 * button, clientPoint(*record, event->position()), nullptr);
 }
 
 void ClientWidget::mousePressEvent(QMouseEvent* event) {
@@ -112,8 +138,9 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
     WindowServices* s = services();
-    if (s == nullptr) return;
-    const MPARAM mp1 = clientPoint(*this, event->position());
+    WindowRecord* record = windowRecord(client_);
+    if (s == nullptr || record == nullptr) return;
+    const MPARAM mp1 = clientPoint(*record, event->position());
     // Only the latest position of an unread move matters.
     if (!s->queue.empty() && s->queue.back().hwnd == client_ && s->queue.back().msg == WM_MOUSEMOVE) {
         s->queue.back().mp1 = mp1;
