@@ -151,6 +151,8 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
 
     HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
     soundOn = PrfQueryProfileInt(profile, "torvan", "sound", 0);
+    autoPause = PrfQueryProfileInt(profile, "torvan", "autopause", 1);
+    startZoom = PrfQueryProfileInt(profile, "torvan", "zoom", 1);
     PrfCloseProfile(profile);
 
     HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
@@ -166,6 +168,8 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
 int32_t GameWindow::onPaint(MPARAM, MPARAM) {
     if (firstPaint) {
         fitFrameToClient(frameWindow, screenWidth, screenHeight);
+        // Around the frame's centre, as large as the screen allows.
+        if (startZoom > 1) WinSetClientZoom(clientWindow, startZoom);
         firstPaint = false;
     }
     HPS hps = WinBeginPaint(clientWindow, NULLHANDLE, nullptr);

@@ -40,6 +40,18 @@ public:
     int gameCommand(int command);
     // direction 0 down, 1 left, 2 right, 3 up, 4 launch; reaches the model only in play.
     void steerPaddle(int direction, int pressed);
+    // A focus loss during play pauses, when the profile's autopause allows it.
+    int32_t onSetFocus(MPARAM mp1, MPARAM mp2) override;
+
+    // Pause and zoom (pause.cpp).
+    // Stops play where it is: the ticks step nothing, the steering keys held now count as
+    // released, and a notice covers the field on the window only. Nothing outside play.
+    void pausePlay();
+    // Takes the notice away and lets the ticks step again.
+    void resumePlay();
+    // Ctrl with '=' or '+' (one step larger), '-' (one smaller), '0' (1x), and F11 (full screen
+    // and back); true when the key was one of them. Any phase.
+    bool zoomKey(USHORT flags, USHORT character, USHORT virtualKey);
 
     // Menu (menu.cpp).
     int32_t onCommand(MPARAM mp1, MPARAM mp2) override;
@@ -138,6 +150,13 @@ public:
     int levelCount = 0;
     int score = 0;
     int soundOn = 0;
+    // Play is paused (phase 1 only); the profile's switch for pausing on a focus loss.
+    bool paused = false;
+    int autoPause = 1;
+    // Steering directions (bit per direction 0..3) whose press reached the model without a release.
+    int heldSteering = 0;
+    // The zoom the profile asked for, applied when the frame is first fitted.
+    int startZoom = 1;
 
     // The next paint is the first one.
     bool firstPaint = true;

@@ -3,7 +3,7 @@
 
 namespace {
 
-enum class KeyAction { None, Steer, GiveUp, Restart, FastForward, Enter, Cursor };
+enum class KeyAction { None, Steer, GiveUp, Restart, FastForward, Pause, Enter, Cursor };
 
 // One row of a phase's key table: a virtual key (0: none) and up to two characters (0: none).
 struct KeyRow {
@@ -20,6 +20,7 @@ constexpr KeyRow kPlayPressRows[] = {
     {VK_UP, 'a', 'k', KeyAction::Steer, 3, 0},     {VK_DOWN, 'z', 'j', KeyAction::Steer, 0, 0},
     {VK_NEWLINE, ' ', 0, KeyAction::Steer, 4, 0},  {VK_ESC, 'Q', 'q', KeyAction::GiveUp, 0, 0},
     {VK_HOME, 'R', 'r', KeyAction::Restart, 0, 0}, {0, 'S', 's', KeyAction::FastForward, 0, 0},
+    {0, 'P', 'p', KeyAction::Pause, 0, 0},
 };
 
 // Releases steer only: the first five rows.
@@ -57,6 +58,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     const USHORT character = SHORT1FROMMP(mp2);
     const USHORT virtualKey = SHORT2FROMMP(mp2);
     const bool release = (flags & KC_KEYUP) != 0;
+    if (!release && zoomKey(flags, character, virtualKey)) return -1;
 
     switch (phase) {
         case 0:
@@ -72,7 +74,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
                 const KeyRow* row =
                     matchRow(kPlayPressRows, kPlayReleaseRowCount, virtualKey, character & 0xFF);
                 if (row == nullptr) return 0;
-                steerPaddle(row->a, 0);
+                if (!paused) steerPaddle(row->a, 0);
                 return -1;
             }
             // Presses merged into one message, and keys already up again, are swallowed.
@@ -80,9 +82,18 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
             if ((WinGetPhysKeyState(HWND_DESKTOP, scanCode) & 0x8000) == 0) return -1;
             const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
             if (row == nullptr) return 0;
+            // A paused game only resumes, gives up or restarts.
+            if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward)) return -1;
             switch (row->action) {
                 case KeyAction::Steer:
                     steerPaddle(row->a, 1);
+                    break;
+                case KeyAction::Pause:
+                    if (paused) {
+                        resumePlay();
+                    } else {
+                        pausePlay();
+                    }
                     break;
                 case KeyAction::GiveUp:
                     gameCommand(0);
@@ -142,6 +153,7 @@ int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
 }
 
 int GameWindow::gameCommand(int command) {
+    if (command == 0 || command == 1) resumePlay();
     if (command == 0) {
         showHighScore();
     } else if (command == 1) {
@@ -153,5 +165,15 @@ int GameWindow::gameCommand(int command) {
 void GameWindow::steerPaddle(int direction, int pressed) {
     static constexpr int kCommands[] = {CommandDown, CommandLeft, CommandRight, CommandUp, CommandLaunch};
     if (phase != 1 || direction < 0 || direction > 4) return;
+    if (direction < 4) {
+        const int bit = 1 << direction;
+        heldSteering = pressed != 0 ? heldSteering | bit : heldSteering & ~bit;
+    }
     playfield.controlPaddle(pressed != 0 ? ActionPress : ActionRelease, kCommands[direction]);
+}
+
+int32_t GameWindow::onSetFocus(MPARAM, MPARAM mp2) {
+    const bool lost = SHORT1FROMMP(mp2) == FALSE;
+    if (lost && phase == 1 && autoPause != 0) pausePlay();
+    return 0;
 }

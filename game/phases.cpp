@@ -18,7 +18,7 @@ void GameWindow::startNewGame() {
 }
 
 int32_t GameWindow::onTimer(MPARAM, MPARAM) {
-    if (phase != 1) return 0;
+    if (phase != 1 || paused) return 0;
 
     drawBall(0);
     drawPaddle(0);

@@ -63,6 +63,7 @@ void GameWindow::startLevel() {
     }
     screenSurface.copyFrom(0, 0, background, 0, 0, screenWidth, screenHeight);
     playfield.setupLevel(levelIndex);
+    heldSteering = 0;
     playfield.parkBall();
     redrawScreen(0);
     redrawScreen(1);

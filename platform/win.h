@@ -97,6 +97,7 @@ constexpr USHORT VK_ENTER = 0x1E;
 constexpr USHORT VK_SYSRQ = 0x1F;
 constexpr USHORT VK_F1 = 0x20;
 constexpr USHORT VK_F10 = 0x29;
+constexpr USHORT VK_F11 = 0x2A;
 constexpr USHORT VK_F12 = 0x2B;
 
 // Frame creation flags.
