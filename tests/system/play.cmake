@@ -7,3 +7,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp AND X11_FOUND AND DEFINED TORVAN_
                    ${TORVAN_DATA_DIR})
   set_tests_properties(system_play PROPERTIES TIMEOUT 120)
 endif()
+
+# Pause and zoom in the real program, on a larger virtual screen.
+if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp AND X11_FOUND AND DEFINED TORVAN_DATA_DIR)
+  add_test(NAME system_pause_zoom
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pause_zoom_check.sh $<TARGET_FILE:torvan>
+                   $<TARGET_FILE:close_window> ${TORVAN_DATA_DIR})
+  set_tests_properties(system_pause_zoom PROPERTIES TIMEOUT 120)
+endif()

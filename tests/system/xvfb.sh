@@ -1,6 +1,6 @@
 # Sourced by the scripts that run the program on a virtual X display of their own. Gives them a
 # scratch folder $work, the pids $xvfb_pid and $program_pid (both ended on exit, with $work
-# removed), and start_xvfb, which starts Xvfb on a free display and exports DISPLAY. The sourcing
+# removed), and start_xvfb [WIDTHxHEIGHT], which starts Xvfb on a free display and exports DISPLAY. The sourcing
 # script defines fail().
 work="$(mktemp -d)"
 xvfb_pid=""; program_pid=""
@@ -13,7 +13,8 @@ trap cleanup EXIT
 
 start_xvfb() {
   # Xvfb picks a free number and writes it to fd 3, so parallel checks never share a display.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # An argument WIDTHxHEIGHT gives another screen size.
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// The zoom keys and full screen on the real window services, in an offscreen window on a
+// 1400 x 1400 screen (the ctest entry's configfile): room for 3x, not for 4x.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include "platform/win.h"
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+// Each pel of the picture repeated factor x factor times.
+QImage blockScaled(const QImage& picture, int factor) {
+    QImage scaled(picture.width() * factor, picture.height() * factor, QImage::Format_RGB32);
+    for (int y = 0; y < scaled.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y / factor));
+        auto* to = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+        for (int x = 0; x < scaled.width(); ++x) to[x] = from[x / factor];
+    }
+    return scaled;
+}
+
+class ZoomTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        writeSettings();
+    }
+    void open() {
+        openGame();
+        window.pump(30);  // the first paint fits the frame
+    }
+    void ctrlKey(int qtKey, const QString& text) {
+        window.pressKey(qtKey, text, 0, false, Qt::ControlModifier);
+        window.releaseKey(qtKey, text, 0, false, Qt::ControlModifier);
+        window.pump(10);
+    }
+    QSize clientSize() const { return window.clientWidget()->size(); }
+    QImage grabbed() const { return window.grab().convertToFormat(QImage::Format_RGB32); }
+    // What the game is told of its client's size.
+    QSize gameClientSize() const {
+        RECTL rect{};
+        WinQueryWindowRect(window.client(), &rect);
+        return QSize(rect.xRight - rect.xLeft, rect.yTop - rect.yBottom);
+    }
+};
+
+TEST_F(ZoomTest, CtrlKeysStepTheZoomAndEachGrabIsThePictureScaledPelForPel) {
+    open();
+    command(1);  // the level intro: a picture with gradients and text
+    const QImage picture = windowPicture();
+    ASSERT_EQ(grabbed(), picture);
+    ASSERT_EQ(WinQueryMaxClientZoom(window.client()), 3);
+
+    struct Step {
+        int qtKey;
+        const char* text;
+        int zoom;
+    };
+    const Step steps[] = {{Qt::Key_Equal, "=", 2}, {Qt::Key_Plus, "+", 3}, {Qt::Key_Equal, "=", 3},
+                          {Qt::Key_Minus, "-", 2}, {Qt::Key_0, "0", 1},    {Qt::Key_Minus, "-", 1},
+                          {Qt::Key_Plus, "+", 2}};
+    for (const Step& step : steps) {
+        ctrlKey(step.qtKey, step.text);
+        SCOPED_TRACE(step.text);
+        EXPECT_EQ(WinQueryClientZoom(window.client()), step.zoom);
+        EXPECT_EQ(clientSize(), QSize(420, 416) * step.zoom);
+        EXPECT_EQ(gameClientSize(), QSize(420, 416));
+        EXPECT_EQ(windowPicture(), picture) << "the game's own picture is untouched";
+        EXPECT_TRUE(grabbed() == blockScaled(picture, step.zoom));
+        EXPECT_EQ(profileValue("zoom"), std::to_string(step.zoom));
+    }
+    // The keys are the window's: none reached the level intro as a key of its own.
+    EXPECT_EQ(game->phase, 4);
+}
+
+TEST_F(ZoomTest, ThePlainKeysAndTheZoomKeysDuringPlayLeaveTheGameAlone) {
+    open();
+    enterLevel(0);
+    const int pushLeft = game->playfield.pushLeft;
+    tapKey(Qt::Key_Equal, "=");
+    EXPECT_EQ(WinQueryClientZoom(window.client()), 1);
+    ctrlKey(Qt::Key_Equal, "=");
+    EXPECT_EQ(WinQueryClientZoom(window.client()), 2);
+    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->playfield.pushLeft, pushLeft);
+    // Play draws at 2x as at 1x.
+    tapKey(Qt::Key_Space, " ");
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_TRUE(grabbed() == blockScaled(windowPicture(), 2));
+}
+
+struct StartZoomCase {
+    const char* label;
+    const char* stored;  // null: none
+    int zoom;
+};
+
+class ZoomFromTheProfile : public ZoomTest, public ::testing::WithParamInterface<StartZoomCase> {};
+
+TEST_P(ZoomFromTheProfile, IsRestoredAtStartClampedToTheScreen) {
+    const StartZoomCase& c = GetParam();
+    if (c.stored != nullptr) writeProfileValue("zoom", c.stored);
+    open();
+    EXPECT_EQ(WinQueryClientZoom(window.client()), c.zoom);
+    EXPECT_EQ(clientSize(), QSize(420, 416) * c.zoom);
+    EXPECT_EQ(gameClientSize(), QSize(420, 416));
+    // The zoomed frame lies on the screen.
+    const QRect frame = window.frameWidget()->frameGeometry();
+    EXPECT_GE(frame.left(), 0);
+    EXPECT_GE(frame.top(), 0);
+    EXPECT_LE(frame.right(), 1399);
+    EXPECT_LE(frame.bottom(), 1399);
+    EXPECT_TRUE(grabbed() == blockScaled(windowPicture(), c.zoom));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ZoomFromTheProfile,
+                         ::testing::Values(StartZoomCase{"None", nullptr, 1}, StartZoomCase{"Two", "2", 2},
+                                           StartZoomCase{"Three", "3", 3}, StartZoomCase{"TooLarge", "9", 3},
+                                           StartZoomCase{"Zero", "0", 1}, StartZoomCase{"Negative", "-2", 1},
+                                           StartZoomCase{"NotANumber", "big", 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class ClicksAtAZoom : public ZoomTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClicksAtAZoom, PickTheCellsTheSameClicksAt1xPick) {
+    const int zoom = GetParam();
+    writeProfileValue("zoom", std::to_string(zoom).c_str());
+    open();
+    ASSERT_EQ(WinQueryClientZoom(window.client()), zoom);
+    // The name entry: a score above the stored floor, then a lost ball.
+    enterLevel(0);
+    game->score = 500;
+    placeBall(200, 9, 0, -512);
+    game->playfield.ball.life = 1;
+    tick();
+    ASSERT_EQ(game->nameEntryActive, 1);
+    // Pels in the cells C (column 2, row 0) and Q (column 4, row 1), each near a cell's edge.
+    const int pels[][2] = {{16 + 2 * 32 + 31, 400 - 1}, {16 + 4 * 32, 400 - 32 - 31}};
+    for (const auto& p : pels) {
+        // The last device pel of the pel's block, where flooring matters most.
+        const int x = p[0] * zoom + zoom - 1, y = p[1] * zoom + zoom - 1;
+        window.moveMouse(x, y);
+        pump();
+        window.click(x, y);
+        pump();
+    }
+    EXPECT_EQ(std::string(game->nameBuffer.get()), "CQ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, ClicksAtAZoom, ::testing::Values(1, 2, 3));
+
+TEST_F(ZoomTest, F11FillsTheScreenWithBlackBordersAndComesBackToTheWindow) {
+    writeProfileValue("zoom", "2");
+    open();
+    command(1);
+    const QImage picture = windowPicture();
+    QMainWindow* frame = window.frameWidget();
+    const QPoint position = frame->pos();
+    const QSize size = frame->size();
+
+    tapKey(Qt::Key_F11);
+    window.pump(30);
+    ASSERT_TRUE(WinQueryClientFullScreen(window.client()));
+    EXPECT_EQ(gameClientSize(), QSize(420, 416));
+    const QImage shown = grabbed();
+    const int factor = std::min(shown.width() / 420, shown.height() / 416);
+    EXPECT_EQ(factor, 3);
+    const QRect inside((shown.width() - 420 * factor) / 2, (shown.height() - 416 * factor) / 2, 420 * factor,
+                       416 * factor);
+    EXPECT_TRUE(shown.copy(inside) == blockScaled(picture, factor));
+    int notBlack = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!inside.contains(x, y) && shown.pixel(x, y) != 0xFF000000) ++notBlack;
+    EXPECT_EQ(notBlack, 0);
+    EXPECT_GT(shown.width() * shown.height(), inside.width() * inside.height()) << "there are borders";
+
+    tapKey(Qt::Key_F11);
+    window.pump(30);
+    EXPECT_FALSE(WinQueryClientFullScreen(window.client()));
+    EXPECT_EQ(frame->pos(), position);
+    EXPECT_EQ(frame->size(), size);
+    EXPECT_EQ(WinQueryClientZoom(window.client()), 2);
+    EXPECT_TRUE(grabbed() == blockScaled(picture, 2));
+}
+
+}  // namespace
+}  // namespace game_test
