@@ -143,7 +143,8 @@ BOOL WinSetClientFullScreen(HWND client, BOOL on) {
     if (wanted == record->fullScreen) return TRUE;
     FrameWidget* widget = frame->frameWidget;
     if (wanted) {
-        record->windowGeometry = QRect(widget->pos(), widget->size());
+        // Inside the decoration, which full screen takes away for a while.
+        record->windowGeometry = widget->geometry();
         // From here on a resize of the widget leaves the picture's size alone.
         record->fullScreen = true;
         widget->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
@@ -158,7 +159,7 @@ BOOL WinSetClientFullScreen(HWND client, BOOL on) {
         widget->showNormal();
         widget->layout()->setSizeConstraint(QLayout::SetFixedSize);
         widget->layout()->activate();
-        widget->move(record->windowGeometry.topLeft());
+        widget->setGeometry(record->windowGeometry);
         record->fullScreen = false;
     }
     record->clientWidget->update();
