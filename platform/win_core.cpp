@@ -1,5 +1,7 @@
 // Window services: application, message queue, windows, messages and the hooks the drawing
 // services use.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +9,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/test_observer.h"
@@ -46,6 +51,67 @@ void makeLiberationFontsAvailable() {
     for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         QFontDatabase::addApplicationFont(dir.filePath(name));
     }
+}
+
+// Qt answers a window system it cannot reach with an abort and a hint about reinstalling. While
+// the application is being built its messages are held; at the fatal one the player is told in one
+// line what is missing and the process ends with status 1. Otherwise they are passed on afterwards.
+struct HeldMessage {
+    QtMsgType type;
+    std::string file;
+    int line;
+    std::string function;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> heldStartMessages;
+QtMessageHandler handlerBeforeStart = nullptr;
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string missingDisplay() {
+    const std::string platform = environmentValue("QT_QPA_PLATFORM");
+    const std::string x11 = environmentValue("DISPLAY");
+    const std::string wayland = environmentValue("WAYLAND_DISPLAY");
+    if (!platform.empty())
+        return "the window system \"" + platform + "\" named by QT_QPA_PLATFORM cannot be started";
+    if (x11.empty() && wayland.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string where;
+    if (!x11.empty()) where = "DISPLAY=" + x11;
+    if (!wayland.empty()) where += (where.empty() ? "" : ", ") + ("WAYLAND_DISPLAY=" + wayland);
+    return "no X11 or Wayland display answers (" + where + ")";
+}
+
+void passOnStartMessages() {
+    qInstallMessageHandler(handlerBeforeStart);
+    std::vector<HeldMessage> held;
+    held.swap(heldStartMessages);
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext original(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
+        handlerBeforeStart(m.type, original, m.text);
+    }
+}
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        const std::string line = "torvan: cannot open a display: " + missingDisplay() + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(1);
+    }
+    auto copy = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+    heldStartMessages.push_back(
+        {type, copy(context.file), context.line, copy(context.function), copy(context.category), text});
+    // Some other fatal fault: everything as Qt would have shown it.
+    if (type == QtFatalMsg) passOnStartMessages();
+}
+
+void startApplication() {
+    handlerBeforeStart = qInstallMessageHandler(holdStartMessage);
+    new QApplication(applicationArgc, applicationArgv);
+    passOnStartMessages();
 }
 
 bool recordingDefaults = false;
@@ -207,7 +273,7 @@ HAB WinInitialize(ULONG options) {
     if (QCoreApplication::instance() == nullptr) {
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
         roundAskedScaleFactor();
-        new QApplication(applicationArgc, applicationArgv);
+        startApplication();
         if (QCoreApplication::instance() == nullptr) return 0;
         theServices = new WindowServices;
         theServices->ownsApplication = true;
