@@ -114,6 +114,9 @@ void startApplication() {
     passOnStartMessages();
 }
 
+// How many WinDispatchMsg calls are under way.
+int dispatchDepth = 0;
+
 bool recordingDefaults = false;
 std::vector<ULONG>& defaultsSeen() {
     static std::vector<ULONG> seen;
@@ -124,6 +127,15 @@ std::vector<ULONG>& defaultsSeen() {
 
 WindowServices* services() {
     return theServices;
+}
+
+HWND newWindowHandle(WindowServices& s) {
+    for (;;) {
+        const HWND handle = s.nextHandle;
+        s.nextHandle = handle >= lastWindowHandle ? firstWindowHandle : handle + 1;
+        if (handle >= firstWindowHandle && handle <= lastWindowHandle && s.windows.count(handle) == 0)
+            return handle;
+    }
 }
 
 WindowRecord* windowRecord(HWND hwnd) {
@@ -262,6 +274,9 @@ const std::vector<ULONG>& defaultProcessedMessages() {
 void clearDefaultProcessedMessages() {
     platform_internal::defaultsSeen().clear();
 }
+void setNextWindowHandle(HWND handle) {
+    if (platform_internal::services() != nullptr) platform_internal::services()->nextHandle = handle;
+}
 
 }  // namespace platform_test
 
@@ -350,12 +365,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     }
 
     auto frame = std::make_unique<WindowRecord>();
-    frame->handle = s->nextHandle++;
+    frame->handle = newWindowHandle(*s);
     frame->kind = WindowKind::Frame;
     frame->parent = HWND_DESKTOP;
     frame->frame = frame->handle;
     auto clientRecord = std::make_unique<WindowRecord>();
-    clientRecord->handle = s->nextHandle++;
+    clientRecord->handle = newWindowHandle(*s);
     clientRecord->kind = WindowKind::Client;
     clientRecord->parent = frame->handle;
     clientRecord->frame = frame->handle;
@@ -363,7 +378,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     std::unique_ptr<WindowRecord> menu;
     if ((flags & FCF_MENU) != 0) {
         menu = std::make_unique<WindowRecord>();
-        menu->handle = s->nextHandle++;
+        menu->handle = newWindowHandle(*s);
         menu->kind = WindowKind::Menu;
         menu->parent = frame->handle;
         menu->frame = frame->handle;
@@ -411,6 +426,10 @@ BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last) {
     *qmsg = QMSG{0, WM_QUIT, nullptr, nullptr, 0, {0, 0}, 0};
     if (!windowServicesUp() || hab != theServices->anchor || theServices->queueHandle == 0) return FALSE;
     auto accept = [&](const QMSG& m) { return matchesFilter(m, filter, first, last); };
+    // Objects whose deletion was deferred (deleteLater) go here, between two messages: Qt runs them
+    // only when an event loop of its own returns, and this loop is not one. Not inside a dispatch,
+    // where a caller further up may still use them.
+    if (dispatchDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     for (;;) {
         if (!windowServicesUp() || theServices->queueHandle == 0) {
@@ -426,6 +445,10 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg) {
     if (qmsg == nullptr || !windowServicesUp() || hab != theServices->anchor) return nullptr;
     WindowRecord* record = windowRecord(qmsg->hwnd);
     if (record == nullptr) return nullptr;
+    ++dispatchDepth;
+    struct Leave {
+        ~Leave() { --dispatchDepth; }
+    } leave;
     if (record->kind == WindowKind::Menu) return menuMessage(*record, qmsg->msg, qmsg->mp1, qmsg->mp2);
     if (record->procedure == nullptr) return WinDefWindowProc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
     return record->procedure(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
