@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/game_window.h"
 #include "graphics/draw_helpers.h"
@@ -46,6 +47,7 @@ void GameWindow::showEnding(bool checkHighScore) {
             std::snprintf(holder, sizeof holder, "Default");
             best = 200;
         }
+        preferUnstoredHighScore(holder, sizeof holder, &best);
         if (best < score) {
             openNameEntry();
             showScreen(screen);
@@ -68,11 +70,14 @@ void GameWindow::showEnding(bool checkHighScore) {
         GpiSetColor(screen, CLR_BLACK);
     } else {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
-        if (profile == NULLHANDLE) {
-            std::snprintf(text, sizeof text, "High Score is Empty");
-        } else {
+        if (profile != NULLHANDLE) {
             readHighScore(profile, holder, &best);
             PrfCloseProfile(profile);
+        }
+        if (profile == NULLHANDLE && unstoredBest == 0) {
+            std::snprintf(text, sizeof text, "High Score is Empty");
+        } else {
+            preferUnstoredHighScore(holder, sizeof holder, &best);
             std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
         }
         GpiSetColor(screen, CLR_BLACK);
@@ -82,6 +87,33 @@ void GameWindow::showEnding(bool checkHighScore) {
         GpiSetColor(screen, CLR_BLACK);
     }
     showScreen(screen);
+}
+
+void GameWindow::preferUnstoredHighScore(char* holder, int holderSize, int* best) const {
+    if (unstoredBest <= *best) return;
+    std::snprintf(holder, static_cast<std::size_t>(holderSize), "%s", unstoredHolder.c_str());
+    *best = unstoredBest;
+}
+
+bool GameWindow::storeHighScore(std::string* why) {
+    const char* name = profileName.get();
+    if (name == nullptr || *name == '\0') {
+        *why = "no profile file is named, because initial.txt is missing or names none.";
+        return false;
+    }
+    HINI profile = PrfOpenProfile(anchorBlock, name);
+    if (profile == NULLHANDLE) {
+        *why = std::string("the profile file \"") + name +
+               "\" is not one this game can read, and is left as it is.";
+        return false;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%d", score);
+    const bool stored = PrfWriteProfileString(profile, "torvan", "hsperson", nameBuffer.get()) &&
+                        PrfWriteProfileString(profile, "torvan", "hscore", text);
+    PrfCloseProfile(profile);
+    if (!stored) *why = std::string("the profile file \"") + name + "\" cannot be written.";
+    return stored;
 }
 
 void GameWindow::showHighScore() {
@@ -210,14 +242,19 @@ int GameWindow::pickCharacter() {
         int length = static_cast<int>(strnlen(nameBuffer.get(), maxNameLength));
         if (ch == '#') {
             if (length == 0) std::strcpy(nameBuffer.get(), "@");
-            HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
-            char text[256];
-            std::snprintf(text, sizeof text, "%d", score);
-            PrfWriteProfileString(profile, "torvan", "hsperson", nameBuffer.get());
-            PrfWriteProfileString(profile, "torvan", "hscore", text);
-            PrfCloseProfile(profile);
+            std::string why;
+            const bool stored = storeHighScore(&why);
+            // One the profile would not take stands in memory, for this ending and the next games.
+            unstoredBest = stored ? 0 : score;
+            unstoredHolder = stored ? std::string() : std::string(nameBuffer.get());
             showEnding(true);
             nameEntryActive = 0;
+            if (!stored && !toldHighScoreUnstored) {
+                toldHighScoreUnstored = true;
+                const std::string message =
+                    "The high score could not be stored: " + why + "\nIt is kept until the game is closed.";
+                WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
+            }
             return -1;
         }
         if (ch == '@') {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "graphics/surface.h"
 #include "model/playfield.h"
@@ -100,6 +101,11 @@ public:
     int cursorRow = 0;
     int nameEntryActive = 0;
     std::unique_ptr<char[]> nameBuffer;
+    // A high score that the profile would not take: it stands for the rest of the run (0: none).
+    int unstoredBest = 0;
+    std::string unstoredHolder;
+    // The player has been told that a high score could not be stored.
+    bool toldHighScoreUnstored = false;
     std::unique_ptr<char[]> entryCharacters;
     int maxNameLength = 0;
 
@@ -173,4 +179,9 @@ private:
     void setSound(int value);
     // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.
     bool loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace);
+    // Writes the holder and score to the profile; false, with the reason for the player, when
+    // they were not stored.
+    bool storeHighScore(std::string* why);
+    // The high score kept in memory when it beats the one read.
+    void preferUnstoredHighScore(char* holder, int holderSize, int* best) const;
 };

@@ -1,5 +1,6 @@
 // Device contexts and memory presentation spaces, and the handle tables behind every drawing call.
 #include "platform/gpi_state.h"
+#include "platform/gpi_test.h"
 #include "platform/trace.h"
 
 namespace platform_gpi {
@@ -28,10 +29,30 @@ Bitmap* findBitmap(HBITMAP hbm) {
     return it == table.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+bool isLive(HandleKind kind, LHANDLE handle) {
+    switch (kind) {
+        case HandleKind::DeviceContext:
+            return state().deviceContexts.count(handle) != 0;
+        case HandleKind::Space:
+            return state().spaces.count(handle) != 0;
+        case HandleKind::Bitmap:
+            return state().bitmaps.count(handle) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
 LHANDLE newHandle(HandleKind kind) {
-    // Kind in the top 4 bits keeps a handle of one table from finding an entry of another.
-    const uint32_t serial = state().nextSerial++ & 0x0FFFFFFFu;
-    return (static_cast<uint32_t>(kind) << 28) | serial;
+    // Kind in the top 4 bits keeps a handle of one table from finding an entry of another. The
+    // serial wraps after 2^28 handles; one still in use is passed over.
+    for (;;) {
+        const uint32_t serial = state().nextSerial++ & 0x0FFFFFFFu;
+        const LHANDLE handle = (static_cast<uint32_t>(kind) << 28) | serial;
+        if (serial != 0 && !isLive(kind, handle)) return handle;
+    }
 }
 
 Canvas canvasOf(const PresentationSpace& space) {
@@ -88,6 +109,14 @@ void traceOnce(bool& done, const char* text) {
 }
 
 }  // namespace platform_gpi
+
+namespace platform_test {
+
+void setNextDrawingHandleSerial(uint32_t serial) {
+    platform_gpi::state().nextSerial = serial;
+}
+
+}  // namespace platform_test
 
 using namespace platform_gpi;
 

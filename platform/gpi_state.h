@@ -67,7 +67,8 @@ PresentationSpace* findSpace(HPS hps);
 Bitmap* findBitmap(HBITMAP hbm);
 
 enum class HandleKind : uint32_t { DeviceContext = 1, Space = 2, Bitmap = 3 };
-// A fresh handle of the kind; handles are never reused, so a stale one finds nothing.
+// A fresh handle of the kind, never one in use; a stale one finds nothing until its serial comes
+// round again, 2^28 handles later.
 LHANDLE newHandle(HandleKind kind);
 
 // The picture a presentation space draws on and where to report changes; image null when it has none

@@ -1,6 +1,8 @@
 // Test-only queries of the drawing services. Nothing outside platform/ and tests/ uses this.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/os2def.h"
 
 namespace platform_test {
@@ -12,5 +14,9 @@ struct FontExtents {
     double averageWidth = 0;  // lower-case letters and space weighted by English frequency
 };
 bool currentFontExtents(HPS hps, FontExtents* extents);
+
+// Sets the serial the next drawing handle is made from (28 bits, then it wraps), to bring a wrap
+// within a test's reach.
+void setNextDrawingHandleSerial(uint32_t serial);
 
 }  // namespace platform_test

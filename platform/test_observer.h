@@ -17,11 +17,12 @@ struct ShownBox {
     ULONG style;
 };
 
-// Every message box shown since the last clear, in order.
+// Every message box shown while an answerer was set, since the last clear, in order.
 const std::vector<ShownBox>& shownBoxes();
 void clearShownBoxes();
 // When set, every box is recorded, shown, and closed with the answer this gives (after the
-// queue has been dispatched once inside the box's loop); unset, boxes wait for the user.
+// queue has been dispatched once inside the box's loop); unset, boxes wait for the user and
+// are not recorded.
 void setMessageBoxAnswerer(std::function<ULONG(const ShownBox&)> answerer);
 
 // When on, every message that reaches the default window processing is recorded by number
@@ -29,6 +30,10 @@ void setMessageBoxAnswerer(std::function<ULONG(const ShownBox&)> answerer);
 void setDefaultProcessingRecorded(bool on);
 const std::vector<ULONG>& defaultProcessedMessages();
 void clearDefaultProcessedMessages();
+
+// Sets the handle the next window gets, to bring a wrap of the handles within a test's reach
+// (the services must be up).
+void setNextWindowHandle(HWND handle);
 
 struct Tone {
     ULONG frequency;

@@ -157,7 +157,8 @@ constexpr ULONG MBID_YES = 6;
 constexpr ULONG MBID_NO = 7;
 constexpr ULONG MBID_ERROR = 0xFFFF;
 
-// Starts the window services for this process; 0 when they cannot start.
+// Starts the window services for this process; 0 when they cannot start. When no display can be
+// opened, says so in one line on standard error and ends the process with status 1.
 HAB WinInitialize(ULONG options);
 // Ends the window services; later calls are harmless and fail.
 BOOL WinTerminate(HAB hab);

@@ -101,7 +101,9 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     QWidget* parentWidget = frameWidget(ownerFrame);
     platform_test::ShownBox shown{owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
                                   style};
-    boxes().push_back(shown);
+    // Recorded for a test that answers the boxes; the program itself keeps no record.
+    auto answer = answerer();
+    if (answer) boxes().push_back(shown);
 
     QPointer<QMessageBox> box = new QMessageBox(qtIcon, fromProgramText(shown.caption.c_str()),
                                                 fromProgramText(shown.text.c_str()), qtButtons, parentWidget);
@@ -117,7 +119,6 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     dispatchAround(ownerFrame);
 
-    auto answer = answerer();
     if (answer) {
         const ULONG given = answer(shown);
         delete box.data();

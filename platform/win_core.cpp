@@ -1,5 +1,7 @@
 // Window services: application, message queue, windows, messages and the hooks the drawing
 // services use.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +9,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/test_observer.h"
@@ -48,6 +53,70 @@ void makeLiberationFontsAvailable() {
     }
 }
 
+// Qt answers a window system it cannot reach with an abort and a hint about reinstalling. While
+// the application is being built its messages are held; at the fatal one the player is told in one
+// line what is missing and the process ends with status 1. Otherwise they are passed on afterwards.
+struct HeldMessage {
+    QtMsgType type;
+    std::string file;
+    int line;
+    std::string function;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> heldStartMessages;
+QtMessageHandler handlerBeforeStart = nullptr;
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string missingDisplay() {
+    const std::string platform = environmentValue("QT_QPA_PLATFORM");
+    const std::string x11 = environmentValue("DISPLAY");
+    const std::string wayland = environmentValue("WAYLAND_DISPLAY");
+    if (!platform.empty())
+        return "the window system \"" + platform + "\" named by QT_QPA_PLATFORM cannot be started";
+    if (x11.empty() && wayland.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string where;
+    if (!x11.empty()) where = "DISPLAY=" + x11;
+    if (!wayland.empty()) where += (where.empty() ? "" : ", ") + ("WAYLAND_DISPLAY=" + wayland);
+    return "no X11 or Wayland display answers (" + where + ")";
+}
+
+void passOnStartMessages() {
+    qInstallMessageHandler(handlerBeforeStart);
+    std::vector<HeldMessage> held;
+    held.swap(heldStartMessages);
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext original(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
+        handlerBeforeStart(m.type, original, m.text);
+    }
+}
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        const std::string line = "torvan: cannot open a display: " + missingDisplay() + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(1);
+    }
+    auto copy = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+    heldStartMessages.push_back(
+        {type, copy(context.file), context.line, copy(context.function), copy(context.category), text});
+    // Some other fatal fault: everything as Qt would have shown it.
+    if (type == QtFatalMsg) passOnStartMessages();
+}
+
+void startApplication() {
+    handlerBeforeStart = qInstallMessageHandler(holdStartMessage);
+    new QApplication(applicationArgc, applicationArgv);
+    passOnStartMessages();
+}
+
+// How many WinDispatchMsg calls are under way.
+int dispatchDepth = 0;
+
 bool recordingDefaults = false;
 std::vector<ULONG>& defaultsSeen() {
     static std::vector<ULONG> seen;
@@ -58,6 +127,15 @@ std::vector<ULONG>& defaultsSeen() {
 
 WindowServices* services() {
     return theServices;
+}
+
+HWND newWindowHandle(WindowServices& s) {
+    for (;;) {
+        const HWND handle = s.nextHandle;
+        s.nextHandle = handle >= lastWindowHandle ? firstWindowHandle : handle + 1;
+        if (handle >= firstWindowHandle && handle <= lastWindowHandle && s.windows.count(handle) == 0)
+            return handle;
+    }
 }
 
 WindowRecord* windowRecord(HWND hwnd) {
@@ -197,6 +275,9 @@ const std::vector<ULONG>& defaultProcessedMessages() {
 void clearDefaultProcessedMessages() {
     platform_internal::defaultsSeen().clear();
 }
+void setNextWindowHandle(HWND handle) {
+    if (platform_internal::services() != nullptr) platform_internal::services()->nextHandle = handle;
+}
 
 }  // namespace platform_test
 
@@ -208,7 +289,7 @@ HAB WinInitialize(ULONG options) {
     if (QCoreApplication::instance() == nullptr) {
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
         roundAskedScaleFactor();
-        new QApplication(applicationArgc, applicationArgv);
+        startApplication();
         if (QCoreApplication::instance() == nullptr) return 0;
         theServices = new WindowServices;
         theServices->ownsApplication = true;
@@ -285,12 +366,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     }
 
     auto frame = std::make_unique<WindowRecord>();
-    frame->handle = s->nextHandle++;
+    frame->handle = newWindowHandle(*s);
     frame->kind = WindowKind::Frame;
     frame->parent = HWND_DESKTOP;
     frame->frame = frame->handle;
     auto clientRecord = std::make_unique<WindowRecord>();
-    clientRecord->handle = s->nextHandle++;
+    clientRecord->handle = newWindowHandle(*s);
     clientRecord->kind = WindowKind::Client;
     clientRecord->parent = frame->handle;
     clientRecord->frame = frame->handle;
@@ -298,7 +379,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     std::unique_ptr<WindowRecord> menu;
     if ((flags & FCF_MENU) != 0) {
         menu = std::make_unique<WindowRecord>();
-        menu->handle = s->nextHandle++;
+        menu->handle = newWindowHandle(*s);
         menu->kind = WindowKind::Menu;
         menu->parent = frame->handle;
         menu->frame = frame->handle;
@@ -346,6 +427,10 @@ BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last) {
     *qmsg = QMSG{0, WM_QUIT, nullptr, nullptr, 0, {0, 0}, 0};
     if (!windowServicesUp() || hab != theServices->anchor || theServices->queueHandle == 0) return FALSE;
     auto accept = [&](const QMSG& m) { return matchesFilter(m, filter, first, last); };
+    // Objects whose deletion was deferred (deleteLater) go here, between two messages: Qt runs them
+    // only when an event loop of its own returns, and this loop is not one. Not inside a dispatch,
+    // where a caller further up may still use them.
+    if (dispatchDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     for (;;) {
         if (!windowServicesUp() || theServices->queueHandle == 0) {
@@ -361,6 +446,10 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg) {
     if (qmsg == nullptr || !windowServicesUp() || hab != theServices->anchor) return nullptr;
     WindowRecord* record = windowRecord(qmsg->hwnd);
     if (record == nullptr) return nullptr;
+    ++dispatchDepth;
+    struct Leave {
+        ~Leave() { --dispatchDepth; }
+    } leave;
     if (record->kind == WindowKind::Menu) return menuMessage(*record, qmsg->msg, qmsg->mp1, qmsg->mp2);
     if (record->procedure == nullptr) return WinDefWindowProc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
     return record->procedure(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);

@@ -64,6 +64,10 @@ struct HeldRelease {
     QTimer* timer = nullptr;
 };
 
+// Window handles run from first to last and then wrap; help instances have the handles above.
+constexpr HWND firstWindowHandle = 0x00010000;
+constexpr HWND lastWindowHandle = 0x7E000000;
+
 struct WindowServices {
     bool up = false;
     bool ownsApplication = false;
@@ -75,8 +79,11 @@ struct WindowServices {
     std::map<std::pair<HWND, ULONG>, TimerRecord> timers;
     HeldRelease heldRelease;
     bool keyDown[256] = {};
-    HWND nextHandle = 0x00010000;
+    HWND nextHandle = firstWindowHandle;
 };
+
+// A window handle not in use.
+HWND newWindowHandle(WindowServices& services);
 
 // The services' state; null while they are down.
 WindowServices* services();

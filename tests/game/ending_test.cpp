@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/gpi.h"
@@ -309,6 +311,83 @@ TEST_F(EndingTest, NextGameFindsTheNewHighScore) {
     EXPECT_EQ(game->nameEntryActive, 0);
     EXPECT_EQ(windowPicture(), endingWithScore(400, 400, "Z"));
 }
+
+// A high score that the profile will not take: the ending shows it as entered, the player is told
+// once why it was not stored, and it stands for the rest of the run.
+enum class Unstorable { FolderIsAFile, NoSettingsFile };
+
+class HighScoreNotStored : public EndingTest, public ::testing::WithParamInterface<Unstorable> {
+protected:
+    // Makes the profile unstorable and reopens the game; what the box must give as the reason.
+    std::string prepare() {
+        if (GetParam() == Unstorable::NoSettingsFile) {
+            std::filesystem::remove(folder + "/initial.txt");
+            openGame();
+            return "no profile file is named";
+        }
+        // A regular file where the profile's folder should be: no write gets past it, root's included.
+        std::ofstream(folder + "/blocker") << "not a folder";
+        Settings settings;
+        settings.profile = folder + "/blocker/profile.ini";
+        writeSettings(settings);
+        openGame();
+        return "\"" + settings.profile + "\" cannot be written";
+    }
+    std::vector<platform_test::ShownBox> boxesSince(std::size_t first) const {
+        return {window.boxes().begin() + static_cast<std::ptrdiff_t>(first), window.boxes().end()};
+    }
+};
+
+TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
+    const std::string reason = prepare();
+    endGameWithScore(345);
+    pickAt(3, 0);
+    pickAt(0, 0);
+    pickAt(1, 1);
+    const std::size_t before = window.boxes().size();
+    pickAt(9, 2);  // END
+    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
+    const auto told = boxesSince(before);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("The high score could not be stored"), std::string::npos) << told[0].text;
+    EXPECT_NE(told[0].text.find(reason), std::string::npos) << told[0].text;
+    EXPECT_EQ(told[0].style, MB_OK | MB_WARNING);
+
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, 0) << "Enter goes back to the title";
+
+    // The next games compare against it; the high-score-only screen shows it.
+    endGameWithScore(345);
+    EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
+    window.click(200, 200);
+    pump();
+    EXPECT_EQ(game->phase, 0) << "a click goes back to the title";
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    EXPECT_EQ(windowPicture(), highScoreOnly("High Score : 345 by DAN"));
+    tapKey(Qt::Key_Return);
+
+    // A better one replaces it, without telling the player again.
+    endGameWithScore(500);
+    ASSERT_EQ(game->nameEntryActive, 1);
+    pickAt(0, 0);
+    pickAt(9, 2);
+    EXPECT_EQ(windowPicture(), endingWithScore(500, 500, "A"));
+    EXPECT_EQ(boxesSince(before).size(), 1u);
+    if (GetParam() == Unstorable::FolderIsAFile) {
+        std::ifstream blocker(folder + "/blocker");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(blocker), {}), "not a folder");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, HighScoreNotStored,
+                         ::testing::Values(Unstorable::FolderIsAFile, Unstorable::NoSettingsFile),
+                         [](const auto& info) {
+                             return std::string(info.param == Unstorable::FolderIsAFile ? "FolderIsAFile"
+                                                                                        : "NoSettingsFile");
+                         });
 
 }  // namespace
 }  // namespace game_test

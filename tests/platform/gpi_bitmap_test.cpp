@@ -1,9 +1,12 @@
 // Bitmaps and memory presentation spaces: pel rows in and out, selection, handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <set>
 
+#include "platform/gpi_test.h"
 #include "tests/platform/gpi_fixture.h"
 
 using namespace gpi_test;
@@ -308,6 +311,41 @@ TEST(Handles, MemorySpaceWithoutBitmapRefusesToDraw) {
     EXPECT_TRUE(GpiSetColor(ps, CLR_RED)) << "attributes need no bitmap";
     EXPECT_TRUE(GpiDestroyPS(ps));
     EXPECT_EQ(DevCloseDC(dc), 1u);
+}
+
+// After 2^28 handles the serials wrap; the ones still in use must be passed over.
+TEST(Handles, AWrapNeverHandsOutALiveHandle) {
+    MemorySpace live(3, 2);
+    live.fill(1, 2, 3);
+    const std::set<LHANDLE> inUse = {live.dc(), live.ps(), live.bitmap()};
+    uint32_t highest = 0;
+    for (LHANDLE handle : inUse) highest = std::max(highest, handle & 0x0FFFFFFFu);
+    platform_test::setNextDrawingHandleSerial(0x0FFFFFFEu);
+
+    bool wrapped = false;
+    for (uint32_t n = 0; n < highest + 4; ++n) {
+        const HDC dc = DevOpenDC(anyAnchor, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+        SIZEL size{1, 1};
+        const HPS ps = GpiCreatePS(anyAnchor, dc, &size, PU_PELS | GPIA_ASSOC);
+        BITMAPINFOHEADER2 header = header24(1, 1);
+        const HBITMAP bitmap = GpiCreateBitmap(ps, &header, 0, nullptr, nullptr);
+        for (LHANDLE made : {dc, ps, bitmap}) {
+            ASSERT_NE(made, NULLHANDLE);
+            EXPECT_EQ(inUse.count(made), 0u) << std::hex << made << " is in use";
+            wrapped |= (made & 0x0FFFFFFFu) < 0x0FFFFFFEu;
+        }
+        EXPECT_TRUE(GpiDeleteBitmap(bitmap));
+        EXPECT_TRUE(GpiDestroyPS(ps));
+        EXPECT_EQ(DevCloseDC(dc), 1u);
+    }
+    EXPECT_TRUE(wrapped);
+    // The live ones are untouched.
+    const Rows rows = live.read();
+    EXPECT_EQ(rows.bgr(2, 1), 0x010203u);
+    BITMAPINFOHEADER2 header{};
+    header.cbFix = sizeof header;
+    ASSERT_TRUE(GpiQueryBitmapInfoHeader(live.bitmap(), &header));
+    EXPECT_EQ(header.cx, 3u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A writer killed at random moments leaves the profile as one whole version, old or new.
+// A writer killed at random moments leaves the profile as one whole version, old or new, and
+// the next write removes the temporary file it may have left.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -87,6 +88,14 @@ testing::AssertionResult readWholeVersion(const std::string& path, Version* vers
     return testing::AssertionSuccess();
 }
 
+// Everything in the folder but the profile.
+QStringList leftOver(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll("torvan.ini");
+    return names;
+}
+
 TEST(ProfileKillTest, KilledWriterLeavesOldOrNewVersion) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -112,8 +121,16 @@ TEST(ProfileKillTest, KilledWriterLeavesOldOrNewVersion) {
             << "round " << round;
         EXPECT_GE(now.newest, previous.newest) << "round " << round;
         previous = now;
+        // Each writer removes what a killed one left: at most the last writer's file stays.
+        EXPECT_LE(leftOver(dir.path()).size(), 1)
+            << "round " << round << ": " << leftOver(dir.path()).join(' ').toStdString();
     }
     EXPECT_EQ(previous.keys.size(), 9u) << "the writer never got round to all its keys";
+    const HINI profile = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(profile, NULLHANDLE);
+    EXPECT_TRUE(PrfWriteProfileString(profile, "writer", "done", "1"));
+    PrfCloseProfile(profile);
+    EXPECT_EQ(leftOver(dir.path()).join(' ').toStdString(), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The profile service on real files: where profiles live, what reads give, what writes store,
 // and that a file which is not a profile is never touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,14 @@ void writeFile(const QString& path, const std::string& text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// Every name in a folder, sorted, blank-separated.
+std::string folderEntries(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .join(' ')
+        .toStdString();
 }
 
 int lineCount(const std::string& text) {
@@ -324,13 +335,67 @@ TEST_F(ProfileTest, SymlinkedProfileIsWrittenThroughTheLink) {
     EXPECT_EQ(readFile(target), "[torvan]\nhscore=900\nsound=1\n");
 }
 
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
 TEST_F(ProfileTest, WriteKeepsTheFilesPermissions) {
     const QString path = profileFile("torvan.ini");
-    writeFile(path, "[torvan]\nhscore=900\n");
-    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
-    ASSERT_TRUE(QFile::setPermissions(path, own));
+    // 0444 is written only by root (which may), and must stay read-only after it.
+    for (const int mode : {0600, 0640, 0664, 0604, 0444}) {
+        QFile::remove(path);
+        writeFile(path, "[torvan]\nhscore=900\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+        const bool writable = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+        EXPECT_EQ(store("torvan.ini", "torvan", "sound", "1"), writable) << std::oct << mode;
+        EXPECT_EQ(readFile(path), writable ? "[torvan]\nhscore=900\nsound=1\n" : "[torvan]\nhscore=900\n")
+            << std::oct << mode;
+        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+    }
+    // A new profile takes what the umask leaves.
+    QFile::remove(path);
+    const mode_t mask = ::umask(027);
     ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "1"));
-    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), own);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path), 0640);
+}
+
+// The pid of a process that has ended.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ProfileTest, WriteRemovesTemporaryFilesThatKilledWritesLeft) {
+    const QString path = profileFile("torvan.ini");
+    writeFile(path, "[torvan]\nhscore=900\n");
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(getppid());
+    const std::string own = std::to_string(getpid());
+    const std::vector<std::string> stale = {"torvan.ini.tmp-" + ended + "-a1B2c3",
+                                            "torvan.ini.tmp-" + own + "-zzzzzz"};
+    const std::vector<std::string> kept = {
+        "torvan.ini.tmp-" + running + "-a1B2c3",  // a writer that still runs
+        "other.ini.tmp-" + ended + "-a1B2c3",     // another profile's
+        "torvan.ini.tmp-" + ended + "-abc",       // not our pattern
+        "torvan.ini.tmp-x" + ended + "-a1B2c3",   // not our pattern
+        "torvan.ini.bak",
+    };
+    for (const auto& name : stale)
+        writeFile(config_ + "/torvan/" + QString::fromStdString(name), "[w]\nk=1\n");
+    for (const auto& name : kept)
+        writeFile(config_ + "/torvan/" + QString::fromStdString(name), "[w]\nk=1\n");
+
+    ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "1"));
+    QStringList expected = {"torvan.ini"};
+    for (const auto& name : kept) expected << QString::fromStdString(name);
+    expected.sort();
+    EXPECT_EQ(folderEntries(config_ + "/torvan"), expected.join(' ').toStdString());
+    EXPECT_EQ(readFile(path), "[torvan]\nhscore=900\nsound=1\n");
 }
 
 struct NotAProfile {
@@ -383,6 +448,60 @@ TEST_F(ProfileTest, FolderInThePlaceOfTheFileIsLeftAlone) {
     EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
     EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
 }
+
+struct SpecialFile {
+    const char* name;
+    // Puts the special file at the path; false when it could not.
+    bool (*make)(const QString& path);
+    // Whether the path still holds what make put there.
+    bool (*unchanged)(const QString& path);
+};
+
+void PrintTo(const SpecialFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+const SpecialFile specialFiles[] = {
+    {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
+     [](const QString& p) {
+         struct stat info {};
+         return ::lstat(QFile::encodeName(p).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+     }},
+    {"linkToDevZero", [](const QString& p) { return QFile::link("/dev/zero", p); },
+     [](const QString& p) { return QFileInfo(p).symLinkTarget() == "/dev/zero"; }},
+    {"folder", [](const QString& p) { return QDir().mkpath(p + "/inside"); },
+     [](const QString& p) { return QFileInfo(p + "/inside").isDir(); }},
+};
+
+class ProfileSpecialFileTest : public ProfileTest, public testing::WithParamInterface<SpecialFile> {};
+
+// Neither opened for good (a FIFO would block, /dev/zero never ends) nor replaced.
+TEST_P(ProfileSpecialFileTest, IsNeitherReadNorOverwritten) {
+    const QString path = profileFile("torvan.ini");
+    ASSERT_TRUE(QDir().mkpath(config_ + "/torvan"));
+    ASSERT_TRUE(GetParam().make(path));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PrfOpenProfile(0, "torvan.ini"), NULLHANDLE);
+    const std::string traced = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lineCount(traced), 1) << traced;
+    EXPECT_TRUE(GetParam().unchanged(path));
+
+    // One that takes the profile's place after the open.
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    ASSERT_TRUE(store("torvan.ini", "torvan", "sound", "0"));
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_NE(profile, NULLHANDLE);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(GetParam().make(path));
+    EXPECT_FALSE(PrfWriteProfileString(profile, "torvan", "sound", "1"));
+    PrfCloseProfile(profile);
+    EXPECT_TRUE(GetParam().unchanged(path));
+    EXPECT_EQ(folderEntries(config_ + "/torvan"), "torvan.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileSpecialFileTest, testing::ValuesIn(specialFiles),
+                         [](const testing::TestParamInfo<SpecialFile>& info) { return info.param.name; });
 
 TEST_F(ProfileTest, UnwritableLocationLosesWritesAndReadsDefaults) {
     // A file where the configuration folder should be, and a folder nobody can make.

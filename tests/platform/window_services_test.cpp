@@ -11,12 +11,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "platform/internal.h"
 #include "platform/test_observer.h"
@@ -702,6 +704,57 @@ TEST_F(WindowServices, AnUnansweredBoxWaitsForTheUserWhileTicksGoOn) {
     int ticks = 0;
     for (const QMSG& m : probe_.seen) ticks += m.msg == WM_TIMER ? 1 : 0;
     EXPECT_GE(ticks, 3);
+    EXPECT_TRUE(platform_test::shownBoxes().empty()) << "with no test answering, no box is kept";
+}
+
+// Qt runs deferred deletions only when an event loop of its own returns; ours must run them too.
+TEST_F(WindowServices, DeferredDeletionsRunBetweenMessages) {
+    QPointer<QObject> doomed = new QObject;
+    probe_.extra = [&](HWND, ULONG msg, MPARAM, MPARAM) -> MRESULT {
+        if (msg == WM_USER && doomed != nullptr) {
+            doomed->deleteLater();
+            EXPECT_NE(doomed, nullptr) << "not before the handler has returned";
+        }
+        return nullptr;
+    };
+    window_.post(WM_USER);
+    window_.post(WM_USER + 1);
+    QMSG message;
+    ASSERT_TRUE(WinGetMsg(window_.anchor(), &message, NULLHANDLE, WM_USER, WM_USER));
+    WinDispatchMsg(window_.anchor(), &message);
+    EXPECT_NE(doomed, nullptr);
+    ASSERT_TRUE(WinGetMsg(window_.anchor(), &message, NULLHANDLE, WM_USER + 1, WM_USER + 1));
+    EXPECT_EQ(doomed, nullptr);
+    delete doomed.data();
+}
+
+// Window handles wrap at the end of their range (below the help instances' handles), from where
+// the counter stands; one in use is passed over, and 0 and the desktop's handle are never given.
+TEST_F(WindowServices, AWrapNeverHandsOutALiveWindowHandle) {
+    const std::set<HWND> inUse = {window_.frame(), window_.client(),
+                                  WinWindowFromID(window_.frame(), FID_MENU)};
+    for (const HWND next : {platform_internal::lastWindowHandle - 1, HWND{0xFFFFFFFE}}) {
+        platform_test::setNextWindowHandle(next);
+        for (int round = 0; round < 3; ++round) {
+            ULONG flags = appFrameFlags;
+            HWND client = 0;
+            const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, appWindowTitle, "second", 0,
+                                                  NULLHANDLE, 1, &client);
+            ASSERT_NE(frame, 0u);
+            std::set<HWND> made;
+            for (HWND handle : {frame, client, WinWindowFromID(frame, FID_MENU)}) {
+                EXPECT_EQ(inUse.count(handle), 0u) << std::hex << handle << " is in use";
+                EXPECT_TRUE(made.insert(handle).second) << std::hex << handle << " handed out twice";
+                EXPECT_GE(handle, platform_internal::firstWindowHandle) << std::hex << handle;
+                EXPECT_LE(handle, platform_internal::lastWindowHandle) << std::hex << handle;
+            }
+            EXPECT_EQ(WinQueryWindow(client, QW_PARENT), frame);
+            EXPECT_TRUE(WinDestroyWindow(frame));
+        }
+    }
+    // The first window is still itself.
+    EXPECT_EQ(WinQueryWindow(window_.client(), QW_PARENT), window_.frame());
+    EXPECT_EQ(WinWindowFromID(window_.frame(), FID_CLIENT), window_.client());
 }
 
 TEST(WindowServicesLifetime, StartAndEndSeveralTimesAndCallsAfterTheEndAreHarmless) {
