@@ -3,9 +3,9 @@
 // at its header, before any of its pels is allocated) and GpiCreateBitmap, so that every picture
 // the reader delivers can be made into a bitmap.
 //
-// 2^24 pels (4096 x 4096, or a 4K screen of 3840 x 2160) is far beyond the 420 x 416 screen and
-// keeps one picture's load within about 200 MiB at the worst: 48 MiB of 24-bit rows and 64 MiB of
-// 32-bit bitmap pels at once, plus the file's own rows while they are converted.
+// 2^24 pels takes 4096 x 4096, a 4K screen (3840 x 2160) or a 12-megapixel photo, far beyond the
+// 420 x 416 screen. A picture at the limit holds 48 MiB of 24-bit rows and 64 MiB of 32-bit bitmap
+// pels at once while it is put into its bitmap; 2^26 pels would make that 448 MiB.
 #pragma once
 
 #include <cstdint>
