@@ -92,7 +92,8 @@ GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
 // that is no regular file or is larger than any settings file (traced), which is never read.
 void GameWindow::readSettings() {
     std::string text;
-    const platform_file::OpenStatus status = platform_file::readRegularFile(settingsFileName, settingsFileCap, text);
+    const platform_file::OpenStatus status =
+        platform_file::readRegularFile(settingsFileName, settingsFileCap, text);
     if (status != platform_file::OpenStatus::Opened) {
         if (status != platform_file::OpenStatus::Missing) {
             trace((std::string(settingsFileName) + " not read: " + platform_file::describe(status) +

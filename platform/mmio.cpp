@@ -87,8 +87,8 @@ bool openPictureFile(const char* service, PCSZ fileName, QFile& file) {
     const platform_file::OpenStatus status = opened.open(fileName, platform_mmio::maxPictureFileBytes);
     if (status != platform_file::OpenStatus::Opened) {
         if (status != platform_file::OpenStatus::Missing) {
-            trace((std::string(service) + ": picture file " + fileName + " refused: " +
-                   platform_file::describe(status) + "\n")
+            trace((std::string(service) + ": picture file " + fileName +
+                   " refused: " + platform_file::describe(status) + "\n")
                       .c_str());
         }
         return false;

@@ -178,7 +178,8 @@ class BadTitlePicture : public ScreensTest, public ::testing::WithParamInterface
 TEST_P(BadTitlePicture, GivesTheGradientAtTheScreensSize) {
     const std::string title = folder + "/title.bmp";
     if (GetParam() == "OverTheBitmapLimit") {
-        std::filesystem::copy_file(TORVAN_IMAGE_FIXTURES "/malformed/refuse-rle8-over-bitmap-limit.bmp", title);
+        std::filesystem::copy_file(TORVAN_IMAGE_FIXTURES "/malformed/refuse-rle8-over-bitmap-limit.bmp",
+                                   title);
     } else {
         for (const special_files::Kind kind : special_files::allKinds()) {
             if (GetParam() == special_files::nameOf(kind)) {
@@ -191,7 +192,8 @@ TEST_P(BadTitlePicture, GivesTheGradientAtTheScreensSize) {
     EXPECT_EQ(game->phase, 0);
     EXPECT_EQ(game->screenSurface.width, 420u);
     EXPECT_EQ(game->screenSurface.height, 416u);
-    EXPECT_EQ(windowPicture(), titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
+    EXPECT_EQ(windowPicture(),
+              titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
     command(1);
     EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1],
                                                kGreenToBlack[2], std::vector<TextAt>{}));

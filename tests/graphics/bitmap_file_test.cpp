@@ -256,7 +256,8 @@ TEST_F(Loader, SpecialFilesAreRefusedUnreadWithOneTraceLine) {
         EXPECT_EQ(loaded.result, 0);
         EXPECT_EQ(loaded.bits, nullptr);
         EXPECT_EQ(platform_test::openImageFiles(), 0);
-        const char* reason = kind == special_files::Kind::OverLarge ? "larger than allowed" : "not a regular file";
+        const char* reason =
+            kind == special_files::Kind::OverLarge ? "larger than allowed" : "not a regular file";
         EXPECT_EQ(traced, "mmioIdentifyFile: picture file " + path + " refused: " + reason + "\n");
         EXPECT_EQ(special_files::record(folder.path("")), before);
     }

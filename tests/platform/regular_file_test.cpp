@@ -40,7 +40,8 @@ TEST_F(RegularFileTest, ReadsARegularFileUpToAndIncludingTheCap) {
     const std::string small = "a few words\n";
     const std::string full(cap, 'x');
     std::string contents = "stale";
-    EXPECT_EQ(platform_file::readRegularFile(write("small", small).c_str(), cap, contents), OpenStatus::Opened);
+    EXPECT_EQ(platform_file::readRegularFile(write("small", small).c_str(), cap, contents),
+              OpenStatus::Opened);
     EXPECT_EQ(contents, small);
     EXPECT_EQ(platform_file::readRegularFile(write("full", full).c_str(), cap, contents), OpenStatus::Opened);
     EXPECT_EQ(contents, full);
@@ -76,7 +77,8 @@ TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithinTheCap) {
         EXPECT_EQ(special_files::record(folder), before);
     }
     std::string contents;
-    EXPECT_EQ(platform_file::readRegularFile((folder + "/missing").c_str(), cap, contents), OpenStatus::Missing);
+    EXPECT_EQ(platform_file::readRegularFile((folder + "/missing").c_str(), cap, contents),
+              OpenStatus::Missing);
     EXPECT_EQ(platform_file::readRegularFile("", cap, contents), OpenStatus::Missing);
     EXPECT_EQ(platform_file::readRegularFile(nullptr, cap, contents), OpenStatus::Missing);
 }

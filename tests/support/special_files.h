@@ -67,7 +67,8 @@ inline std::string record(const std::string& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         struct stat info {};
         if (lstat(entry.path().c_str(), &info) != 0) continue;
-        const long long mtime = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+        const long long mtime =
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
         lines.push_back(entry.path().string() + " " + std::to_string(info.st_mode) + " " +
                         std::to_string(info.st_size) + " " + std::to_string(mtime));
     }
