@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "graphics/draw_helpers.h"
 #include "platform/gpi.h"
 #include "platform/prf.h"
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 #include "platform/win.h"
 
@@ -86,9 +88,23 @@ GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
 }
 
 // Fifteen names, then five triples of hexadecimal numbers; only the order of the items counts.
-// A missing or short file leaves what it does not supply empty (names) or 0 (tints).
+// A missing or short file leaves what it does not supply empty (names) or 0 (tints); so does one
+// that is no regular file or is larger than any settings file (traced), which is never read.
 void GameWindow::readSettings() {
-    std::FILE* file = std::fopen("initial.txt", "r");
+    std::string text;
+    const platform_file::OpenStatus status =
+        platform_file::readRegularFile(settingsFileName, settingsFileCap, text);
+    if (status != platform_file::OpenStatus::Opened) {
+        if (status != platform_file::OpenStatus::Missing) {
+            trace((std::string(settingsFileName) + " not read: " + platform_file::describe(status) +
+                   "; the settings stay empty\n")
+                      .c_str());
+        }
+        return;
+    }
+    // fmemopen refuses an empty buffer, and an empty file holds no settings.
+    if (text.empty()) return;
+    std::FILE* file = fmemopen(text.data(), text.size(), "r");
     if (file == nullptr) return;
 
     char* names[15] = {profileName.get(),          titlePictureName.get(),

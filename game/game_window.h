@@ -169,6 +169,10 @@ public:
 
     // Size of every settings name buffer; a longer word is cut to one byte less.
     static constexpr int nameBufferSize = 256;
+    // The settings file, in the current folder, and its largest size: fifteen names of 255 bytes
+    // and the tints take under 4 KiB; a larger file is refused unread.
+    static constexpr const char* settingsFileName = "initial.txt";
+    static constexpr std::size_t settingsFileCap = 64 * 1024;
     // Reads an opened initial.txt into fifteen buffers of nameBufferSize bytes and the tints; what
     // the file does not supply is left as it is. Separate from the constructor so it can be fed bytes.
     static void readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]);

@@ -4,15 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/bitmap_limits.h"
 #include "platform/gpi_state.h"
 
 using namespace platform_gpi;
 
 namespace {
-
-// Larger bitmaps are refused rather than risking an allocation the process cannot survive.
-constexpr ULONG maxSide = 16384;
-constexpr uint64_t maxPels = uint64_t{1} << 26;
 
 constexpr ULONG offsetCclrUsed = offsetof(BITMAPINFOHEADER2, cclrUsed);
 constexpr ULONG offsetCompression = offsetof(BITMAPINFOHEADER2, ulCompression);
@@ -116,7 +113,8 @@ HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 header, ULONG options, PBYTE
     }
     const ULONG width = header->cx;
     const ULONG height = header->cy;
-    if (width > maxSide || height > maxSide || uint64_t{width} * height > maxPels) {
+    // Larger bitmaps are refused rather than risking an allocation the process cannot survive.
+    if (!platform_limits::bitmapSizeAllowed(width, height)) {
         static bool traced = false;
         traceOnce(traced, "GpiCreateBitmap: bitmap too large\n");
         return GPI_ERROR;

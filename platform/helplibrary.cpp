@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <set>
 
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 
 namespace {
@@ -149,19 +150,19 @@ HelpLibrary HelpLibrary::parse(const QByteArray& bytes, const QString& name) {
 }
 
 bool HelpLibrary::load(const QString& path, HelpLibrary* out) {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        trace(("help: " + path.toStdString() + " cannot be read\n").c_str());
-        return false;
-    }
-    // Read one byte past the cap: a file that grows while it is read is still caught.
-    const QByteArray bytes = file.read(sizeCap + 1);
-    if (bytes.size() > sizeCap) {
+    std::string bytes;
+    const platform_file::OpenStatus status =
+        platform_file::readRegularFile(QFile::encodeName(path).constData(), sizeCap, bytes);
+    if (status == platform_file::OpenStatus::TooLarge) {
         trace(("help: " + path.toStdString() + " is too large for a help library\n").c_str());
         return false;
     }
-    *out = parse(bytes, info.fileName());
+    if (status != platform_file::OpenStatus::Opened) {
+        trace(("help: " + path.toStdString() + " cannot be read: " + platform_file::describe(status) + "\n")
+                  .c_str());
+        return false;
+    }
+    *out = parse(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), QFileInfo(path).fileName());
     if (out->panels_.empty()) {
         trace(("help: " + path.toStdString() + " holds no panel\n").c_str());
         return false;

@@ -33,8 +33,8 @@ struct HelpPanel {
 
 class HelpLibrary {
 public:
-    // The largest library file read; a larger one is refused.
-    static constexpr qint64 sizeCap = 8 << 20;
+    // The largest library file read (the game's own is about 11 KB); a larger one is refused unread.
+    static constexpr qint64 sizeCap = 1 << 20;
 
     // Reads a library's text; name stands for it in the trace lines.
     static HelpLibrary parse(const QByteArray& text, const QString& name);

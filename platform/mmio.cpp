@@ -2,26 +2,31 @@
 #include "platform/mmio.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/bmp_reader.h"
 #include "platform/mmio_image.h"
 #include "platform/mmio_test.h"
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 
 namespace platform_mmio {
 
 namespace {
-uint64_t pelByteLimit = maxPelBytes;
+// 0: no cap below the bitmap limits.
+uint64_t pelByteLimit = 0;
 }  // namespace
 
 bool sizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
-           rowBytes(static_cast<uint64_t>(width), 24) * static_cast<uint64_t>(height) <= pelByteLimit;
+    if (width <= 0 || height <= 0) return false;
+    const auto w = static_cast<uint64_t>(width);
+    const auto h = static_cast<uint64_t>(height);
+    if (!platform_limits::bitmapSizeAllowed(w, h)) return false;
+    return pelByteLimit == 0 || rowBytes(w, 24) * h <= pelByteLimit;
 }
 
 void initTranslatedHeader(TranslatedImage& image, uint32_t width, uint32_t height, uint16_t bits) {
@@ -75,12 +80,20 @@ void traceOnce(bool& done, const char* text) {
     trace(text);
 }
 
-// Opens a regular file for reading; devices, pipes and folders are no picture files.
-bool openRegularFile(PCSZ fileName, QFile& file) {
-    if (fileName == nullptr || *fileName == '\0') return false;
-    file.setFileName(QFile::decodeName(fileName));
-    if (!QFileInfo(file).isFile()) return false;
-    return file.open(QIODevice::ReadOnly);
+// Opens a picture file for reading. Devices, pipes and folders are no picture files, and a file
+// too large for the largest picture is not read; either is traced (a missing file is not).
+bool openPictureFile(const char* service, PCSZ fileName, QFile& file) {
+    platform_file::RegularFile opened;
+    const platform_file::OpenStatus status = opened.open(fileName, platform_mmio::maxPictureFileBytes);
+    if (status != platform_file::OpenStatus::Opened) {
+        if (status != platform_file::OpenStatus::Missing) {
+            trace((std::string(service) + ": picture file " + fileName +
+                   " refused: " + platform_file::describe(status) + "\n")
+                      .c_str());
+        }
+        return false;
+    }
+    return file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
 bool isWaveFile(const QByteArray& head) {
@@ -94,8 +107,8 @@ bool isBitmapFile(const QByteArray& head) {
 }
 
 // The I/O procedure that handles the file's content.
-FOURCC identify(PCSZ fileName, QFile& file, ULONG* mediaType) {
-    const QByteArray head = file.read(sniffBytes);
+FOURCC identify(QFile& file, ULONG* mediaType) {
+    const QByteArray head = file.peek(sniffBytes);
     if (isBitmapFile(head)) {
         *mediaType = MMIO_MEDIATYPE_IMAGE;
         return FOURCC_OS2BMP;
@@ -104,7 +117,7 @@ FOURCC identify(PCSZ fileName, QFile& file, ULONG* mediaType) {
         *mediaType = MMIO_MEDIATYPE_AUDIO;
         return FOURCC_WAVE;
     }
-    if (platform_mmio::otherImageRecognised(fileName)) {
+    if (platform_mmio::otherImageRecognised(file)) {
         *mediaType = MMIO_MEDIATYPE_IMAGE;
         return FOURCC_QTIMAGE;
     }
@@ -139,8 +152,7 @@ void setReportedHeaderLength(LONG length) {
 }
 
 void setPictureByteLimit(uint64_t bytes) {
-    platform_mmio::pelByteLimit =
-        bytes > 0 && bytes < platform_mmio::maxPelBytes ? bytes : platform_mmio::maxPelBytes;
+    platform_mmio::pelByteLimit = bytes;
 }
 
 }  // namespace platform_test
@@ -157,9 +169,9 @@ ULONG mmioIdentifyFile(PCSZ fileName, PMMIOINFO info, PMMFORMATINFO formatInfo, 
     }
     if (formatInfo == nullptr) return MMIO_ERROR;
     QFile file;
-    if (!openRegularFile(fileName, file)) return MMIO_ERROR;
+    if (!openPictureFile("mmioIdentifyFile", fileName, file)) return MMIO_ERROR;
     ULONG mediaType = 0;
-    const FOURCC procedure = identify(fileName, file, &mediaType);
+    const FOURCC procedure = identify(file, &mediaType);
 
     *formatInfo = MMFORMATINFO{};
     formatInfo->ulStructLen = sizeof(MMFORMATINFO);
@@ -188,20 +200,18 @@ HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags) {
         return NULLHANDLE;
     }
     QFile file;
-    if (!openRegularFile(fileName, file)) return NULLHANDLE;
+    if (!openPictureFile("mmioOpen", fileName, file)) return NULLHANDLE;
     FOURCC procedure = info->fccIOProc;
     if (procedure == 0) {
         ULONG mediaType = 0;
-        procedure = identify(fileName, file, &mediaType);
-        file.seek(0);
+        procedure = identify(file, &mediaType);
     }
     auto opened = std::make_unique<OpenFile>();
     bool ok = false;
     if (procedure == FOURCC_OS2BMP) {
         ok = readBitmap(file, opened->image);
     } else if (procedure == FOURCC_QTIMAGE) {
-        file.close();
-        ok = platform_mmio::readOtherImage(fileName, opened->image);
+        ok = platform_mmio::readOtherImage(file, opened->image);
     } else {
         static bool traced = false;
         traceOnce(traced, "mmioOpen: translated reading is supported for pictures only\n");

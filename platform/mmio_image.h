@@ -5,21 +5,25 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/bitmap_limits.h"
 #include "platform/mmio.h"
+
+class QIODevice;
 
 namespace platform_mmio {
 
-// Pictures larger than this on a side, or whose 24-bit rows would exceed maxPelBytes (a test may
-// lower it), are refused before anything of their size is allocated.
-constexpr uint32_t maxSide = 16384;
-constexpr uint64_t maxPelBytes = uint64_t{256} << 20;
+// The largest picture file read: the 4 bytes a pel of the largest bitmap can take in a file, and
+// room for headers, palette and gaps. A larger file is refused unread.
+constexpr uint64_t maxPictureFileBytes = platform_limits::maxBitmapPels * 4 + (uint64_t{1} << 20);
 
 // Bytes of one row of width pels at bits per pel, padded to a multiple of 4.
 constexpr uint64_t rowBytes(uint64_t width, uint64_t bits) {
     return (width * bits + 31) / 32 * 4;
 }
 
-// Whether a picture of width x height pels may be delivered (both sides 1 or more, within the caps).
+// Whether a picture of width x height pels may be delivered: both sides 1 or more, within the
+// bitmap limits (and within a test's lower cap on its 24-bit rows). Checked at the header, before
+// anything of the picture's size is allocated.
 bool sizeAllowed(int64_t width, int64_t height);
 
 // A zero-filled heap block that frees itself.
@@ -59,9 +63,11 @@ struct TranslatedImage {
 // Fills the header of a translated picture of this size and depth, palette all zero.
 void initTranslatedHeader(TranslatedImage& image, uint32_t width, uint32_t height, uint16_t bits);
 
-// Reads a picture in another format than the bitmap file through Qt's image reader, as 24 bits.
-bool readOtherImage(const char* fileName, TranslatedImage& image);
-// The kind of a picture Qt's image reader recognises by content; false for none.
-bool otherImageRecognised(const char* fileName);
+// Reads a picture in another format than the bitmap file through Qt's image reader, as 24 bits,
+// from the start of an opened picture file.
+bool readOtherImage(QIODevice& file, TranslatedImage& image);
+// Whether Qt's image reader recognises an opened picture file by its content as a kind it takes;
+// the file is left at its start.
+bool otherImageRecognised(QIODevice& file);
 
 }  // namespace platform_mmio

@@ -1,6 +1,6 @@
 // Pictures in other formats than the bitmap file (PNG, JPEG, GIF, ...) through Qt's image reader.
 // Needs no application object.
-#include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -29,15 +29,15 @@ bool acceptedFormat(const QByteArray& format) {
 
 }  // namespace
 
-bool otherImageRecognised(const char* fileName) {
-    QFile file(QFile::decodeName(fileName));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return acceptedFormat(QImageReader::imageFormat(&file));
+bool otherImageRecognised(QIODevice& file) {
+    if (!file.seek(0)) return false;
+    const bool recognised = acceptedFormat(QImageReader::imageFormat(&file));
+    file.seek(0);
+    return recognised;
 }
 
-bool readOtherImage(const char* fileName, TranslatedImage& image) {
-    QFile file(QFile::decodeName(fileName));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+bool readOtherImage(QIODevice& file, TranslatedImage& image) {
+    if (!file.seek(0)) return false;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (!acceptedFormat(reader.format())) return false;

@@ -12,9 +12,9 @@ int openImageFiles();
 // From now on mmioQueryHeaderLength reports this length for every open file; 0 restores the
 // true length.
 void setReportedHeaderLength(LONG length);
-// From now on pictures whose 24-bit rows would take more than this many bytes are refused; 0 (or
-// anything above it) restores the normal limit of 256 MiB. Lets a fuzzer spend its time on variety
-// rather than on clearing large blocks.
+// From now on pictures whose 24-bit rows would take more than this many bytes are refused too; 0
+// restores the bitmap limits alone. Lets a fuzzer spend its time on variety rather than on
+// clearing large blocks.
 void setPictureByteLimit(uint64_t bytes);
 
 }  // namespace platform_test

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <filesystem>
+#include <string>
 
 #include "platform/gpi.h"
+#include "platform/mmio_image.h"
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/special_files.h"
 
 namespace game_test {
 namespace {
@@ -164,6 +168,42 @@ TEST_F(ScreensTest, EveryScreenAppearsWithEveryPictureMissing) {
     EXPECT_EQ(windowPicture(),
               titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
 }
+
+// A title picture that cannot be had is replaced by the gradient at the screen's size, and the
+// next screen's blank bitmap is whole again: a picture beyond the bitmap limit (1.1 KB of RLE8
+// that would unpack to 16384 x 4200), a pipe, a link to /dev/zero, a folder, a file larger than
+// any picture. None of them changes a file.
+class BadTitlePicture : public ScreensTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BadTitlePicture, GivesTheGradientAtTheScreensSize) {
+    const std::string title = folder + "/title.bmp";
+    if (GetParam() == "OverTheBitmapLimit") {
+        std::filesystem::copy_file(TORVAN_IMAGE_FIXTURES "/malformed/refuse-rle8-over-bitmap-limit.bmp",
+                                   title);
+    } else {
+        for (const special_files::Kind kind : special_files::allKinds()) {
+            if (GetParam() == special_files::nameOf(kind)) {
+                ASSERT_TRUE(special_files::make(title, kind, platform_mmio::maxPictureFileBytes + 1, "BM"));
+            }
+        }
+    }
+    const std::string before = special_files::record(folder);
+    openGame();
+    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->screenSurface.width, 420u);
+    EXPECT_EQ(game->screenSurface.height, 416u);
+    EXPECT_EQ(windowPicture(),
+              titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
+    command(1);
+    EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1],
+                                               kGreenToBlack[2], std::vector<TextAt>{}));
+    closeGame();
+    EXPECT_EQ(special_files::record(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BadTitlePicture,
+                         ::testing::Values("OverTheBitmapLimit", "Pipe", "ZeroLink", "Folder", "OverLarge"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(ScreensTest, EndingPictureIsShownUnderTheTexts) {
     ASSERT_TRUE(writeBmp(folder + "/ending.bmp", solidPicture(420, 416, qRgb(40, 50, 60))));

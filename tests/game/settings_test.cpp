@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/game/game_fixture.h"
+#include "tests/support/special_files.h"
 
 namespace game_test {
 namespace {
@@ -175,6 +176,67 @@ TEST_F(GameTest, FailedTintReadDoesNotStopTheNextLevels) {
     EXPECT_EQ(game.levelTints[4][1], 0xffffff);
     EXPECT_EQ(game.levelTints[4][2], 2);
 }
+
+// A settings file of up to 64 KiB is read; a larger one is not read at all, so it cannot be
+// half-read: its names stay empty, with one trace line.
+TEST_F(GameTest, SettingsUpToTheirCapAreReadAndLargerOnesRefusedWhole) {
+    std::string text;
+    for (const std::string& name : kNames) text += name + "\n";
+    text += tintText(true, "\n");
+    for (const size_t size : {GameWindow::settingsFileCap, GameWindow::settingsFileCap + 1}) {
+        SCOPED_TRACE(size);
+        std::string padded = text;
+        padded.resize(size, ' ');
+        writeSettingsText(padded);
+        testing::internal::CaptureStderr();
+        GameWindow game(nullptr);
+        const std::string traced = testing::internal::GetCapturedStderr();
+        if (size == GameWindow::settingsFileCap) {
+            EXPECT_EQ(namesOf(game), kNames);
+            EXPECT_EQ(game.levelTints[4][0], 0x773322);
+            EXPECT_EQ(traced.find("initial.txt"), std::string::npos) << traced;
+        } else {
+            EXPECT_EQ(namesOf(game), std::vector<std::string>(15, ""));
+            EXPECT_EQ(game.levelTints[0][0], 0);
+            EXPECT_NE(traced.find("initial.txt not read: larger than allowed; the settings stay empty\n"),
+                      std::string::npos)
+                << traced;
+        }
+    }
+}
+
+// An initial.txt that is no regular file is not waited on nor read: a pipe without a writer, a
+// link to /dev/zero, a folder, a file far beyond the cap. The game starts with empty settings and
+// one trace line, and no file changes.
+class SpecialSettingsFile : public GameTest, public ::testing::WithParamInterface<special_files::Kind> {};
+
+TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
+    std::string valid;
+    for (const std::string& name : kNames) valid += name + " ";
+    ASSERT_TRUE(special_files::make(folder + "/initial.txt", GetParam(), uint64_t{1} << 30, valid));
+    const std::string before = special_files::record(folder);
+    testing::internal::CaptureStderr();
+    {
+        GameWindow game(nullptr);
+        EXPECT_EQ(namesOf(game), std::vector<std::string>(15, ""));
+        for (const auto& tint : game.levelTints)
+            for (LONG item : tint) EXPECT_EQ(item, 0);
+    }
+    const std::string traced = testing::internal::GetCapturedStderr();
+    const std::string reason =
+        GetParam() == special_files::Kind::OverLarge ? "larger than allowed" : "not a regular file";
+    EXPECT_EQ(traced, "initial.txt not read: " + reason + "; the settings stay empty\nconstructer finish.\n");
+    EXPECT_EQ(special_files::record(folder), before);
+
+    openGame();
+    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(windowPel(0, 5), qRgb(0, 255, 0));
+    closeGame();
+    EXPECT_EQ(special_files::record(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialSettingsFile, ::testing::ValuesIn(special_files::allKinds()),
+                         [](const auto& info) { return std::string(special_files::nameOf(info.param)); });
 
 // Every kind of broken settings file still gives a game that starts on its title screen.
 class BrokenSettings : public GameTest, public ::testing::WithParamInterface<const char*> {};

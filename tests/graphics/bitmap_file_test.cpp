@@ -6,13 +6,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/mmio.h"
+#include "platform/mmio_image.h"
 #include "platform/mmio_test.h"
 #include "tests/platform/mmio_bmp_writer.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -196,6 +199,68 @@ TEST_F(Loader, AGoodFileStillLoadsAfterTheHeaderLengthIsRestored) {
     EXPECT_EQ(Loaded(file).result, 0);
     platform_test::setReportedHeaderLength(0);
     EXPECT_EQ(Loaded(file).result, 1);
+}
+
+// An RLE8 picture of any size in a few bytes: the end-of-picture mark alone leaves every pel at
+// palette entry 0.
+Bytes blankRle8(int64_t width, int64_t height) {
+    return bmp_test::build({.width = width,
+                            .height = height,
+                            .bits = 8,
+                            .compression = 1,
+                            .palette = bmp_test::rampPalette(256),
+                            .pels = {0, 1}});
+}
+
+// One limit for the reader and the bitmaps: a picture up to it loads whole; a larger one is
+// refused at its header, with the reason traced.
+TEST_F(Loader, PicturesUpToTheBitmapLimitLoadAndLargerOnesAreRefusedAtTheHeader) {
+    const struct {
+        int64_t width, height;
+        bool loads;
+    } cases[] = {{4096, 4096, true},  {16384, 1024, true},  {1, 16384, true},
+                 {4096, 4097, false}, {16384, 1025, false}, {16385, 1, false}};
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        const std::string file = folder.write(size + ".bmp", blankRle8(c.width, c.height));
+        testing::internal::CaptureStderr();
+        const Loaded loaded(file);
+        const std::string traced = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(loaded.result, c.loads ? 1 : 0);
+        if (c.loads) {
+            EXPECT_EQ(loaded.info.width, c.width);
+            EXPECT_EQ(loaded.info.height, c.height);
+            EXPECT_EQ(loaded.row(static_cast<size_t>(c.height) - 1), loaded.row(0));
+        } else {
+            EXPECT_EQ(traced, "mmioOpen: bitmap file refused: picture too large\n");
+            EXPECT_EQ(loaded.bits, nullptr);
+        }
+    }
+}
+
+// What is no picture file is refused unread and without waiting: a pipe, a link to a device of
+// endless bytes, a folder, a file larger than any picture. One trace line each; nothing changes.
+TEST_F(Loader, SpecialFilesAreRefusedUnreadWithOneTraceLine) {
+    const std::string path = folder.path("picture.bmp");
+    const Bytes head = blankRle8(2, 2);
+    for (const special_files::Kind kind : special_files::allKinds()) {
+        SCOPED_TRACE(special_files::nameOf(kind));
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(special_files::make(path, kind, platform_mmio::maxPictureFileBytes + 1,
+                                        std::string(head.begin(), head.end())));
+        const std::string before = special_files::record(folder.path(""));
+        testing::internal::CaptureStderr();
+        const Loaded loaded(path);
+        const std::string traced = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded.result, 0);
+        EXPECT_EQ(loaded.bits, nullptr);
+        EXPECT_EQ(platform_test::openImageFiles(), 0);
+        const char* reason =
+            kind == special_files::Kind::OverLarge ? "larger than allowed" : "not a regular file";
+        EXPECT_EQ(traced, "mmioIdentifyFile: picture file " + path + " refused: " + reason + "\n");
+        EXPECT_EQ(special_files::record(folder.path("")), before);
+    }
 }
 
 TEST(Converters, RefuseOtherDepthsAndChangeNothing) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <set>
+#include <string>
 
 #include "platform/gpi_test.h"
 #include "tests/platform/gpi_fixture.h"
@@ -193,6 +194,26 @@ TEST(Bitmap, EmptyAndHugeSizes) {
 
     BITMAPINFOHEADER2 huge = header24(100000, 100000);
     EXPECT_EQ(GpiCreateBitmap(space.ps(), &huge, 0, nullptr, nullptr), static_cast<HBITMAP>(GPI_ERROR));
+}
+
+// The same limit as the image reader's: every picture it delivers can become a bitmap, and no
+// larger one is made.
+TEST(Bitmap, SizesUpToTheSharedLimitAreMadeAndLargerOnesRefused) {
+    MemorySpace space(1, 1);
+    const struct {
+        ULONG width, height;
+        bool made;
+    } cases[] = {{4096, 4096, true},  {16384, 1024, true},  {1, 16384, true},
+                 {4096, 4097, false}, {16384, 1025, false}, {16385, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        BITMAPINFOHEADER2 header = header24(c.width, c.height);
+        const HBITMAP bitmap = GpiCreateBitmap(space.ps(), &header, 0, nullptr, nullptr);
+        EXPECT_EQ(bitmap != static_cast<HBITMAP>(GPI_ERROR), c.made);
+        if (bitmap != static_cast<HBITMAP>(GPI_ERROR)) {
+            EXPECT_TRUE(GpiDeleteBitmap(bitmap));
+        }
+    }
 }
 
 TEST(Bitmap, SetBitmapReturnsThePreviousOneAndABitmapLivesInOneSpaceOnly) {

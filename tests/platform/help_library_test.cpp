@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/helplibrary.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -140,23 +141,41 @@ TEST(HelpLibraryTest, JunkNeverCrashesAndFloodsNoTrace) {
     EXPECT_LE(lineCount(traced), 20) << "a broken file floods the trace";
 }
 
-TEST(HelpLibraryTest, LoadRefusesHugeEmptyAndMissingFiles) {
+// A library up to the cap is read; a larger one, an empty or missing one, and what is no regular
+// file (a folder, a pipe that no one writes, a link to /dev/zero) are refused at once with one trace
+// line, and nothing in the folder changes.
+TEST(HelpLibraryTest, LoadRefusesHugeEmptyMissingAndSpecialFiles) {
     QTemporaryDir dir;
+    const QByteArray panel = ".panel 1 Big\n";
+    const QString full = dir.filePath("full.hlp");
+    {
+        QFile file(full);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(panel + QByteArray(HelpLibrary::sizeCap - panel.size(), 'x'));
+    }
     const QString huge = dir.filePath("huge.hlp");
+    ASSERT_TRUE(QFile::copy(full, huge));
     {
         QFile file(huge);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray panel = ".panel 1 Big\n" + QByteArray(1 << 20, 'x') + "\n";
-        for (int i = 0; i < 9; ++i) file.write(panel);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("x");
     }
     const QString empty = dir.filePath("empty.hlp");
     QFile(empty).open(QIODevice::WriteOnly);
+    const QString pipe = dir.filePath("pipe.hlp");
+    const QString zero = dir.filePath("zero.hlp");
+    ASSERT_TRUE(special_files::make(pipe.toStdString(), special_files::Kind::Pipe));
+    ASSERT_TRUE(special_files::make(zero.toStdString(), special_files::Kind::ZeroLink));
+    const std::string before = special_files::record(dir.path().toStdString());
     HelpLibrary library;
-    for (const QString& path : {huge, empty, dir.filePath("missing.hlp"), dir.path()}) {
+    for (const QString& path : {huge, empty, dir.filePath("missing.hlp"), dir.path(), pipe, zero}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(HelpLibrary::load(path, &library)) << path.toStdString();
         EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << path.toStdString();
     }
+    EXPECT_EQ(special_files::record(dir.path().toStdString()), before);
+    EXPECT_TRUE(HelpLibrary::load(full, &library));
+    EXPECT_EQ(library.panels().size(), 1u);
     EXPECT_TRUE(HelpLibrary::load(QStringLiteral(HELP_FIXTURES "/TORVAN.HLP"), &library));
     EXPECT_EQ(library.panels().size(), 4u);
 }

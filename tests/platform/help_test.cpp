@@ -19,10 +19,13 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/helplibrary.h"
 #include "platform/internal.h"
 #include "platform/win.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -227,6 +230,28 @@ TEST_F(HelpTest, MissingOrBrokenLibraryGivesNoInstanceAndAReturnCode) {
     EXPECT_EQ(WinCreateHelpInstance(anchor_, &noTable.init), 0u);
     EXPECT_NE(noTable.init.ulReturnCode, 0u);
     EXPECT_EQ(WinCreateHelpInstance(anchor_, nullptr), 0u);
+}
+
+// A help library that is no regular file, or is larger than any library, is as good as missing:
+// no instance, the same return code, at once, and nothing changes.
+TEST_F(HelpTest, SpecialLibraryFileGivesWhatAMissingOneGives) {
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    setenv("HELP", folder.path().toLocal8Bit().constData(), 1);
+    const std::string name = "SPECIAL-" + std::to_string(getpid()) + ".HLP";
+    const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
+    for (const special_files::Kind kind : special_files::allKinds()) {
+        SCOPED_TRACE(special_files::nameOf(kind));
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(special_files::make(path, kind, HelpLibrary::sizeCap + 1, ".panel 1 Big\n"));
+        const std::string before = special_files::record(folder.path().toStdString());
+        for (const std::string& asNamed : {name, path}) {
+            HelpRecord record(asNamed);
+            EXPECT_EQ(WinCreateHelpInstance(anchor_, &record.init), 0u);
+            EXPECT_EQ(record.init.ulReturnCode, HMERR_OPEN_LIB);
+        }
+        EXPECT_EQ(special_files::record(folder.path().toStdString()), before);
+    }
 }
 
 TEST_F(HelpTest, AssociationNeedsAnInstanceAndAFrame) {

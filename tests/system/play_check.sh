@@ -166,10 +166,6 @@ done
 echo "profile: sound = 0"
 
 # Closed as a window manager closes it.
-"$closer" "$window" || fail "could not send WM_DELETE_WINDOW"
-for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program is still running after the close request"
-wait "$program_pid"; status=$?
-program_pid=""
+close_program "$window" 20
 [ "$status" = 0 ] || fail "exit code $status"
 echo "closed with exit code 0"

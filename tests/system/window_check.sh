@@ -62,10 +62,6 @@ done
 echo "menu bar: $menu_text"
 
 # Closed as a window manager closes it.
-"$closer" "$window" || fail "could not send WM_DELETE_WINDOW"
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program is still running after the close request"
-wait "$program_pid"; status=$?
-program_pid=""
+close_program "$window" 5
 [ "$status" = 0 ] || fail "exit code $status; $(cat "$work/program.log")"
 echo "closed with exit code 0"

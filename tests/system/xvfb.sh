@@ -1,7 +1,7 @@
 # Sourced by the scripts that run the program on a virtual X display of their own. Gives them a
 # scratch folder $work, the pids $xvfb_pid and $program_pid (both ended on exit, with $work
-# removed), and start_xvfb [WIDTHxHEIGHT], which starts Xvfb on a free display and exports DISPLAY. The sourcing
-# script defines fail().
+# removed), start_xvfb [WIDTHxHEIGHT], which starts Xvfb on a free display and exports DISPLAY,
+# and close_program. The sourcing script defines fail() and $closer.
 work="$(mktemp -d)"
 xvfb_pid=""; program_pid=""
 cleanup() {
@@ -20,4 +20,15 @@ start_xvfb() {
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
   export QT_QPA_PLATFORM=xcb
+}
+
+# Closes WINDOW as a window manager closes it and waits up to SECONDS for $program_pid to end;
+# its exit code is left in $status.
+close_program() {
+  local window="$1" seconds="$2"
+  "$closer" "$window" || fail "could not send WM_DELETE_WINDOW"
+  for _ in $(seq $((seconds * 10))); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program is still running after the close request"
+  wait "$program_pid"; status=$?
+  program_pid=""
 }
