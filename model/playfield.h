@@ -94,6 +94,8 @@ private:
     void containPaddle(bool turnSteering);
     void bounceBallOffEdges(bool fallingBall);
     bool paddleContact(int& newVx, int& newVy);
+    void holdPaddleInField();
+    void moveApart(bool paddleFollows);
     void separateFromPaddle(bool paddleFollows);
     void bounceOffMovingPaddle(int newVx, int newVy);
     int hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnSurvivor);

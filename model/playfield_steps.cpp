@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -88,17 +89,33 @@ bool Playfield::paddleContact(int& newVx, int& newVy) {
                                  &newVx, &newVy) != 0;
 }
 
+// Puts the paddle's box back inside the field; the previous position stays as it was.
+void Playfield::holdPaddleInField() {
+    paddle.x = std::clamp(paddle.x, paddle.width / 2, fieldWidth - paddle.width / 2);
+    paddle.y = std::clamp(paddle.y, paddle.height / 2, fieldHeight - paddle.height / 2);
+}
+
+// One move of the separation. It stops at the field's edges: a ball pinched against an edge would
+// otherwise be pushed through it, and a paddle carried by the ball's velocity out of the field.
+void Playfield::moveApart(bool paddleFollows) {
+    ball.move();
+    ball.x = std::clamp(ball.x, 0, fieldWidth);
+    ball.y = std::clamp(ball.y, 0, fieldHeight);
+    if (paddleFollows) {
+        paddle.move();
+        holdPaddleInField();
+    }
+}
+
 // Moves the ball (and the paddle, when it follows) out of contact, one more move, and renews the
 // ball's bottom allowance.
 void Playfield::separateFromPaddle(bool paddleFollows) {
     int ignoredVx;
     int ignoredVy;
     for (int round = 0; round < kSeparationLimit && paddleContact(ignoredVx, ignoredVy); ++round) {
-        ball.move();
-        if (paddleFollows) paddle.move();
+        moveApart(paddleFollows);
     }
-    ball.move();
-    if (paddleFollows) paddle.move();
+    moveApart(paddleFollows);
     ball.life = 2;
 }
 
@@ -191,6 +208,8 @@ int Playfield::stepRoamingPaddle() {
     for (int i = 0; i < blockCount; ++i) {
         if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) paddle.restorePosition();
     }
+    // A restore after an edge placement would take the paddle back past the edge.
+    holdPaddleInField();
     if (query(QueryBallMoving) == 0) return -1;
 
     ball.move();
