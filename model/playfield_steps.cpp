@@ -161,18 +161,19 @@ int Playfield::hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnS
     return result;
 }
 
-int Playfield::stepClassic() {
+// The skeleton of every rule: the pacing gate, the rule's paddle part, the ball's move with the edge
+// bounces, the rule's contact part on a paddle contact, and the blocks, tested with the ball's box
+// from before the contact.
+template <typename PaddlePart, typename ContactPart>
+int Playfield::runStep(PaddlePart paddlePart, ContactPart contactPart, StepKind kind) {
     if (stepCounter < stepPeriod) return -1;
     stepCounter = 1;
 
-    paddle.setVelocity(pushLeft + pushRight, 0);
-    paddle.move();
-    containPaddle(false);
-    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
+    paddlePart();
     if (query(QueryBallMoving) == 0) return -1;
 
     ball.move();
-    bounceBallOffEdges(false);
+    bounceBallOffEdges(kind.fallingBall);
     const int hitX = ball.x;
     const int hitY = ball.y;
     const int hitW = ball.width;
@@ -180,104 +181,81 @@ int Playfield::stepClassic() {
 
     int newVx;
     int newVy;
-    if (paddleContact(newVx, newVy)) {
-        ball.restorePosition();
-        ball.setVelocity(newVx, newVy);
-        separateFromPaddle(false);
-    }
-    return hitBlocks(hitX, hitY, hitW, hitH, true);
+    if (paddleContact(newVx, newVy)) contactPart(newVx, newVy);
+    return hitBlocks(hitX, hitY, hitW, hitH, kind.survivorPushesBack);
+}
+
+// Steering left and right only; the paddle stays inside the field.
+void Playfield::slidePaddle() {
+    paddle.setVelocity(pushLeft + pushRight, 0);
+    paddle.move();
+    containPaddle(false);
+    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
+}
+
+int Playfield::stepClassic() {
+    return runStep([this] { slidePaddle(); },
+                   [this](int newVx, int newVy) {
+                       ball.restorePosition();
+                       ball.setVelocity(newVx, newVy);
+                       separateFromPaddle(false);
+                   },
+                   StepKind{.fallingBall = false, .survivorPushesBack = true});
 }
 
 int Playfield::stepRoamingPaddle() {
-    if (stepCounter < stepPeriod) return -1;
-    stepCounter = 1;
-
-    paddle.setVelocity(pushLeft + pushRight, pushDown + pushUp);
-    paddle.move();
-    containPaddle(true);
-    if (paddle.y - paddle.height / 2 < 0) {
-        pushUp = paddle.speed;
-        pushDown = 0;
-        paddle.setPosition(paddle.x, paddle.height / 2);
-    }
-    // Live blocks stop the paddle; its box as it stands now is tested against all of them.
-    const int paddleX = paddle.x;
-    const int paddleY = paddle.y;
-    const int paddleW = paddle.width;
-    const int paddleH = paddle.height;
-    for (int i = 0; i < blockCount; ++i) {
-        if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) paddle.restorePosition();
-    }
-    // A restore after an edge placement would take the paddle back past the edge.
-    holdPaddleInField();
-    if (query(QueryBallMoving) == 0) return -1;
-
-    ball.move();
-    bounceBallOffEdges(false);
-    const int hitX = ball.x;
-    const int hitY = ball.y;
-    const int hitW = ball.width;
-    const int hitH = ball.height;
-
-    int newVx;
-    int newVy;
-    if (paddleContact(newVx, newVy)) bounceOffMovingPaddle(newVx, newVy);
-    return hitBlocks(hitX, hitY, hitW, hitH, false);
+    return runStep(
+        [this] {
+            paddle.setVelocity(pushLeft + pushRight, pushDown + pushUp);
+            paddle.move();
+            containPaddle(true);
+            if (paddle.y - paddle.height / 2 < 0) {
+                pushUp = paddle.speed;
+                pushDown = 0;
+                paddle.setPosition(paddle.x, paddle.height / 2);
+            }
+            // Live blocks stop the paddle; its box as it stands now is tested against all of them.
+            const int paddleX = paddle.x;
+            const int paddleY = paddle.y;
+            const int paddleW = paddle.width;
+            const int paddleH = paddle.height;
+            for (int i = 0; i < blockCount; ++i) {
+                if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) {
+                    paddle.restorePosition();
+                }
+            }
+            // A restore after an edge placement would take the paddle back past the edge.
+            holdPaddleInField();
+        },
+        [this](int newVx, int newVy) { bounceOffMovingPaddle(newVx, newVy); },
+        StepKind{.fallingBall = false, .survivorPushesBack = false});
 }
 
 int Playfield::stepJumpingPaddle() {
-    if (stepCounter < stepPeriod) return -1;
-    stepCounter = 1;
-
-    // The vertical velocity carries over: the hop.
-    paddle.setVelocity(pushLeft + pushRight, paddle.vy);
-    paddle.move();
-    containPaddle(false);
-    if (paddle.y - paddle.height / 2 < 0) {
-        paddle.setPosition(paddle.x, paddle.height / 2);
-        paddle.setVelocity(paddle.vx, 2 * paddle.speed);
-    } else {
-        paddle.setVelocity(paddle.vx, paddle.vy - paddle.speed / 8);
-    }
-    if (query(QueryBallMoving) == 0) return -1;
-
-    ball.move();
-    bounceBallOffEdges(false);
-    const int hitX = ball.x;
-    const int hitY = ball.y;
-    const int hitW = ball.width;
-    const int hitH = ball.height;
-
-    int newVx;
-    int newVy;
-    if (paddleContact(newVx, newVy)) bounceOffMovingPaddle(newVx, newVy);
-    return hitBlocks(hitX, hitY, hitW, hitH, true);
+    return runStep(
+        [this] {
+            // The vertical velocity carries over: the hop.
+            paddle.setVelocity(pushLeft + pushRight, paddle.vy);
+            paddle.move();
+            containPaddle(false);
+            if (paddle.y - paddle.height / 2 < 0) {
+                paddle.setPosition(paddle.x, paddle.height / 2);
+                paddle.setVelocity(paddle.vx, 2 * paddle.speed);
+            } else {
+                paddle.setVelocity(paddle.vx, paddle.vy - paddle.speed / 8);
+            }
+        },
+        [this](int newVx, int newVy) { bounceOffMovingPaddle(newVx, newVy); },
+        StepKind{.fallingBall = false, .survivorPushesBack = true});
 }
 
 int Playfield::stepFallingBall() {
-    if (stepCounter < stepPeriod) return -1;
-    stepCounter = 1;
-
-    paddle.setVelocity(pushLeft + pushRight, 0);
-    paddle.move();
-    containPaddle(false);
-    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
-    if (query(QueryBallMoving) == 0) return -1;
-
-    ball.move();
-    bounceBallOffEdges(true);
-    const int hitX = ball.x;
-    const int hitY = ball.y;
-    const int hitW = ball.width;
-    const int hitH = ball.height;
-
-    int newVx;
-    int newVy;
-    if (paddleContact(newVx, newVy)) {
-        ball.restorePosition();
-        // The reflection keeps only its horizontal part; the ball always leaves upwards.
-        ball.setVelocity(newVx, upwardAtTwiceSpeed(newVx, ball.speed));
-        separateFromPaddle(false);
-    }
-    return hitBlocks(hitX, hitY, hitW, hitH, true);
+    return runStep([this] { slidePaddle(); },
+                   [this](int newVx, int /*newVy*/) {
+                       ball.restorePosition();
+                       // The reflection keeps only its horizontal part; the ball always leaves upwards.
+                       ball.setVelocity(newVx, upwardAtTwiceSpeed(newVx, ball.speed));
+                       separateFromPaddle(false);
+                   },
+                   StepKind{.fallingBall = true, .survivorPushesBack = true});
 }
