@@ -104,6 +104,7 @@ private:
     void containPaddle(bool turnSteering);
     void bounceBallOffEdges(bool fallingBall);
     bool paddleContact(int& newVx, int& newVy);
+    bool ballTouchesPaddle();
     void holdPaddleInField();
     void moveApart(bool paddleFollows);
     void separateFromPaddle(bool paddleFollows);

@@ -89,6 +89,11 @@ bool Playfield::paddleContact(int& newVx, int& newVy) {
                                  &newVx, &newVy) != 0;
 }
 
+// The same contact test without the bounce's angles, for the separation's rounds.
+bool Playfield::ballTouchesPaddle() {
+    return paddle.touchesRound(ball.x, ball.y, (ball.width + ball.height) / 4);
+}
+
 // Puts the paddle's box back inside the field; the previous position stays as it was.
 void Playfield::holdPaddleInField() {
     paddle.x = std::clamp(paddle.x, paddle.width / 2, fieldWidth - paddle.width / 2);
@@ -110,11 +115,7 @@ void Playfield::moveApart(bool paddleFollows) {
 // Moves the ball (and the paddle, when it follows) out of contact, one more move, and renews the
 // ball's bottom allowance.
 void Playfield::separateFromPaddle(bool paddleFollows) {
-    int ignoredVx;
-    int ignoredVy;
-    for (int round = 0; round < kSeparationLimit && paddleContact(ignoredVx, ignoredVy); ++round) {
-        moveApart(paddleFollows);
-    }
+    for (int round = 0; round < kSeparationLimit && ballTouchesPaddle(); ++round) moveApart(paddleFollows);
     moveApart(paddleFollows);
     ball.life = 2;
 }
