@@ -90,10 +90,23 @@ private:
     int stepJumpingPaddle();
     int stepFallingBall();
 
+    // What the ball does apart from the paddle: falls under gravity (type 3); is pushed back out of a
+    // block that survives its hit (all types but 1).
+    struct StepKind {
+        bool fallingBall;
+        bool survivorPushesBack;
+    };
+    template <typename PaddlePart, typename ContactPart>
+    int runStep(PaddlePart paddlePart, ContactPart contactPart, StepKind kind);
+
     // Shared parts of the step rules.
+    void slidePaddle();
     void containPaddle(bool turnSteering);
     void bounceBallOffEdges(bool fallingBall);
     bool paddleContact(int& newVx, int& newVy);
+    bool ballTouchesPaddle();
+    void holdPaddleInField();
+    void moveApart(bool paddleFollows);
     void separateFromPaddle(bool paddleFollows);
     void bounceOffMovingPaddle(int newVx, int newVy);
     int hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnSurvivor);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -88,17 +89,34 @@ bool Playfield::paddleContact(int& newVx, int& newVy) {
                                  &newVx, &newVy) != 0;
 }
 
+// The same contact test without the bounce's angles, for the separation's rounds.
+bool Playfield::ballTouchesPaddle() {
+    return paddle.touchesRound(ball.x, ball.y, (ball.width + ball.height) / 4);
+}
+
+// Puts the paddle's box back inside the field; the previous position stays as it was.
+void Playfield::holdPaddleInField() {
+    paddle.x = std::clamp(paddle.x, paddle.width / 2, fieldWidth - paddle.width / 2);
+    paddle.y = std::clamp(paddle.y, paddle.height / 2, fieldHeight - paddle.height / 2);
+}
+
+// One move of the separation. It stops at the field's edges: a ball pinched against an edge would
+// otherwise be pushed through it, and a paddle carried by the ball's velocity out of the field.
+void Playfield::moveApart(bool paddleFollows) {
+    ball.move();
+    ball.x = std::clamp(ball.x, 0, fieldWidth);
+    ball.y = std::clamp(ball.y, 0, fieldHeight);
+    if (paddleFollows) {
+        paddle.move();
+        holdPaddleInField();
+    }
+}
+
 // Moves the ball (and the paddle, when it follows) out of contact, one more move, and renews the
 // ball's bottom allowance.
 void Playfield::separateFromPaddle(bool paddleFollows) {
-    int ignoredVx;
-    int ignoredVy;
-    for (int round = 0; round < kSeparationLimit && paddleContact(ignoredVx, ignoredVy); ++round) {
-        ball.move();
-        if (paddleFollows) paddle.move();
-    }
-    ball.move();
-    if (paddleFollows) paddle.move();
+    for (int round = 0; round < kSeparationLimit && ballTouchesPaddle(); ++round) moveApart(paddleFollows);
+    moveApart(paddleFollows);
     ball.life = 2;
 }
 
@@ -144,18 +162,19 @@ int Playfield::hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnS
     return result;
 }
 
-int Playfield::stepClassic() {
+// The skeleton of every rule: the pacing gate, the rule's paddle part, the ball's move with the edge
+// bounces, the rule's contact part on a paddle contact, and the blocks, tested with the ball's box
+// from before the contact.
+template <typename PaddlePart, typename ContactPart>
+int Playfield::runStep(PaddlePart paddlePart, ContactPart contactPart, StepKind kind) {
     if (stepCounter < stepPeriod) return -1;
     stepCounter = 1;
 
-    paddle.setVelocity(pushLeft + pushRight, 0);
-    paddle.move();
-    containPaddle(false);
-    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
+    paddlePart();
     if (query(QueryBallMoving) == 0) return -1;
 
     ball.move();
-    bounceBallOffEdges(false);
+    bounceBallOffEdges(kind.fallingBall);
     const int hitX = ball.x;
     const int hitY = ball.y;
     const int hitW = ball.width;
@@ -163,102 +182,81 @@ int Playfield::stepClassic() {
 
     int newVx;
     int newVy;
-    if (paddleContact(newVx, newVy)) {
-        ball.restorePosition();
-        ball.setVelocity(newVx, newVy);
-        separateFromPaddle(false);
-    }
-    return hitBlocks(hitX, hitY, hitW, hitH, true);
+    if (paddleContact(newVx, newVy)) contactPart(newVx, newVy);
+    return hitBlocks(hitX, hitY, hitW, hitH, kind.survivorPushesBack);
+}
+
+// Steering left and right only; the paddle stays inside the field.
+void Playfield::slidePaddle() {
+    paddle.setVelocity(pushLeft + pushRight, 0);
+    paddle.move();
+    containPaddle(false);
+    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
+}
+
+int Playfield::stepClassic() {
+    return runStep([this] { slidePaddle(); },
+                   [this](int newVx, int newVy) {
+                       ball.restorePosition();
+                       ball.setVelocity(newVx, newVy);
+                       separateFromPaddle(false);
+                   },
+                   StepKind{.fallingBall = false, .survivorPushesBack = true});
 }
 
 int Playfield::stepRoamingPaddle() {
-    if (stepCounter < stepPeriod) return -1;
-    stepCounter = 1;
-
-    paddle.setVelocity(pushLeft + pushRight, pushDown + pushUp);
-    paddle.move();
-    containPaddle(true);
-    if (paddle.y - paddle.height / 2 < 0) {
-        pushUp = paddle.speed;
-        pushDown = 0;
-        paddle.setPosition(paddle.x, paddle.height / 2);
-    }
-    // Live blocks stop the paddle; its box as it stands now is tested against all of them.
-    const int paddleX = paddle.x;
-    const int paddleY = paddle.y;
-    const int paddleW = paddle.width;
-    const int paddleH = paddle.height;
-    for (int i = 0; i < blockCount; ++i) {
-        if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) paddle.restorePosition();
-    }
-    if (query(QueryBallMoving) == 0) return -1;
-
-    ball.move();
-    bounceBallOffEdges(false);
-    const int hitX = ball.x;
-    const int hitY = ball.y;
-    const int hitW = ball.width;
-    const int hitH = ball.height;
-
-    int newVx;
-    int newVy;
-    if (paddleContact(newVx, newVy)) bounceOffMovingPaddle(newVx, newVy);
-    return hitBlocks(hitX, hitY, hitW, hitH, false);
+    return runStep(
+        [this] {
+            paddle.setVelocity(pushLeft + pushRight, pushDown + pushUp);
+            paddle.move();
+            containPaddle(true);
+            if (paddle.y - paddle.height / 2 < 0) {
+                pushUp = paddle.speed;
+                pushDown = 0;
+                paddle.setPosition(paddle.x, paddle.height / 2);
+            }
+            // Live blocks stop the paddle; its box as it stands now is tested against all of them.
+            const int paddleX = paddle.x;
+            const int paddleY = paddle.y;
+            const int paddleW = paddle.width;
+            const int paddleH = paddle.height;
+            for (int i = 0; i < blockCount; ++i) {
+                if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) {
+                    paddle.restorePosition();
+                }
+            }
+            // A restore after an edge placement would take the paddle back past the edge.
+            holdPaddleInField();
+        },
+        [this](int newVx, int newVy) { bounceOffMovingPaddle(newVx, newVy); },
+        StepKind{.fallingBall = false, .survivorPushesBack = false});
 }
 
 int Playfield::stepJumpingPaddle() {
-    if (stepCounter < stepPeriod) return -1;
-    stepCounter = 1;
-
-    // The vertical velocity carries over: the hop.
-    paddle.setVelocity(pushLeft + pushRight, paddle.vy);
-    paddle.move();
-    containPaddle(false);
-    if (paddle.y - paddle.height / 2 < 0) {
-        paddle.setPosition(paddle.x, paddle.height / 2);
-        paddle.setVelocity(paddle.vx, 2 * paddle.speed);
-    } else {
-        paddle.setVelocity(paddle.vx, paddle.vy - paddle.speed / 8);
-    }
-    if (query(QueryBallMoving) == 0) return -1;
-
-    ball.move();
-    bounceBallOffEdges(false);
-    const int hitX = ball.x;
-    const int hitY = ball.y;
-    const int hitW = ball.width;
-    const int hitH = ball.height;
-
-    int newVx;
-    int newVy;
-    if (paddleContact(newVx, newVy)) bounceOffMovingPaddle(newVx, newVy);
-    return hitBlocks(hitX, hitY, hitW, hitH, true);
+    return runStep(
+        [this] {
+            // The vertical velocity carries over: the hop.
+            paddle.setVelocity(pushLeft + pushRight, paddle.vy);
+            paddle.move();
+            containPaddle(false);
+            if (paddle.y - paddle.height / 2 < 0) {
+                paddle.setPosition(paddle.x, paddle.height / 2);
+                paddle.setVelocity(paddle.vx, 2 * paddle.speed);
+            } else {
+                paddle.setVelocity(paddle.vx, paddle.vy - paddle.speed / 8);
+            }
+        },
+        [this](int newVx, int newVy) { bounceOffMovingPaddle(newVx, newVy); },
+        StepKind{.fallingBall = false, .survivorPushesBack = true});
 }
 
 int Playfield::stepFallingBall() {
-    if (stepCounter < stepPeriod) return -1;
-    stepCounter = 1;
-
-    paddle.setVelocity(pushLeft + pushRight, 0);
-    paddle.move();
-    containPaddle(false);
-    if (paddle.y - paddle.height / 2 < 0) paddle.setPosition(paddle.x, paddle.height / 2);
-    if (query(QueryBallMoving) == 0) return -1;
-
-    ball.move();
-    bounceBallOffEdges(true);
-    const int hitX = ball.x;
-    const int hitY = ball.y;
-    const int hitW = ball.width;
-    const int hitH = ball.height;
-
-    int newVx;
-    int newVy;
-    if (paddleContact(newVx, newVy)) {
-        ball.restorePosition();
-        // The reflection keeps only its horizontal part; the ball always leaves upwards.
-        ball.setVelocity(newVx, upwardAtTwiceSpeed(newVx, ball.speed));
-        separateFromPaddle(false);
-    }
-    return hitBlocks(hitX, hitY, hitW, hitH, true);
+    return runStep([this] { slidePaddle(); },
+                   [this](int newVx, int /*newVy*/) {
+                       ball.restorePosition();
+                       // The reflection keeps only its horizontal part; the ball always leaves upwards.
+                       ball.setVelocity(newVx, upwardAtTwiceSpeed(newVx, ball.speed));
+                       separateFromPaddle(false);
+                   },
+                   StepKind{.fallingBall = true, .survivorPushesBack = true});
 }

@@ -160,12 +160,10 @@ int Sprite::hitTestBox(int cx, int cy, int w, int h) {
 }
 
 int Sprite::bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int* outVx, int* outVy) {
-    if (life == 0) return 0;
+    if (!touchesRound(cx, cy, r)) return 0;
     const double dx = static_cast<double>(x) - cx;
     const double dy = static_cast<double>(y) - cy;
-    const double reach = (width + height) * 0.25 + r;
     const double distanceSquared = dx * dx + dy * dy;
-    if (distanceSquared > reach * reach) return 0;
 
     const double distance = std::sqrt(distanceSquared);
     const double velocityLength = std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy);

@@ -76,6 +76,15 @@ public:
     // mirrored at the line of centres, scaled to speed, goes to the outputs. 0 (outputs untouched)
     // when there is no contact or this is dead.
     virtual int bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int* outVx, int* outVy);
+    // bounceOffRound's contact answer alone, without the angles: whether a disc at (cx, cy) with
+    // radius r touches this round body.
+    bool touchesRound(int cx, int cy, int r) const {
+        if (life == 0) return false;
+        const double dx = static_cast<double>(x) - cx;
+        const double dy = static_cast<double>(y) - cy;
+        const double reach = (width + height) * 0.25 + r;
+        return !(dx * dx + dy * dy > reach * reach);
+    }
     virtual int spareA();
     virtual int spareB();
 };

@@ -199,6 +199,47 @@ TEST(Sprite, BounceJustOutOfReachIsNoContact) {
     EXPECT_EQ(outVy, 88);
 }
 
+// The contact answer alone, as the separation asks for it, agrees with the bounce's at the edge of
+// reach. A 31 x 32 unit body reaches 15.75 units, not the truncated 15: 15^2 + 4^2 = 241 is within
+// 15.75^2 = 248.06, 15^2 + 5^2 = 250 beyond.
+struct TouchCase {
+    const char* name;
+    int width;
+    int height;
+    int life;
+    int cx;
+    int cy;
+    int r;
+    bool touches;
+};
+
+class TouchesRound : public testing::TestWithParam<TouchCase> {};
+
+TEST_P(TouchesRound, AnswersAsTheBounceDoes) {
+    const TouchCase& c = GetParam();
+    Sprite body;
+    body.setSize(c.width, c.height);
+    body.setPosition(32768, 4096);
+    body.setLife(c.life);
+    EXPECT_EQ(body.touchesRound(c.cx, c.cy, c.r), c.touches);
+    int outVx = 0;
+    int outVy = 0;
+    EXPECT_EQ(body.bounceOffRound(c.cx, c.cy, c.r, 0, -512, 512, &outVx, &outVy), c.touches ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reach, TouchesRound,
+    testing::Values(TouchCase{"ExactlyAtReach", 8192, 8192, 1, 32768, 4096 + 6144, 2048, true},
+                    TouchCase{"OneUnitBeyond", 8192, 8192, 1, 32768, 4096 + 6145, 2048, false},
+                    // 3686^2 + 4915^2 = 37743821 <= 6144^2 = 37748736; one unit further out is beyond.
+                    TouchCase{"DiagonalInside", 8192, 8192, 1, 32768 + 3686, 4096 + 4915, 2048, true},
+                    TouchCase{"DiagonalBeyond", 8192, 8192, 1, 32768 + 3687, 4096 + 4916, 2048, false},
+                    TouchCase{"QuarterUnitCounts", 31, 32, 1, 32768 + 15, 4096 + 4, 0, true},
+                    TouchCase{"QuarterUnitBeyond", 31, 32, 1, 32768 + 15, 4096 + 5, 0, false},
+                    TouchCase{"CoincidingCentres", 8192, 8192, 1, 32768, 4096, 2048, true},
+                    TouchCase{"DeadBody", 8192, 8192, 0, 32768, 4096, 2048, false}),
+    [](const testing::TestParamInfo<TouchCase>& info) { return info.param.name; });
+
 TEST(Sprite, BounceClampsARoundedCosine) {
     // Velocity (1, 5) along the direction (1, 5) to the centre: in doubles the cosine comes out
     // 2.2e-16 above 1. Clamped, alpha is 0 and the disc goes straight back:

@@ -366,33 +366,42 @@ TEST(Step, LiveBlocksStopTheRoamingPaddle) {
 
 TEST(Step, RoamingPaddleTakesOverTheBallsVelocity) {
     // Ball straight down onto the resting paddle; both go back, the paddle takes (0, -362), the
-    // ball (0, 511), and both move once: ball 10362 + 511, paddle 4096 - 362.
+    // ball (0, 511), and both move once: ball 10362 + 511; the paddle's move stops at the floor.
     Playfield field;
     startLevel(field, 1);
     aimBall(field, kPaddleX, 10000, 0, -362);
     field.step();
     EXPECT_EQ(field.paddle.vx, 0);
     EXPECT_EQ(field.paddle.vy, -362);
-    EXPECT_EQ(field.paddle.y, 4096 - 362);
+    EXPECT_EQ(field.paddle.y, 4096);
     EXPECT_EQ(field.ball.vy, 511);
     EXPECT_EQ(field.ball.y, 10362 + 511);
     EXPECT_EQ(field.ball.life, 2);
 }
 
-TEST(Step, SeparationOfEqualVelocitiesEnds) {
-    // Arriving at (-511, 0) over the paddle's top, the ball is sent off at (-511, 0) again
-    // (theta = 3 pi, cos truncated to -511) while the paddle takes over (-511, 0): they would move
-    // together for ever.
+// Arriving at (-511, 0) over the paddle's top, the ball is sent off at (-511, 0) again (theta =
+// 3 pi, cos truncated to -511) while the paddle takes over (-511, 0): they would move together for
+// ever. The paddle stops at the left edge and the ball at it too. 5000 above the paddle's centre the
+// two have parted on the way (beyond 3570 to the paddle's left: 6144^2 - 5000^2 = 3570^2); 1000
+// above they are still in reach at the edge, and only the loop's bound ends the separation.
+class EqualVelocities : public testing::TestWithParam<int> {};
+
+TEST_P(EqualVelocities, SeparationEndsAtTheEdge) {
+    const int above = GetParam();
     Playfield field;
     startLevel(field, 1);
-    aimBall(field, kPaddleX, 4096 + 5000, -511, 0);
+    aimBall(field, kPaddleX, 4096 + above, -511, 0);
     field.step();
     EXPECT_EQ(field.ball.vx, -511);
     EXPECT_EQ(field.paddle.vx, -511);
-    EXPECT_EQ(field.ball.x - field.paddle.x, 511);
-    EXPECT_LT(field.paddle.x, kPaddleX - 100 * 511);
+    EXPECT_EQ(field.paddle.x, 4096);
+    EXPECT_EQ(field.paddle.y, 4096);
+    EXPECT_EQ(field.ball.x, 0);
+    EXPECT_EQ(field.ball.y, 4096 + above);
     EXPECT_EQ(field.ball.life, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Step, EqualVelocities, testing::Values(5000, 1000));
 
 TEST(Step, HoppingPaddleSpringsFromTheBottom) {
     // Step 1: standing on the bottom, gravity: 0 - 362/8 = -45. Step 2: it sinks 45, springs back at
@@ -410,17 +419,17 @@ TEST(Step, HoppingPaddleSpringsFromTheBottom) {
 
 TEST(Step, BallFromAbovePushesTheHoppingPaddleDown) {
     // The paddle rests on the bottom; the ball arrives straight down at (0, -362). The paddle takes
-    // over (0, -362) and moves once with it (4096 - 362); the next step carries that velocity below
-    // the edge (3372), from where it springs up at 724.
+    // over (0, -362); its move with it stops at the floor. The next step carries that velocity below
+    // the edge (3734), from where it springs up at 724.
     Playfield field;
     startLevel(field, 2);
     aimBall(field, kPaddleX, 10000, 0, -362);
     field.step();
     EXPECT_EQ(field.paddle.vy, -362);
-    EXPECT_EQ(field.paddle.y, 4096 - 362);
+    EXPECT_EQ(field.paddle.y, 4096);
     EXPECT_EQ(field.ball.vy, 511);
     field.step();
-    EXPECT_EQ(field.paddle.prevY, 4096 - 2 * 362);
+    EXPECT_EQ(field.paddle.prevY, 4096 - 362);
     EXPECT_EQ(field.paddle.y, 4096);
     EXPECT_EQ(field.paddle.vy, 724);
 }
@@ -457,5 +466,68 @@ TEST(Step, FallingBallLeavesThePaddleUpwardsAtTwiceItsSpeed) {
     EXPECT_EQ(field.ball.y, 10512 + 1024);
     EXPECT_EQ(field.ball.life, 2);
 }
+
+// States met by random play in which one step used to end with a body outside the field: a ball
+// pinched between the paddle and a wall or the floor, pushed through it by the separation; a
+// roaming paddle put back past the edge by a live block's restore; a paddle carried out by the
+// ball's velocity. Every move of the separation stops at the edges, and the step ends with the
+// paddle's box and the ball's centre inside.
+struct InFieldCase {
+    const char* name;
+    int level;
+    int ballX, ballY, ballVx, ballVy;
+    int paddleX, paddleY, paddleVx, paddleVy;
+    int pushLeft, pushRight, pushUp, pushDown;
+    bool paddleContact;
+};
+
+class BodiesInField : public testing::TestWithParam<InFieldCase> {};
+
+TEST_P(BodiesInField, AtTheEndOfTheStep) {
+    const InFieldCase& c = GetParam();
+    Playfield field;
+    startLevel(field, c.level);
+    field.ball.x = c.ballX;
+    field.ball.y = c.ballY;
+    field.ball.vx = c.ballVx;
+    field.ball.vy = c.ballVy;
+    field.paddle.x = c.paddleX;
+    field.paddle.y = c.paddleY;
+    field.paddle.vx = c.paddleVx;
+    field.paddle.vy = c.paddleVy;
+    field.pushLeft = c.pushLeft;
+    field.pushRight = c.pushRight;
+    field.pushUp = c.pushUp;
+    field.pushDown = c.pushDown;
+    field.ball.life = 1;
+    field.step();
+    const Sprite& ball = field.ball;
+    const Sprite& paddle = field.paddle;
+    EXPECT_GE(ball.x, 0);
+    EXPECT_LE(ball.x, kFieldWidth);
+    EXPECT_GE(ball.y, 0);
+    EXPECT_LE(ball.y, kFieldHeight);
+    EXPECT_GE(paddle.x - paddle.width / 2, 0);
+    EXPECT_LE(paddle.x + paddle.width / 2, kFieldWidth);
+    EXPECT_GE(paddle.y - paddle.height / 2, 0);
+    EXPECT_LE(paddle.y + paddle.height / 2, kFieldHeight);
+    // The contact still renews the ball's allowance.
+    EXPECT_EQ(ball.life, c.paddleContact ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, BodiesInField,
+                         testing::Values(InFieldCase{"BallPinchedAgainstTheLeftWall", 0, 56, 4020, -498, 116,
+                                                     7168, 4096, -512, 0, -512, 0, 512, -512, true},
+                                         InFieldCase{"BallPinchedAgainstTheFloor", 0, 27750, 5668, -362, -362,
+                                                     33792, 4096, -512, 0, -512, 0, 0, 0, true},
+                                         InFieldCase{"FastBallPinchedAgainstTheFloor", 4, 17548, 5506, -296,
+                                                     -980, 23588, 4096, -340, 0, -340, 0, 340, 0, true},
+                                         InFieldCase{"RoamingPaddleRestoredAtABlock", 1, 30781, 49448, 487,
+                                                     -156, 61440, 73675, -362, 362, 0, 362, 362, 0, false},
+                                         InFieldCase{"RoamingPaddleCarriedOut", 1, 16890, 29788, -362, 362,
+                                                     21184, 34142, 362, -362, -362, 0, 0, -362, true},
+                                         InFieldCase{"HoppingPaddlePushedThroughTheFloor", 2, 34628, 4478,
+                                                     362, -362, 41020, 4096, -362, 724, -362, 0, 0, 0, true}),
+                         [](const testing::TestParamInfo<InFieldCase>& info) { return info.param.name; });
 
 }  // namespace
