@@ -38,8 +38,10 @@ QStringList libraryFolders() {
 #endif
     if (QCoreApplication::instance() != nullptr) {
         const QString programFolder = QCoreApplication::applicationDirPath();
-        folders += programFolder + "/share/torvan";
-        folders += programFolder + "/../share/torvan";
+        folders += programFolder + "/share/torvan";  // the build tree
+#ifdef TORVAN_PROGRAM_TO_DATA
+        folders += programFolder + "/" TORVAN_PROGRAM_TO_DATA;
+#endif
     }
     return folders;
 }
@@ -106,6 +108,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
         init->ulReturnCode = HMERR_OPEN_LIB;
         return NULLHANDLE;
     }
+    trace(("help: help library " + path.toStdString() + "\n").c_str());
     HelpLibrary library;
     if (!HelpLibrary::load(path, &library)) {
         init->ulReturnCode = HMERR_OPEN_LIB;

@@ -127,11 +127,11 @@ protected:
     QMainWindow* frameWidget_ = nullptr;
 };
 
-enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare, ProgramParentShare };
+enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare, InstalledDataFolder };
 
 std::string placeName(Place place) {
     const char* const names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList", "ProgramShare",
-                                 "ProgramParentShare"};
+                                 "InstalledDataFolder"};
     return names[static_cast<int>(place)];
 }
 
@@ -158,8 +158,9 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
         case Place::ProgramShare:
             folder = programFolder + "/share/torvan";
             break;
-        case Place::ProgramParentShare:
-            folder = programFolder + "/../share/torvan";
+        case Place::InstalledDataFolder:
+            // Where the data folder lies from the program in an installation, wherever it was moved.
+            folder = programFolder + "/" TORVAN_PROGRAM_TO_DATA;
             break;
     }
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -177,7 +178,7 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
 
 INSTANTIATE_TEST_SUITE_P(Places, HelpLibraryPlaceTest,
                          testing::Values(Place::CurrentFolder, Place::HelpColonList, Place::HelpSemicolonList,
-                                         Place::ProgramShare, Place::ProgramParentShare),
+                                         Place::ProgramShare, Place::InstalledDataFolder),
                          [](const testing::TestParamInfo<Place>& info) { return placeName(info.param); });
 
 TEST_F(HelpTest, CurrentFolderComesFirst) {
