@@ -2,6 +2,6 @@
 list(APPEND TORVAN_PLATFORM_SOURCES help.cpp helpbrowser.cpp helpinstance.cpp helpkeyfilter.cpp helplibrary.cpp
      helpviewer.cpp)
 # The installed data folder is one of the places a help library is looked for: where it was
-# configured, and where it lies from the program in a moved installation.
+# configured, and under the program's prefix in a moved installation.
 set_source_files_properties(help.cpp PROPERTIES COMPILE_DEFINITIONS
-                            "TORVAN_DATADIR=\"${CMAKE_INSTALL_PREFIX}/${TORVAN_INSTALL_DATADIR}\";TORVAN_PROGRAM_TO_DATA=\"${TORVAN_PROGRAM_TO_DATA}\"")
+                            "TORVAN_DATADIR=\"${CMAKE_INSTALL_PREFIX}/${TORVAN_INSTALL_DATADIR}\";TORVAN_INSTALL_PROGRAMDIR=\"${TORVAN_INSTALL_PROGRAMDIR}\";TORVAN_INSTALL_DATADIR=\"${TORVAN_INSTALL_DATADIR}\"")

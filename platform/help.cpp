@@ -39,8 +39,11 @@ QStringList libraryFolders() {
     if (QCoreApplication::instance() != nullptr) {
         const QString programFolder = QCoreApplication::applicationDirPath();
         folders += programFolder + "/share/torvan";  // the build tree
-#ifdef TORVAN_PROGRAM_TO_DATA
-        folders += programFolder + "/" TORVAN_PROGRAM_TO_DATA;
+#if defined(TORVAN_INSTALL_PROGRAMDIR) && defined(TORVAN_INSTALL_DATADIR)
+        // An installation, wherever it was moved: the data folder lies under the same prefix.
+        const QString programDir = QStringLiteral("/" TORVAN_INSTALL_PROGRAMDIR);
+        if (programFolder.endsWith(programDir))
+            folders += programFolder.chopped(programDir.size()) + "/" TORVAN_INSTALL_DATADIR;
 #endif
     }
     return folders;

@@ -62,7 +62,8 @@ show_tail() {
 # ctest's own output of each failed test (with --output-on-failure), up to the next test's line.
 show_failed_tests() {
   [ -n "$verbose" ] && return
-  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ { show = ($0 ~ /\*\*\*|Failed|Not Run|Timeout/); lines = 0 }
+  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ || /^ +Start +[0-9]+:/ {
+         show = ($0 ~ /\*\*\*(Failed|Exception|Timeout)|\*\*\*Not Run|Not Run /); lines = 0 }
        show && lines++ < 200 { print }
        /^The following tests FAILED:/ { tail = 1 }
        tail { print }' "$1"

@@ -127,11 +127,11 @@ protected:
     QMainWindow* frameWidget_ = nullptr;
 };
 
-enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare, InstalledDataFolder };
+// The data folder of an installation is checked on the installed program (system_relocated).
+enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare };
 
 std::string placeName(Place place) {
-    const char* const names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList", "ProgramShare",
-                                 "InstalledDataFolder"};
+    const char* const names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList", "ProgramShare"};
     return names[static_cast<int>(place)];
 }
 
@@ -158,10 +158,6 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
         case Place::ProgramShare:
             folder = programFolder + "/share/torvan";
             break;
-        case Place::InstalledDataFolder:
-            // Where the data folder lies from the program in an installation, wherever it was moved.
-            folder = programFolder + "/" TORVAN_PROGRAM_TO_DATA;
-            break;
     }
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/" + name;
@@ -178,7 +174,7 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
 
 INSTANTIATE_TEST_SUITE_P(Places, HelpLibraryPlaceTest,
                          testing::Values(Place::CurrentFolder, Place::HelpColonList, Place::HelpSemicolonList,
-                                         Place::ProgramShare, Place::InstalledDataFolder),
+                                         Place::ProgramShare),
                          [](const testing::TestParamInfo<Place>& info) { return placeName(info.param); });
 
 TEST_F(HelpTest, CurrentFolderComesFirst) {
