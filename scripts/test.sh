@@ -65,7 +65,7 @@ show_failed_tests() {
   awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ || /^ +Start +[0-9]+:/ {
          show = ($0 ~ /\*\*\*(Failed|Exception|Timeout)|\*\*\*Not Run|Not Run /); lines = 0 }
        show && lines++ < 200 { print }
-       /^The following tests FAILED:/ { tail = 1 }
+       /^The following tests FAILED:/ { tail = 1; show = 0 }
        tail { print }' "$1"
 }
 

@@ -38,7 +38,9 @@ if [ "$(id -u)" = 0 ]; then
 else
   as_user() { "$@"; }
 fi
-base=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime")
+# A sanitizer build's options go along; the rest of the environment stays out.
+base=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime"
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/sway.conf"
 chmod 644 "$work/sway.conf"
 as_user "${base[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
@@ -55,7 +57,10 @@ done
 [ -n "$socket" ] && [ -n "$ipc" ] || fail "sway made no Wayland socket"
 session=("${base[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
 
-as_user "${session[@]}" QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/home/config" \
+# In a sanitizer build the Wayland client stack leaves 128 bytes from a module unloaded at exit,
+# which no suppression can name: leaks are checked by the other tests, not this one.
+as_user "${session[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/home/config" \
   sh -c 'cd "$1" && exec "$2"' _ "$work/game" "$program" >"$work/game.log" 2>&1 &
 game_pid=$!
 
@@ -78,13 +83,17 @@ shot() { as_user "${session[@]}" grim -g "$region" "$work/shots/$1.png" || fail 
 differing() { /usr/bin/compare -metric AE "$work/shots/$1.png" "$work/shots/$2.png" null: 2>&1 | awk '{printf "%d", $1}'; }
 # Each wtype run brings a new keymap, whose first key is lost: Shift goes first.
 type_keys() { as_user "${session[@]}" wtype -k Shift_L "$@" || fail "wtype $*"; }
+# Polls until the client area differs from an earlier shot in more than LEAST pels. A key that
+# changed nothing in 3 s is typed once more: a loaded machine can lose it with the new keymap.
 wait_for_change() {
-  local before="$1" name="$2" least="$3" what="$4" changed=""
-  for _ in $(seq 50); do
+  local before="$1" name="$2" least="$3" what="$4" changed="" tries
+  shift 4
+  for tries in $(seq 50); do
     sleep 0.2
     shot "$name"
     changed="$(differing "$before" "$name")"
     [ "$changed" -gt "$least" ] 2>/dev/null && { echo "$what: $changed pels changed"; return 0; }
+    [ "$tries" = 15 ] && [ $# -gt 0 ] && type_keys "$@"
   done
   fail "$what: the screen did not change enough (${changed:-?} pels)"
 }
@@ -92,11 +101,11 @@ wait_for_change() {
 sleep 1
 shot title
 type_keys -k Return
-wait_for_change title intro 100000 "Enter on the title"
+wait_for_change title intro 100000 "Enter on the title" -k Return
 type_keys -k Return
-wait_for_change intro start 100000 "Enter on the level intro"
+wait_for_change intro start 100000 "Enter on the level intro" -k Return
 type_keys -k space
-wait_for_change start launched 20 "space on the level start"
+wait_for_change start launched 20 "space on the level start" -k space
 shot before-left
 type_keys -P Left -s 1500 -p Left
 shot play
