@@ -38,8 +38,13 @@ QStringList libraryFolders() {
 #endif
     if (QCoreApplication::instance() != nullptr) {
         const QString programFolder = QCoreApplication::applicationDirPath();
-        folders += programFolder + "/share/torvan";
-        folders += programFolder + "/../share/torvan";
+        folders += programFolder + "/share/torvan";  // the build tree
+#if defined(TORVAN_INSTALL_PROGRAMDIR) && defined(TORVAN_INSTALL_DATADIR)
+        // An installation, wherever it was moved: the data folder lies under the same prefix.
+        const QString programDir = QStringLiteral("/" TORVAN_INSTALL_PROGRAMDIR);
+        if (programFolder.endsWith(programDir))
+            folders += programFolder.chopped(programDir.size()) + "/" TORVAN_INSTALL_DATADIR;
+#endif
     }
     return folders;
 }
@@ -106,6 +111,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
         init->ulReturnCode = HMERR_OPEN_LIB;
         return NULLHANDLE;
     }
+    trace(("help: help library " + path.toStdString() + "\n").c_str());
     HelpLibrary library;
     if (!HelpLibrary::load(path, &library)) {
         init->ulReturnCode = HMERR_OPEN_LIB;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <cmath>
 
 #include "platform/win.h"
@@ -12,7 +13,12 @@
 
 using namespace platform_internal;
 
-FrameWidget::FrameWidget(HWND frame, HWND client) : frame_(frame), client_(client) {}
+FrameWidget::FrameWidget(HWND frame, HWND client) : frame_(frame), client_(client) {
+    // Ctrl+Q is the close button's twin; the shortcut takes the press, so the client never
+    // reads it as a q.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    QObject::connect(quit, &QShortcut::activated, this, [this] { close(); });
+}
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
     // The window manager's close goes to the program, which decides.

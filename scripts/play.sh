@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the game and starts it on the default installation that the
-# build gathers in build/normal/share/torvan (the game reads initial.txt from its current folder).
+# Sets up what building and playing need, builds the game alone (no tests, benchmarks or fuzzers)
+# in build/play, and starts it on the default installation that the build gathers in
+# build/play/share/torvan (the game reads initial.txt from its current folder).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup-deps.sh"
-"$here/scripts/build.sh" "$here/build/normal"
-cd "$here/build/normal/share/torvan"
-exec "$here/build/normal/torvan" "$@"
+"$here/scripts/setup-deps.sh" --play
+"$here/scripts/build.sh" "$here/build/play" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF
+cd "$here/build/play/share/torvan"
+exec "$here/build/play/torvan" "$@"

@@ -1,4 +1,8 @@
 // The program's entry and its one window object.
+#include <QGuiApplication>
+#include <cstdio>
+#include <string_view>
+
 #include "game/game_window.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
@@ -11,10 +15,40 @@ MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return theGameWindow.dispatch(hwnd, msg, mp1, mp2);
 }
 
-// Arguments are accepted and have no effect.
+namespace {
+// FOLDER is the launcher's: it changes into it before the program starts, because the window
+// object reads initial.txt from the current folder before main runs.
+constexpr char usage[] =
+    "Usage: torvan [FOLDER]\n"
+    "       torvan --help | --version\n"
+    "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
+    "installed game when no FOLDER is given. Ctrl+Q or closing the window quits.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+}  // namespace
+
+// The options answer before any window exists, so they need no display. Other arguments have
+// no effect.
 int main(int argc, char* argv[]) {
-    (void)argc;
-    (void)argv;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        if (argument == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::puts(appWindowTitle);
+            return 0;
+        }
+        if (argument.size() > 1 && argument[0] == '-') {
+            std::fprintf(stderr, "torvan: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+    // Wayland desktops match the window to its desktop file by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TORVAN_APP_ID));
     theGameWindow.run();
     return 0;
 }

@@ -130,11 +130,11 @@ protected:
     QMainWindow* frameWidget_ = nullptr;
 };
 
-enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare, ProgramParentShare };
+// The data folder of an installation is checked on the installed program (system_relocated).
+enum class Place { CurrentFolder, HelpColonList, HelpSemicolonList, ProgramShare };
 
 std::string placeName(Place place) {
-    const char* const names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList", "ProgramShare",
-                                 "ProgramParentShare"};
+    const char* const names[] = {"CurrentFolder", "HelpColonList", "HelpSemicolonList", "ProgramShare"};
     return names[static_cast<int>(place)];
 }
 
@@ -161,9 +161,6 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
         case Place::ProgramShare:
             folder = programFolder + "/share/torvan";
             break;
-        case Place::ProgramParentShare:
-            folder = programFolder + "/../share/torvan";
-            break;
     }
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/" + name;
@@ -180,7 +177,7 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
 
 INSTANTIATE_TEST_SUITE_P(Places, HelpLibraryPlaceTest,
                          testing::Values(Place::CurrentFolder, Place::HelpColonList, Place::HelpSemicolonList,
-                                         Place::ProgramShare, Place::ProgramParentShare),
+                                         Place::ProgramShare),
                          [](const testing::TestParamInfo<Place>& info) { return placeName(info.param); });
 
 TEST_F(HelpTest, CurrentFolderComesFirst) {

@@ -1,7 +1,7 @@
 # The real program played on a virtual X display: title, level intro, play, give up, Sound Off
 # from the menu by the keyboard, close. close_window is built by window.cmake.
 find_package(X11)
-if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp AND X11_FOUND AND DEFINED TORVAN_DATA_DIR)
+if(TORVAN_SYSTEM_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp AND X11_FOUND AND DEFINED TORVAN_DATA_DIR)
   add_test(NAME system_play
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/play_check.sh $<TARGET_FILE:torvan> $<TARGET_FILE:close_window>
                    ${TORVAN_DATA_DIR})

@@ -10,6 +10,7 @@ set -uo pipefail
 program="$1"; closer="$2"; data="$3"
 convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
 source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/play_screen.sh"
 fail() {
   echo "FAIL: $*"
   [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
@@ -95,34 +96,8 @@ shot play || fail "no screenshot of the play screen"
 client play
 echo "play screen reached and running"
 
-# The play screen: txt rows "x,y: (r,g,b...)" become "x y r g b" in client coordinates,
-# origin at the lower left.
-"$convert" "$work/play-client.png" -depth 8 txt:- | tail -n +2 |
-  sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
-  awk '{print $1, 415 - $2, $3, $4, $5}' >"$work/play.pels"
-[ "$(wc -l <"$work/play.pels")" = $((420 * 416)) ] || fail "could not read the play screen's pels"
-
-# An outline from (x1, y1) to (x2, y2): dark grey left and top, white right and bottom. The two
-# corners where a dark and a white line meet are left out.
-check_frame() {
-  local what="$1" x1="$2" y1="$3" x2="$4" y2="$5"
-  local wrong
-  wrong="$(awk -v x1="$x1" -v y1="$y1" -v x2="$x2" -v y2="$y2" '
-    function expect(colour) {
-      c = $3 "," $4 "," $5
-      if (c != colour) { bad++; if (bad <= 5) printf "(%d, %d) is %s, not %s; ", $1, $2, c, colour }
-    }
-    ($1 == x1 && $2 == y1) || ($1 == x2 && $2 == y2) { next }
-    $1 == x1 && $2 >= y1 && $2 <= y2 { expect("128,128,128"); next }
-    $2 == y2 && $1 >= x1 && $1 <= x2 { expect("128,128,128"); next }
-    $1 == x2 && $2 >= y1 && $2 <= y2 { expect("255,255,255"); next }
-    $2 == y1 && $1 >= x1 && $1 <= x2 { expect("255,255,255"); next }
-    END { if (bad) printf "%d pels wrong", bad }' "$work/play.pels")"
-  [ -z "$wrong" ] || fail "$what frame: $wrong"
-  echo "$what frame in place"
-}
-check_frame "play area" 14 14 274 402
-check_frame "status panel" 287 15 405 143
+play_pels "$work/play-client.png" "$work/play.pels"
+check_play_frames "$work/play.pels"
 
 # Each of the panel's four text lines (30 pels high, from the top) holds white ink.
 for line in 0 1 2 3; do

@@ -1,6 +1,6 @@
 # The real program on a virtual X display, checked as a person would.
 find_package(X11)
-if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp AND X11_FOUND)
+if(TORVAN_SYSTEM_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp AND X11_FOUND)
   add_executable(close_window close_window.cpp)
   target_link_libraries(close_window PRIVATE X11::X11)
   # The game sizes its client on the first paint; a plain window object keeps the shell's size.

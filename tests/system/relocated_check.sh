@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The build tree installed, stripped, under another prefix than the configured one, as a player
+# meets it: the program is stripped; the launcher answers --version without a display; the
+# program started directly from its own folder finds its help library from its own place (no
+# error box); on a virtual X display the launcher plays the installed data without a FOLDER and
+# a player's own initial.txt and title picture with one, and Ctrl+Q ends it with exit code 0.
+# Usage: relocated_check.sh BUILD-DIR BINDIR PROGRAMDIR DATADIR   (the three relative to the prefix)
+set -uo pipefail
+build="$1"; bindir="$2"; programdir="$3"; datadir="$4"
+source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/title_screen.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+
+root="$work/moved"
+cmake --install "$build" --prefix "$root" --strip >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
+launcher="$root/$bindir/torvan"
+program="$root/$programdir/torvan"
+data="$root/$datadir"
+[ -x "$launcher" ] && [ -x "$program" ] && [ -s "$data/initial.txt" ] || fail "the installation is incomplete: $(find "$root" -type f)"
+sections="$(readelf -S -W "$program")"
+grep -qE '\.(symtab|debug_info) ' <<<"$sections" && fail "the installed program is not stripped"
+echo "installed program is stripped"
+
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" --version)" || fail "launcher --version failed"
+[ "$version" = "TORVAN version 1.11" ] || fail "launcher --version: $version"
+echo "launcher --version: $version"
+
+# Started by hand in its own folder, with no HELP and nothing in that folder.
+mkdir -p "$work/home" "$work/config"
+(cd "$(dirname "$program")" && exec env -u HELP HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+   TORVAN_TRACE=1 QT_QPA_PLATFORM=offscreen ./torvan) >"$work/direct.log" 2>&1 &
+program_pid=$!
+found=""
+for _ in $(seq 100); do
+  found="$(sed -n 's/^help: help library \(.*\)$/\1/p' "$work/direct.log" | head -n 1)"
+  [ -n "$found" ] && break
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; program_pid=""
+[ -n "$found" ] || fail "no help library opened: $(cat "$work/direct.log")"
+case "$found" in *" not found") fail "the program did not find its help library: $found" ;; esac
+[ "$(readlink -f "$found")" = "$(readlink -f "$data/TORVAN.HLP")" ] || fail "the program opened $found, not the moved $data/TORVAN.HLP"
+echo "program started in its folder opened $found"
+
+start_xvfb
+title_screen_check "$launcher" "$data/title.bmp" "$data"
+
+# A player's folder: the default settings but a title picture of its own.
+own="$work/own pictures"
+mkdir -p "$own"
+cp "$data"/*.bmp "$own/"
+sed 's/title\.bmp/my-title.png/' "$data/initial.txt" >"$own/initial.txt"
+/usr/bin/convert -size 420x416 gradient:'#204080-#e0c040' -depth 8 -strip "PNG24:$own/my-title.png"
+title_screen_check "$launcher" "$own/my-title.png" "$own" "$own"

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The real program as a native Wayland client of a headless sway: Enter on the title, Enter on
+# the level intro, space to launch and a held Left, typed with wtype; the play screen read back
+# with grim (its frames, and the paddle gone from where it stood); closed through the compositor
+# (swaymsg kill) with exit code 0. Run as root, sway and the game run as a throw-away user.
+# Usage: wayland_check.sh PROGRAM DATA-FOLDER
+set -uo pipefail
+program="$(readlink -f "$1")"; data="$2"
+source "$(dirname "$0")/play_screen.sh"
+work="$(mktemp -d)"
+user=""; sway_pid=""; game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
+  wait 2>/dev/null
+  [ -n "$user" ] && userdel "$user" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in sway game; do [ -s "$work/$log.log" ] && { echo "--- $log output"; tail -n 30 "$work/$log.log"; }; done
+  exit 1
+}
+
+# sway will not run as root; a user of its own, with its own runtime folder.
+runtime="$work/runtime"
+mkdir -p "$runtime" "$work/home" "$work/game" "$work/shots"
+cp "$data/initial.txt" "$data"/*.bmp "$data/TORVAN.HLP" "$work/game/" || fail "no default installation in $data"
+chmod 700 "$runtime"
+chmod 755 "$work"
+if [ "$(id -u)" = 0 ]; then
+  user="torvan-wl-$$"
+  useradd -M -d "$work/home" -s /bin/sh "$user" || fail "could not add a user"
+  chown -R "$user" "$runtime" "$work/home" "$work/game" "$work/shots"
+  as_user() { setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups "$@"; }
+else
+  as_user() { "$@"; }
+fi
+# A sanitizer build's options go along; the rest of the environment stays out.
+base=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime"
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
+printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/sway.conf"
+chmod 644 "$work/sway.conf"
+as_user "${base[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+socket=""; ipc=""
+for _ in $(seq 100); do
+  socket="$(cd "$runtime" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)"
+  ipc="$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -n 1)"
+  [ -n "$socket" ] && [ -n "$ipc" ] && break
+  kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start"
+  sleep 0.1
+done
+[ -n "$socket" ] && [ -n "$ipc" ] || fail "sway made no Wayland socket"
+session=("${base[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
+
+# In a sanitizer build the Wayland client stack leaves 128 bytes from a module unloaded at exit,
+# which no suppression can name: leaks are checked by the other tests, not this one.
+as_user "${session[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/home/config" \
+  sh -c 'cd "$1" && exec "$2"' _ "$work/game" "$program" >"$work/game.log" 2>&1 &
+game_pid=$!
+
+# The game's window, a floating one (its size is fixed): where its 420 x 416 client area lies,
+# under the menu bar at the bottom of the window's content.
+region=""
+for _ in $(seq 100); do
+  region="$(as_user "${session[@]}" swaymsg -t get_tree 2>/dev/null | jq -r '
+    .. | objects | select(.app_id? == "test.torvan.Torvan") |
+    "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y + .window_rect.height - 416) \(.window_rect.width)x416"' |
+    head -n 1)"
+  [ -n "$region" ] && [ "${region##* }" = 420x416 ] && break
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+  sleep 0.2
+done
+[ "${region##* }" = 420x416 ] || fail "no 420 pel wide window of test.torvan.Torvan (${region:-none})"
+echo "native Wayland window test.torvan.Torvan, client area at $region"
+
+shot() { as_user "${session[@]}" grim -g "$region" "$work/shots/$1.png" || fail "grim failed"; }
+differing() { /usr/bin/compare -metric AE "$work/shots/$1.png" "$work/shots/$2.png" null: 2>&1 | awk '{printf "%d", $1}'; }
+# Each wtype run brings a new keymap, whose first key is lost: Shift goes first.
+type_keys() { as_user "${session[@]}" wtype -k Shift_L "$@" || fail "wtype $*"; }
+# Polls until the client area differs from an earlier shot in more than LEAST pels. A key that
+# changed nothing in 3 s is typed once more: a loaded machine can lose it with the new keymap.
+wait_for_change() {
+  local before="$1" name="$2" least="$3" what="$4" changed="" tries
+  shift 4
+  for tries in $(seq 50); do
+    sleep 0.2
+    shot "$name"
+    changed="$(differing "$before" "$name")"
+    [ "$changed" -gt "$least" ] 2>/dev/null && { echo "$what: $changed pels changed"; return 0; }
+    [ "$tries" = 15 ] && [ $# -gt 0 ] && type_keys "$@"
+  done
+  fail "$what: the screen did not change enough (${changed:-?} pels)"
+}
+
+sleep 1
+shot title
+type_keys -k Return
+wait_for_change title intro 100000 "Enter on the title" -k Return
+type_keys -k Return
+wait_for_change intro start 100000 "Enter on the level intro" -k Return
+type_keys -k space
+wait_for_change start launched 20 "space on the level start" -k space
+shot before-left
+type_keys -P Left -s 1500 -p Left
+shot play
+play_pels "$work/shots/play.png" "$work/play.pels"
+check_play_frames "$work/play.pels"
+# The paddle's band at the bottom of the play area: a paddle that moved changes far more pels
+# than the small ball can.
+band() { /usr/bin/convert "$work/shots/$1.png" -crop 259x40+15+361 +repage "$work/shots/$1-band.png"; }
+band before-left; band play
+moved="$(differing before-left-band play-band)"
+[ "$moved" -gt 500 ] 2>/dev/null || fail "the held Left did not move the paddle ($moved pels changed in its band)"
+echo "held Left moved the paddle: $moved pels of its band changed"
+
+as_user "${session[@]}" swaymsg '[app_id="test.torvan.Torvan"] kill' >/dev/null || fail "swaymsg kill failed"
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after the compositor closed it"
+wait "$game_pid"; status=$?
+game_pid=""
+[ "$status" = 0 ] || fail "exit code $status"
+echo "closed by the compositor with exit code 0"
