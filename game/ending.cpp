@@ -42,6 +42,7 @@ void GameWindow::showEnding(bool checkHighScore) {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
         readHighScore(profile, holder, &best);
         PrfCloseProfile(profile);
+        replayHighScore(true, true, holder, kHolderSize, &best);
         if (best < 200) {
             std::snprintf(holder, sizeof holder, "Default");
             best = 200;
@@ -68,11 +69,13 @@ void GameWindow::showEnding(bool checkHighScore) {
         GpiSetColor(screen, CLR_BLACK);
     } else {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
-        if (profile == NULLHANDLE) {
-            std::snprintf(text, sizeof text, "High Score is Empty");
-        } else {
+        if (profile != NULLHANDLE) {
             readHighScore(profile, holder, &best);
             PrfCloseProfile(profile);
+        }
+        if (!replayHighScore(false, profile != NULLHANDLE, holder, kHolderSize, &best)) {
+            std::snprintf(text, sizeof text, "High Score is Empty");
+        } else {
             std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
         }
         GpiSetColor(screen, CLR_BLACK);
@@ -216,6 +219,7 @@ int GameWindow::pickCharacter() {
             PrfWriteProfileString(profile, "torvan", "hsperson", nameBuffer.get());
             PrfWriteProfileString(profile, "torvan", "hscore", text);
             PrfCloseProfile(profile);
+            recorder.highScoreStored();
             showEnding(true);
             nameEntryActive = 0;
             return -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/draw_helpers.h"
+#include "platform/gamepad.h"
 #include "platform/gpi.h"
 #include "platform/prf.h"
 #include "platform/trace.h"
@@ -160,6 +161,8 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(unchecked, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
 
     helpInstance = createHelp(anchorBlock, frameWindow);
+    gamepadOpen(clientWindow);
+    player.begin();
     return 0;
 }
 
@@ -176,6 +179,7 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
 }
 
 int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
+    gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
     return 0;
 }

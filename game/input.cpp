@@ -77,7 +77,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
             }
             // Presses merged into one message, and keys already up again, are swallowed.
             if (repeatCount != 1) return -1;
-            if ((WinGetPhysKeyState(HWND_DESKTOP, scanCode) & 0x8000) == 0) return -1;
+            if (!keyStillDown(scanCode)) return -1;
             const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
             if (row == nullptr) return 0;
             switch (row->action) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "platform/datafile.h"
 #include "platform/prfini.h"
 #include "platform/trace.h"
 
@@ -116,28 +117,10 @@ ReadResult readProfileFile(const QString& path, std::string* text, std::string* 
 
 // Replaces the file with the text at once: a crash leaves the old file or the new one.
 bool writeProfileFile(const QString& path, const std::string& text) {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        traceLine("PrfWriteProfileString: cannot make the folder " + info.absolutePath().toStdString());
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        traceLine("PrfWriteProfileString: cannot write " + path.toStdString() + ": " +
-                  file.errorString().toStdString());
-        file.cancelWriting();
-        return false;
-    }
-    // The rename itself must reach the disk too.
-    const int folder =
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    std::string error;
+    if (writeFileAtomically(QFile::encodeName(path).toStdString(), {text.begin(), text.end()}, &error)) return true;
+    traceLine("PrfWriteProfileString: " + error);
+    return false;
 }
 
 OpenProfile* findProfile(HINI hini) {

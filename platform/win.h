@@ -215,3 +215,5 @@ BOOL WinCalcFrameRect(HWND frame, PRECTL rect, BOOL client);
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
 // The window's position and size on the screen, origin at the lower left.
 BOOL WinQueryWindowScreenRect(HWND hwnd, PRECTL rect);
+// Sets a frame's title bar text; FALSE when hwnd is no frame.
+BOOL WinSetWindowText(HWND hwnd, PCSZ text);
