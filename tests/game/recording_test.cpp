@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,6 +145,29 @@ TEST_F(RecordingTest, ALostBallAndANewHighScoreMakeBestAndPlayBackToTheNameEntry
     EXPECT_TRUE(windowPicture() == entryScreen);
     closeGame();
     EXPECT_EQ(profileValue("hsperson"), "@");
+}
+
+TEST_F(RecordingTest, FiveLevelsOfThisPlayFitWellUnder64KiB) {
+    // Level 0 played by the script, key press by key release, then given up on level 1.
+    playScriptedGame(0);
+    closeGame();
+    const std::vector<unsigned char> one = fileBytes(replayFolder() + "/last.tvr");
+    replay::Recording recording;
+    int version = 0;
+    ASSERT_EQ(replay::decode(one, &recording, &version), replay::ReadResult::Ok);
+    // Five such levels one after another.
+    replay::Recording five = recording;
+    for (int level = 1; level < 5; ++level) {
+        for (replay::Record record : recording.records) {
+            record.tick += level * recording.ending.ticks;
+            five.records.push_back(record);
+        }
+    }
+    five.ending.ticks = 5 * recording.ending.ticks;
+    const std::size_t size = replay::encode(five).size();
+    std::printf("one level: %zu bytes, %zu records, %u ticks; five: %zu bytes\n", one.size(),
+                recording.records.size(), recording.ending.ticks, size);
+    EXPECT_LT(size, 32u * 1024);
 }
 
 TEST_F(RecordingTest, AnAlteredCheckpointStopsTheReplayThere) {
