@@ -43,11 +43,12 @@ void GameWindow::showEnding(bool checkHighScore) {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
         readHighScore(profile, holder, &best);
         PrfCloseProfile(profile);
+        preferUnstoredHighScore(holder, sizeof holder, &best);
+        replayHighScore(true, true, holder, kHolderSize, &best);
         if (best < 200) {
             std::snprintf(holder, sizeof holder, "Default");
             best = 200;
         }
-        preferUnstoredHighScore(holder, sizeof holder, &best);
         if (best < score) {
             openNameEntry();
             showScreen(screen);
@@ -74,10 +75,11 @@ void GameWindow::showEnding(bool checkHighScore) {
             readHighScore(profile, holder, &best);
             PrfCloseProfile(profile);
         }
-        if (profile == NULLHANDLE && unstoredBest == 0) {
+        preferUnstoredHighScore(holder, sizeof holder, &best);
+        const bool known = profile != NULLHANDLE || unstoredBest != 0;
+        if (!replayHighScore(false, known, holder, kHolderSize, &best)) {
             std::snprintf(text, sizeof text, "High Score is Empty");
         } else {
-            preferUnstoredHighScore(holder, sizeof holder, &best);
             std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
         }
         GpiSetColor(screen, CLR_BLACK);
@@ -247,6 +249,7 @@ int GameWindow::pickCharacter() {
             // One the profile would not take stands in memory, for this ending and the next games.
             unstoredBest = stored ? 0 : score;
             unstoredHolder = stored ? std::string() : std::string(nameBuffer.get());
+            if (stored) recorder.highScoreStored();
             showEnding(true);
             nameEntryActive = 0;
             if (!stored && !toldHighScoreUnstored) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/draw_helpers.h"
+#include "platform/gamepad.h"
 #include "platform/gpi.h"
 #include "platform/prf.h"
 #include "platform/regular_file.h"
@@ -178,6 +179,16 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(unchecked, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
 
     helpInstance = createHelp(anchorBlock, frameWindow);
+    gamepadOpen(clientWindow);
+    // A pause that a focus loss gave comes back as one in the replay.
+    player.pauseHandler = [this](bool pause) {
+        if (pause) {
+            pausePlay();
+        } else {
+            resumePlay();
+        }
+    };
+    player.begin();
     return 0;
 }
 
@@ -196,6 +207,7 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
 }
 
 int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
+    gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
     return 0;
 }

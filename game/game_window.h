@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "game/player.h"
+#include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
 #include "platform/os2def.h"
@@ -89,6 +91,20 @@ public:
     int moveCursor(int mode, int a, int b);
     // Adds, deletes or ends at the cell under the cursor; returns -1.
     int pickCharacter();
+
+    // Recording and replay (replaying.cpp).
+    // Every message meets the recorder, or the player while a replay runs.
+    bool admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) override;
+    // Level, score, ball and paddle: what a replay's checkpoint compares.
+    replay::GameState replayState() const;
+    // Whether the key of a key message is still down: the live state, or in a replay the recorded one.
+    bool keyStillDown(int scanCode);
+    void replayGameStarted();
+    // The ending screen met the stored high score: the recording ends here. In a replay the values
+    // become those of the recorded game; the result says whether the profile opened.
+    bool replayHighScore(bool checkHighScore, bool profileOpened, char* holder, int holderSize, int* best);
+    Recorder recorder;
+    ReplayPlayer player{*this};
 
     Playfield playfield;
     Surface screenSurface;

@@ -79,7 +79,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
             }
             // Presses merged into one message, and keys already up again, are swallowed.
             if (repeatCount != 1) return -1;
-            if ((WinGetPhysKeyState(HWND_DESKTOP, scanCode) & 0x8000) == 0) return -1;
+            if (!keyStillDown(scanCode)) return -1;
             const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
             if (row == nullptr) return 0;
             // A paused game only resumes, gives up or restarts.
@@ -174,6 +174,9 @@ void GameWindow::steerPaddle(int direction, int pressed) {
 
 int32_t GameWindow::onSetFocus(MPARAM, MPARAM mp2) {
     const bool lost = SHORT1FROMMP(mp2) == FALSE;
-    if (lost && phase == 1 && autoPause != 0) pausePlay();
+    if (lost && phase == 1 && autoPause != 0 && !paused) {
+        pausePlay();
+        recorder.notePause(true);
+    }
     return 0;
 }

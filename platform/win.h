@@ -237,3 +237,5 @@ BOOL WinQueryClientFullScreen(HWND client);
 // Shows a text centred on a dark box (client pels, origin lower left, upper-right exclusive)
 // over the picture, which stays unchanged; a null or empty text removes it.
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
+// Sets a frame's title bar text; FALSE when hwnd is no frame.
+BOOL WinSetWindowText(HWND hwnd, PCSZ text);

@@ -299,3 +299,10 @@ BOOL WinQueryWindowScreenRect(HWND hwnd, PRECTL rect) {
                   height - area.top()};
     return TRUE;
 }
+
+BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
+    QWidget* widget = platform_internal::frameWidget(hwnd);
+    if (widget == nullptr) return FALSE;
+    widget->setWindowTitle(platform_internal::fromProgramText(text != nullptr ? text : ""));
+    return TRUE;
+}

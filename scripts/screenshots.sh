@@ -44,6 +44,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME="$work/config"  # an empty profile: the high score starts at the floor
+export XDG_DATA_HOME="$work/data"  # the recordings of these games stay out of the user's folder
 unset TORVAN_TRACE
 
 # The ImageMagick programs proper: /usr/local/bin holds stand-ins.

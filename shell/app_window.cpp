@@ -29,6 +29,8 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto deflt = [&] { return WinDefWindowProc(hwnd, number, mp1, mp2); };
     auto result = [](int32_t value) { return MRFROMLONG(static_cast<ULONG>(value)); };
     if (number > 0x7F) return deflt();
+    MRESULT answer = nullptr;
+    if (!admit(number, mp1, mp2, &answer)) return answer;
     switch (number) {
         case WM_CREATE:
             onCreate(WinQueryWindow(hwnd, QW_PARENT), hwnd, mp1, mp2);
@@ -89,6 +91,10 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default:
             return deflt();
     }
+}
+
+bool AppWindow::admit(ULONG, MPARAM, MPARAM, MRESULT*) {
+    return true;
 }
 
 int32_t AppWindow::onCreate(HWND, HWND, MPARAM, MPARAM) {

@@ -16,6 +16,9 @@ public:
     int run();
     // Hands a client window message to its handler and applies the handler's result rule.
     MRESULT dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+    // Sees each message of the table before its handler; false answers the message with *result
+    // and no handler runs. The base lets every message through.
+    virtual bool admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result);
 
     virtual int32_t onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2);
     virtual int32_t onClose(MPARAM mp1, MPARAM mp2);

@@ -1,11 +1,13 @@
 // The program's entry and its one window object.
 #include <QGuiApplication>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "game/game_window.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
+#include "shell/replay_option.h"
 
 MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
@@ -19,13 +21,14 @@ namespace {
 // FOLDER is the launcher's: it changes into it before the program starts, because the window
 // object reads initial.txt from the current folder before main runs.
 constexpr char usage[] =
-    "Usage: torvan [FOLDER]\n"
+    "Usage: torvan [FOLDER] [--replay best|last|FILE]\n"
     "       torvan --help | --version\n"
     "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
     "installed game when no FOLDER is given. Ctrl+Q or closing the window quits.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --replay NAME  play back a recorded game: best (the high score's), last, or a file\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n";
 }  // namespace
 
 // The options answer before any window exists, so they need no display. Other arguments have
@@ -42,10 +45,22 @@ int main(int argc, char* argv[]) {
             std::puts(appWindowTitle);
             return 0;
         }
+        if (argument == "--replay") {
+            ++i;
+            continue;
+        }
+        if (argument.starts_with("--replay=")) continue;
         if (argument.size() > 1 && argument[0] == '-') {
             std::fprintf(stderr, "torvan: unknown option %s\n%s", argv[i], usage);
             return 2;
         }
+    }
+    std::string replay;
+    std::string error;
+    if (!findReplayOption(argc, argv, &replay, &error) ||
+        (!replay.empty() && !theGameWindow.player.load(replay, &error))) {
+        std::fprintf(stderr, "torvan: %s\n", error.c_str());
+        return 2;
     }
     // Wayland desktops match the window to its desktop file by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(TORVAN_APP_ID));

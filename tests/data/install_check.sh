@@ -51,7 +51,7 @@ if [ -z "$closer" ] && [ "$status" = 143 ]; then status=0; fi
 exit "$status"
 SCRIPT
 chmod +x "$work/run.sh"
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$work/run.sh" "$launcher" "$closer" "$work/game.log" \
   >"$work/run.out" 2>&1
 status=$?

@@ -135,12 +135,21 @@ void GameTest::SetUp() {
     folder = pattern;
     previousFolder = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
+    // Recordings of the test's games stay in its folder.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    previousDataHome = data != nullptr ? std::optional<std::string>(data) : std::nullopt;
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     platform_test::clearRequestedTones();
 }
 
 void GameTest::TearDown() {
     closeGame();
     std::filesystem::current_path(previousFolder);
+    if (previousDataHome) {
+        setenv("XDG_DATA_HOME", previousDataHome->c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -161,10 +170,14 @@ void GameTest::writeChipSheet() {
     ASSERT_TRUE(writeBmp(folder + "/chip.bmp", testChipSheet()));
 }
 
-void GameTest::openGame() {
+void GameTest::openGame(const std::string& replay) {
+    std::string error;
     closeGame();
     game = std::make_unique<GameWindow>(gameWindowProc);
     currentGame = game.get();
+    if (!replay.empty()) {
+        ASSERT_TRUE(game->player.load(replay, &error)) << error;
+    }
     window.answerBoxes(MBID_OK);
     ASSERT_TRUE(window.open(*game, gameWindowProc));
     window.pump();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,7 +65,8 @@ protected:
     void writeSettingsText(const std::string& text);
     void writeChipSheet();
     // Builds the game window (reading initial.txt) and opens it; message boxes are answered OK.
-    void openGame();
+    // With a replay's name the window plays that recording.
+    void openGame(const std::string& replay = {});
     void closeGame();
 
     // Starts a game and enters level n with the ball parked; the real 40 ms timer is stopped so
@@ -105,8 +107,12 @@ protected:
     std::unique_ptr<GameWindow> game;
     TestWindow window;
 
+    // Where the game keeps its recordings in a test.
+    std::string replayFolder() const { return folder + "/data/torvan/replays"; }
+
 private:
     std::string previousFolder;
+    std::optional<std::string> previousDataHome;
 };
 
 // A text as the game draws it: baseline start, colour index, font (the text font unless given).

@@ -30,7 +30,7 @@ read -r profile_name _ <"$work/game/initial.txt"
 profile="$work/config/torvan/$profile_name"
 mkdir -p "$(dirname "$profile")"
 printf '[torvan]\nsound=1\n' >"$profile"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 
 cd "$work/game"
 "$program" >"$work/program.log" 2>&1 &

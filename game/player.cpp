@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+#include "game/player.h"
+
+#include <cstdio>
+
+#include "game/game_window.h"
+#include "platform/datafile.h"
+#include "platform/trace.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr int kFastForwardTicks = 250;
+// With the ball already low, a fast forward still plays this much (four steps a tick: the 100
+// steps of the fast-forward key in play).
+constexpr int kFastForwardLowTicks = 25;
+
+// Commands that neither open a box or help nor write the profile are replayed.
+bool replayedCommand(std::uint32_t id) {
+    return id != 5 && id != 7 && id != 8 && id != 31 && id != 32 && id != 33;
+}
+
+bool viewerCommand(USHORT id) {
+    return id == 5 || id == 31 || id == 32 || id == 33;
+}
+
+}  // namespace
+
+std::string ReplayPlayer::pathFor(const std::string& name) {
+    if (name == "best" || name == "last") return userDataFolder("replays") + "/" + name + ".tvr";
+    return name;
+}
+
+bool ReplayPlayer::load(const std::string& name, std::string* error) {
+    const std::string path = pathFor(name);
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) {
+        *error = bytes.size() > replay::maxFileSize ? replay::describe(replay::ReadResult::NotARecording, path, 0)
+                                                    : problem + ".";
+        return false;
+    }
+    return load(bytes, path, error);
+}
+
+bool ReplayPlayer::load(const std::vector<unsigned char>& bytes, const std::string& name, std::string* error) {
+    int version = 0;
+    replay::Recording recording;
+    const replay::ReadResult result = replay::decode(bytes, &recording, &version);
+    if (result != replay::ReadResult::Ok) {
+        *error = replay::describe(result, name, version);
+        return false;
+    }
+    recording_ = std::move(recording);
+    name_ = name;
+    loaded_ = true;
+    return true;
+}
+
+void ReplayPlayer::begin() {
+    if (!loaded_ || state_ != State::Idle) return;
+    state_ = State::Playing;
+    showBanner();
+    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, 40);
+}
+
+bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
+    if (feeding_) return true;
+    *result = nullptr;
+    switch (msg) {
+        case WM_TIMER:
+            if (SHORT1FROMMP(mp1) == clockTimerId) step();
+            return false;
+        case WM_CHAR: {
+            if ((SHORT1FROMMP(mp1) & KC_KEYUP) != 0) return false;
+            const USHORT character = SHORT1FROMMP(mp2);
+            if (SHORT2FROMMP(mp2) == VK_ESC) {
+                WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
+            } else if (character == 'p' || character == 'P') {
+                togglePause();
+            } else if (character == 's' || character == 'S') {
+                fastForward();
+            }
+            return false;
+        }
+        case WM_COMMAND:
+            return viewerCommand(SHORT1FROMMP(mp1));
+        case WM_SETFOCUS:
+        case WM_MOUSEMOVE:
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON1UP:
+        case WM_BUTTON1DBLCLK:
+        case WM_BUTTON2DOWN:
+        case WM_BUTTON2UP:
+        case WM_BUTTON2DBLCLK:
+        case WM_BUTTON3DOWN:
+        case WM_BUTTON3UP:
+        case WM_BUTTON3DBLCLK:
+            return false;
+        default:
+            return true;
+    }
+}
+
+void ReplayPlayer::feed(ULONG msg, MPARAM mp1, MPARAM mp2, bool keyDown) {
+    feeding_ = true;
+    feedingKeyDown_ = keyDown;
+    WinSendMsg(game_.clientWindow, msg, mp1, mp2);
+    feeding_ = false;
+    feedingKeyDown_ = false;
+}
+
+void ReplayPlayer::step() {
+    if (state_ != State::Playing) return;
+    if (!started_) {
+        started_ = true;
+        // The recording starts with its game.
+        game_.startNewGame();
+    } else {
+        ++ticks_;
+        feed(WM_TIMER, MPFROMSHORT(1), nullptr, false);
+    }
+    playRecordsOfThisTick();
+    checkEnd();
+}
+
+void ReplayPlayer::playRecordsOfThisTick() {
+    const std::vector<replay::Record>& records = recording_.records;
+    while (state_ == State::Playing && !endingSeen_ && next_ < records.size() && records[next_].tick == ticks_) {
+        const replay::Record& record = records[next_++];
+        switch (record.kind) {
+            case replay::RecordKind::Key:
+                feed(WM_CHAR, MPFROMLONG(record.mp1), MPFROMLONG(record.mp2), record.keyDown);
+                break;
+            case replay::RecordKind::Button:
+                feed(WM_BUTTON1DOWN, MPFROMLONG(record.mp1), nullptr, false);
+                break;
+            case replay::RecordKind::DoubleClick:
+                feed(WM_BUTTON1DBLCLK, MPFROMLONG(record.mp1), nullptr, false);
+                break;
+            case replay::RecordKind::Command:
+                if (replayedCommand(record.mp1))
+                    feed(WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(record.mp1)), MPFROM2SHORT(CMDSRC_MENU, FALSE),
+                         false);
+                break;
+            case replay::RecordKind::Pause:
+                if (pauseHandler) pauseHandler(record.mp1 != 0);
+                break;
+            case replay::RecordKind::Checkpoint: {
+                ++checkpointsPassed_;
+                if (!(game_.replayState() == record.state)) {
+                    stop(name_ + " diverged from this game at checkpoint " + std::to_string(checkpointsPassed_) +
+                         " (tick " + std::to_string(record.tick) +
+                         "): it was recorded by a build that plays differently. The replay stopped there.");
+                }
+                break;
+            }
+        }
+    }
+}
+
+void ReplayPlayer::checkEnd() {
+    if (state_ != State::Playing) return;
+    const replay::Ending& e = recording_.ending;
+    const bool recordsLeft = next_ < recording_.records.size();
+    if (endingSeen_) {
+        if (recordsLeft || ticks_ != e.ticks || endingChecked_ != e.checkedHighScore || game_.score != e.score ||
+            game_.levelIndex != e.level) {
+            stop(name_ + " diverged from this game at tick " + std::to_string(ticks_) + ": the game ended with " +
+                 std::to_string(game_.score) + " points where the recording ended at tick " +
+                 std::to_string(e.ticks) + " with " + std::to_string(e.score) + ". The replay stopped there.");
+        } else {
+            finish();
+        }
+    } else if (gamesStarted_ > 1) {
+        stop(name_ + " diverged from this game at tick " + std::to_string(ticks_) +
+             ": a new game started. The replay stopped there.");
+    } else if (!recordsLeft && ticks_ >= e.ticks) {
+        stop(name_ + " diverged from this game at its end (tick " + std::to_string(e.ticks) +
+             "): the game goes on where the recording ended. The replay stopped there.");
+    }
+}
+
+void ReplayPlayer::gameStarted() {
+    ++gamesStarted_;
+}
+
+void ReplayPlayer::endingReached(bool checkedHighScore) {
+    if (endingSeen_) return;
+    endingSeen_ = true;
+    endingChecked_ = checkedHighScore;
+}
+
+void ReplayPlayer::togglePause() {
+    if (state_ == State::Playing) {
+        state_ = State::Paused;
+        WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
+    } else if (state_ == State::Paused) {
+        state_ = State::Playing;
+        WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, 40);
+    }
+    showBanner();
+}
+
+bool ReplayPlayer::ballLow() const {
+    const Playfield& field = game_.playfield;
+    return game_.phase == 1 && field.ball.y <= field.fieldHeight / 4 && field.ball.vy <= 0;
+}
+
+void ReplayPlayer::fastForward() {
+    if (state_ != State::Playing) return;
+    const int phase = game_.phase;
+    const int atLeast = ballLow() ? kFastForwardLowTicks : 1;
+    for (int i = 1; i <= kFastForwardTicks && state_ == State::Playing && game_.phase == phase; ++i) {
+        step();
+        if (i >= atLeast && ballLow()) break;
+    }
+}
+
+void ReplayPlayer::stop(const std::string& why) {
+    state_ = State::Stopped;
+    stopMessage_ = why;
+    WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
+    showBanner();
+    std::fprintf(stderr, "torvan: %s\n", why.c_str());
+    WinMessageBox(HWND_DESKTOP, game_.clientWindow, why.c_str(), "TORVAN", 0, MB_OK | MB_ERROR);
+}
+
+void ReplayPlayer::finish() {
+    state_ = State::Finished;
+    WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
+    showBanner();
+    trace("replay finished\n");
+}
+
+std::string ReplayPlayer::banner() const {
+    std::string text = std::string(appWindowTitle) + " \xE2\x80\x94 REPLAY of " + name_;
+    switch (state_) {
+        case State::Paused:
+            return text + " (paused: P goes on, Esc stops)";
+        case State::Finished:
+            return text + " (finished: Esc closes)";
+        case State::Stopped:
+            return text + " (stopped: it diverged)";
+        default:
+            return text + " (Esc stops, P pauses, S fast-forwards)";
+    }
+}
+
+void ReplayPlayer::showBanner() {
+    WinSetWindowText(game_.frameWindow, banner().c_str());
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "game/recorder.h"
+
+#include "platform/datafile.h"
+#include "platform/trace.h"
+#include "platform/win.h"
+
+void Recorder::gameStarted() {
+    finished_.clear();
+    current_ = replay::Recording{};
+    ticks_ = 0;
+    recording_ = enabled;
+}
+
+void Recorder::append(replay::RecordKind kind, std::uint32_t mp1, std::uint32_t mp2, bool keyDown) {
+    replay::Record record;
+    record.tick = ticks_;
+    record.kind = kind;
+    record.mp1 = mp1;
+    record.mp2 = mp2;
+    record.keyDown = keyDown;
+    current_.records.push_back(record);
+}
+
+void Recorder::message(ULONG msg, MPARAM mp1, MPARAM mp2, bool keyDown) {
+    if (!recording_) return;
+    switch (msg) {
+        case WM_CHAR:
+            append(replay::RecordKind::Key, LONGFROMMP(mp1), LONGFROMMP(mp2), keyDown);
+            break;
+        case WM_BUTTON1DOWN:
+            append(replay::RecordKind::Button, LONGFROMMP(mp1), 0, false);
+            break;
+        case WM_BUTTON1DBLCLK:
+            append(replay::RecordKind::DoubleClick, LONGFROMMP(mp1), 0, false);
+            break;
+        case WM_COMMAND:
+            append(replay::RecordKind::Command, SHORT1FROMMP(mp1), 0, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void Recorder::tick(const replay::GameState& state) {
+    if (!recording_) return;
+    if (ticks_ > 0 && ticks_ % replay::checkpointInterval == 0) {
+        replay::Record record;
+        record.tick = ticks_;
+        record.kind = replay::RecordKind::Checkpoint;
+        record.state = state;
+        current_.records.push_back(record);
+    }
+    ++ticks_;
+}
+
+void Recorder::notePause(bool paused) {
+    if (recording_) append(replay::RecordKind::Pause, paused ? 1 : 0, 0, false);
+}
+
+void Recorder::gameEnded(const replay::Ending& ending) {
+    if (!recording_) return;
+    recording_ = false;
+    current_.ending = ending;
+    current_.ending.ticks = ticks_;
+    finished_ = replay::encode(current_);
+    current_ = replay::Recording{};
+    write(lastPath(), finished_);
+}
+
+void Recorder::highScoreStored() {
+    if (finished_.empty()) return;
+    write(bestPath(), finished_);
+    finished_.clear();
+}
+
+std::string Recorder::lastPath() const {
+    return (folder.empty() ? userDataFolder("replays") : folder) + "/last.tvr";
+}
+
+std::string Recorder::bestPath() const {
+    return (folder.empty() ? userDataFolder("replays") : folder) + "/best.tvr";
+}
+
+bool Recorder::write(const std::string& path, const std::vector<unsigned char>& bytes) {
+    writeError_.clear();
+    if (writeFileAtomically(path, bytes, &writeError_)) return true;
+    // The game goes on without its recording.
+    trace(("replay: " + writeError_ + "\n").c_str());
+    return false;
+}

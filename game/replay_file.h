@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// A recorded game as the input that reached the game window, tick by tick, with checkpoints of
+// the game's state; and its file format (.tvr), described in the README.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+inline constexpr int formatVersion = 1;
+// A checkpoint after every this many ticks.
+inline constexpr int checkpointInterval = 25;
+// Files beyond this are not read at all.
+inline constexpr std::size_t maxFileSize = 8u << 20;
+
+// What a checkpoint compares.
+struct GameState {
+    int level = 0;
+    int score = 0;
+    int ballX = 0;
+    int ballY = 0;
+    int paddleX = 0;
+    int paddleY = 0;
+    bool operator==(const GameState&) const = default;
+};
+
+enum class RecordKind : std::uint8_t {
+    Key = 1,          // WM_CHAR: mp1, mp2, keyDown
+    Button = 2,       // WM_BUTTON1DOWN: mp1
+    DoubleClick = 3,  // WM_BUTTON1DBLCLK: mp1
+    Command = 4,      // WM_COMMAND: mp1
+    Pause = 5,        // a pause that no message gave (focus): mp1 1 paused, 0 resumed
+    Checkpoint = 6,   // state
+};
+
+struct Record {
+    std::uint32_t tick = 0;  // timer ticks the game had handled when it arrived
+    RecordKind kind = RecordKind::Key;
+    std::uint32_t mp1 = 0;
+    std::uint32_t mp2 = 0;
+    // Key: whether the key was physically down when the game handled the message.
+    bool keyDown = false;
+    GameState state;
+    bool operator==(const Record&) const = default;
+};
+
+// How the game ended, and the stored high score it was measured against then.
+struct Ending {
+    std::uint32_t ticks = 0;
+    int score = 0;
+    int level = 0;
+    bool checkedHighScore = false;
+    bool profileOpened = false;
+    int storedBest = 0;
+    std::string storedHolder;  // at most 15 bytes
+    bool operator==(const Ending&) const = default;
+};
+
+struct Recording {
+    Ending ending;
+    std::vector<Record> records;
+    bool operator==(const Recording&) const = default;
+};
+
+enum class ReadResult { Ok, NotARecording, OtherVersion, Truncated, Damaged };
+
+std::vector<unsigned char> encode(const Recording& recording);
+// Decodes a whole file; *version gets the file's format version when it has a header.
+ReadResult decode(const std::vector<unsigned char>& bytes, Recording* out, int* version);
+// The user's message for a refused file.
+std::string describe(ReadResult result, const std::string& file, int version);
+
+}  // namespace replay

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Where the game window meets its recorder and its replay player.
+#include <cstring>
+
+#include "game/game_window.h"
+#include "platform/win.h"
+
+bool GameWindow::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
+    if (player.active()) return player.admit(msg, mp1, mp2, result);
+    if (!recorder.recording()) return true;
+    if (msg == WM_TIMER) {
+        recorder.tick(replayState());
+    } else {
+        // Nothing runs between this read and the handler's own.
+        const bool keyDown =
+            msg == WM_CHAR && (WinGetPhysKeyState(HWND_DESKTOP, CHAR4FROMMP(mp1)) & 0x8000) != 0;
+        recorder.message(msg, mp1, mp2, keyDown);
+    }
+    return true;
+}
+
+replay::GameState GameWindow::replayState() const {
+    return {levelIndex, score, playfield.ball.x, playfield.ball.y, playfield.paddle.x, playfield.paddle.y};
+}
+
+bool GameWindow::keyStillDown(int scanCode) {
+    if (player.active()) return player.keyDown();
+    return (WinGetPhysKeyState(HWND_DESKTOP, scanCode) & 0x8000) != 0;
+}
+
+void GameWindow::replayGameStarted() {
+    if (player.active()) {
+        player.gameStarted();
+    } else {
+        recorder.gameStarted();
+    }
+}
+
+bool GameWindow::replayHighScore(bool checkHighScore, bool profileOpened, char* holder, int holderSize, int* best) {
+    if (player.active()) {
+        player.endingReached(checkHighScore);
+        const replay::Ending& recorded = player.ending();
+        if (recorded.checkedHighScore != checkHighScore) return profileOpened;
+        std::memset(holder, 0, holderSize);
+        std::strncpy(holder, recorded.storedHolder.c_str(), holderSize - 1);
+        *best = recorded.storedBest;
+        return recorded.profileOpened;
+    }
+    replay::Ending ending;
+    ending.score = score;
+    ending.level = levelIndex;
+    ending.checkedHighScore = checkHighScore;
+    ending.profileOpened = profileOpened;
+    ending.storedBest = *best;
+    ending.storedHolder = holder;
+    recorder.gameEnded(ending);
+    return profileOpened;
+}

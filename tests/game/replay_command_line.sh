@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# torvan --replay refuses what it cannot play with one line naming why, before any window opens.
+set -u
+torvan="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
+fail() { echo "FAIL: $*"; exit 1; }
+check() {  # expected-message arguments...
+  local want="$1"; shift
+  local out status
+  out="$(cd "$work" && timeout 20 "$torvan" "$@" 2>&1 >/dev/null)"; status=$?
+  [ "$status" = 2 ] || fail "$* ended with $status: $out"
+  [ "$(printf '%s\n' "$out" | grep -c .)" = 1 ] || fail "$*: more than one line: $out"
+  case "$out" in *"$want"*) ;; *) fail "$*: '$out' does not say '$want'";; esac
+}
+printf 'BM not a recording' > "$work/picture.tvr"
+printf 'TORVANRP\001\000' > "$work/cut.tvr"
+printf 'TORVANRP\007\000\000\000\000\000\000\000\000\000\000\000' > "$work/v7.tvr"
+check "is not a TORVAN recording" --replay "$work/picture.tvr"
+check "is cut short" --replay="$work/cut.tvr"
+check "format version 7" --replay "$work/v7.tvr"
+check "$work/data/torvan/replays/last.tvr: No such file" --replay last
+check "--replay needs" --replay
+echo ok
