@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace replay {
@@ -116,20 +117,43 @@ constexpr unsigned kTagCommand = 6;
 constexpr unsigned kTagPause = 7;
 constexpr unsigned kTagResume = 8;
 constexpr unsigned kTagCheckpoint = 9;
+constexpr unsigned kTagKeyRef = 10;  // a key record met before, by its place in the table of them
+constexpr std::size_t kKeyTableSize = 256;
 constexpr unsigned kLongStep = 15;  // the step follows as a varint, less 15
 
-void writeState(Writer& w, const GameState& s) {
-    w.signedVarint(s.level);
-    w.signedVarint(s.score);
-    w.signedVarint(s.ballX);
-    w.signedVarint(s.ballY);
-    w.signedVarint(s.paddleX);
-    w.signedVarint(s.paddleY);
+// A checkpoint is kept as its difference from the one before, which is small.
+void writeState(Writer& w, const GameState& s, const GameState& before) {
+    w.signedVarint(s.level - before.level);
+    w.signedVarint(s.score - before.score);
+    w.signedVarint(s.ballX - before.ballX);
+    w.signedVarint(s.ballY - before.ballY);
+    w.signedVarint(s.paddleX - before.paddleX);
+    w.signedVarint(s.paddleY - before.paddleY);
 }
 
-bool readState(Reader& r, GameState* s) {
-    return r.signedVarint(&s->level) && r.signedVarint(&s->score) && r.signedVarint(&s->ballX) &&
-           r.signedVarint(&s->ballY) && r.signedVarint(&s->paddleX) && r.signedVarint(&s->paddleY);
+bool readState(Reader& r, GameState* s, const GameState& before) {
+    GameState d;
+    if (!(r.signedVarint(&d.level) && r.signedVarint(&d.score) && r.signedVarint(&d.ballX) &&
+          r.signedVarint(&d.ballY) && r.signedVarint(&d.paddleX) && r.signedVarint(&d.paddleY)))
+        return false;
+    // A damaged file may give any difference: the sum must still be an int.
+    bool fits = true;
+    auto add = [&fits](int base, int difference) {
+        const long long sum = static_cast<long long>(base) + difference;
+        if (sum < INT_MIN || sum > INT_MAX) fits = false;
+        return fits ? static_cast<int>(sum) : 0;
+    };
+    s->level = add(before.level, d.level);
+    s->score = add(before.score, d.score);
+    s->ballX = add(before.ballX, d.ballX);
+    s->ballY = add(before.ballY, d.ballY);
+    s->paddleX = add(before.paddleX, d.paddleX);
+    s->paddleY = add(before.paddleY, d.paddleY);
+    return fits;
+}
+
+bool sameKey(const Record& a, const Record& b) {
+    return a.mp1 == b.mp1 && a.mp2 == b.mp2 && a.keyDown == b.keyDown;
 }
 
 std::vector<unsigned char> encodePayload(const Recording& recording) {
@@ -147,14 +171,24 @@ std::vector<unsigned char> encodePayload(const Recording& recording) {
 
     std::uint32_t tick = 0;
     const Record* lastKey = nullptr;
+    std::vector<const Record*> keyTable;
+    GameState lastState;
     for (const Record& record : recording.records) {
         unsigned tag = 0;
+        std::size_t keyIndex = 0;
         switch (record.kind) {
             case RecordKind::Key:
-                tag = lastKey != nullptr && lastKey->mp1 == record.mp1 && lastKey->mp2 == record.mp2 &&
-                              lastKey->keyDown == record.keyDown
-                          ? kTagSameKey
-                          : record.keyDown ? kTagKeyDown : kTagKeyUp;
+                if (lastKey != nullptr && sameKey(*lastKey, record)) {
+                    tag = kTagSameKey;
+                    break;
+                }
+                while (keyIndex < keyTable.size() && !sameKey(*keyTable[keyIndex], record)) ++keyIndex;
+                if (keyIndex < keyTable.size()) {
+                    tag = kTagKeyRef;
+                    break;
+                }
+                tag = record.keyDown ? kTagKeyDown : kTagKeyUp;
+                if (keyTable.size() < kKeyTableSize) keyTable.push_back(&record);
                 break;
             case RecordKind::Button:
                 tag = kTagButton;
@@ -191,11 +225,15 @@ std::vector<unsigned char> encodePayload(const Recording& recording) {
                 w.varint(record.mp1 & 0xFFFF);
                 w.varint(record.mp1 >> 16);
                 break;
+            case kTagKeyRef:
+                w.byte(static_cast<unsigned>(keyIndex));
+                break;
             case kTagCommand:
                 w.varint(record.mp1);
                 break;
             case kTagCheckpoint:
-                writeState(w, record.state);
+                writeState(w, record.state, lastState);
+                lastState = record.state;
                 break;
             default:
                 break;
@@ -221,6 +259,8 @@ bool decodePayload(Reader& r, Recording* out) {
     out->records.reserve(count);
     std::uint32_t tick = 0;
     int lastKey = -1;
+    std::vector<std::size_t> keyTable;
+    GameState lastState;
     for (std::uint32_t i = 0; i < count; ++i) {
         unsigned tag = 0;
         if (!r.byte(&tag)) return false;
@@ -250,6 +290,12 @@ bool decodePayload(Reader& r, Recording* out) {
                 record.mp1 = v1 | (a << 16) | (static_cast<std::uint32_t>(b) << 24);
                 record.mp2 = v2 | (v3 << 16);
                 record.keyDown = tag == kTagKeyDown;
+                if (keyTable.size() < kKeyTableSize) keyTable.push_back(out->records.size());
+                break;
+            case kTagKeyRef:
+                if (!r.byte(&a) || a >= keyTable.size()) return false;
+                record = out->records[keyTable[a]];
+                record.tick = tick;
                 break;
             case kTagSameKey:
                 if (lastKey < 0) return false;
@@ -272,7 +318,8 @@ bool decodePayload(Reader& r, Recording* out) {
                 record.mp1 = tag == kTagPause ? 1 : 0;
                 break;
             case kTagCheckpoint:
-                if (!readState(r, &record.state)) return false;
+                if (!readState(r, &record.state, lastState)) return false;
+                lastState = record.state;
                 record.kind = RecordKind::Checkpoint;
                 break;
             default:

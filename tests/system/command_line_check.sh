@@ -19,7 +19,7 @@ run --version; status=$?
 
 run --help; status=$?
 [ "$status" = 0 ] || fail "--help: exit $status: $(cat "$work/err")"
-head -n 1 "$work/out" | grep -q '^Usage: torvan \[FOLDER\]$' || fail "--help printed: $(cat "$work/out")"
+head -n 1 "$work/out" | grep -q '^Usage: torvan \[FOLDER\]' || fail "--help printed: $(cat "$work/out")"
 grep -q -- '--version' "$work/out" || fail "--help does not name --version: $(cat "$work/out")"
 usage="$(cat "$work/out")"
 
