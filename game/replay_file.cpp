@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 
 namespace replay {
@@ -121,14 +120,23 @@ constexpr unsigned kTagKeyRef = 10;  // a key record met before, by its place in
 constexpr std::size_t kKeyTableSize = 256;
 constexpr unsigned kLongStep = 15;  // the step follows as a varint, less 15
 
-// A checkpoint is kept as its difference from the one before, which is small.
+// A checkpoint is kept as its difference from the one before, which is small; the arithmetic
+// wraps, so any value (a damaged file's too) goes and comes back without overflow.
+int difference(int value, int before) {
+    return static_cast<int>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(before));
+}
+
+int sum(int before, int difference) {
+    return static_cast<int>(static_cast<std::uint32_t>(before) + static_cast<std::uint32_t>(difference));
+}
+
 void writeState(Writer& w, const GameState& s, const GameState& before) {
-    w.signedVarint(s.level - before.level);
-    w.signedVarint(s.score - before.score);
-    w.signedVarint(s.ballX - before.ballX);
-    w.signedVarint(s.ballY - before.ballY);
-    w.signedVarint(s.paddleX - before.paddleX);
-    w.signedVarint(s.paddleY - before.paddleY);
+    w.signedVarint(difference(s.level, before.level));
+    w.signedVarint(difference(s.score, before.score));
+    w.signedVarint(difference(s.ballX, before.ballX));
+    w.signedVarint(difference(s.ballY, before.ballY));
+    w.signedVarint(difference(s.paddleX, before.paddleX));
+    w.signedVarint(difference(s.paddleY, before.paddleY));
 }
 
 bool readState(Reader& r, GameState* s, const GameState& before) {
@@ -136,20 +144,13 @@ bool readState(Reader& r, GameState* s, const GameState& before) {
     if (!(r.signedVarint(&d.level) && r.signedVarint(&d.score) && r.signedVarint(&d.ballX) &&
           r.signedVarint(&d.ballY) && r.signedVarint(&d.paddleX) && r.signedVarint(&d.paddleY)))
         return false;
-    // A damaged file may give any difference: the sum must still be an int.
-    bool fits = true;
-    auto add = [&fits](int base, int difference) {
-        const long long sum = static_cast<long long>(base) + difference;
-        if (sum < INT_MIN || sum > INT_MAX) fits = false;
-        return fits ? static_cast<int>(sum) : 0;
-    };
-    s->level = add(before.level, d.level);
-    s->score = add(before.score, d.score);
-    s->ballX = add(before.ballX, d.ballX);
-    s->ballY = add(before.ballY, d.ballY);
-    s->paddleX = add(before.paddleX, d.paddleX);
-    s->paddleY = add(before.paddleY, d.paddleY);
-    return fits;
+    s->level = sum(before.level, d.level);
+    s->score = sum(before.score, d.score);
+    s->ballX = sum(before.ballX, d.ballX);
+    s->ballY = sum(before.ballY, d.ballY);
+    s->paddleX = sum(before.paddleX, d.paddleX);
+    s->paddleY = sum(before.paddleY, d.paddleY);
+    return true;
 }
 
 bool sameKey(const Record& a, const Record& b) {

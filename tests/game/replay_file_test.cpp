@@ -45,6 +45,7 @@ Recording sample() {
         key(4, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, true),  // a repeat: one byte
         key(4, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, false),
         key(20, KC_CHAR | KC_SCANCODE | KC_SHIFT, 0x53, 'S', 0, true),
+        key(21, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, true),  // met before: two bytes
         other(25, RecordKind::Button, LONGFROMMP(MPFROM2SHORT(419, 415))),
         checkpoint(25, {2, 77, 32768, 1 << 17, -5, 0x7FFFFFFF}),
         other(26, RecordKind::DoubleClick, LONGFROMMP(MPFROM2SHORT(0, 65535))),
