@@ -2,21 +2,30 @@
 
 #include <vector>
 
-#include "platform/soundplayer.h"
+#include "platform/soundengine.h"
 #include "platform/test_observer.h"
 #include "platform/trace.h"
 
 namespace {
+
+// The last tones asked for, for the tests; kept short so that a long game does not grow it.
+constexpr std::size_t keptTones = 256;
 
 std::vector<platform_test::Tone>& tones() {
     static std::vector<platform_test::Tone> requested;
     return requested;
 }
 
+void keep(const platform_test::Tone& tone) {
+    std::vector<platform_test::Tone>& kept = tones();
+    if (kept.size() >= keptTones) kept.erase(kept.begin());
+    kept.push_back(tone);
+}
+
 }  // namespace
 
 APIRET DosBeep(ULONG frequency, ULONG durationMs) {
-    tones().push_back({frequency, durationMs});
+    keep({frequency, durationMs});
     if (frequency < beepMinFrequency || frequency > beepMaxFrequency) {
         static bool traced = false;
         if (!traced) {
@@ -25,17 +34,7 @@ APIRET DosBeep(ULONG frequency, ULONG durationMs) {
         }
         return ERROR_INVALID_FREQUENCY;
     }
-    if (durationMs == 0) return NO_ERROR;
-    SoundPlayer* player = SoundPlayer::instance();
-    if (player == nullptr) {
-        static bool traced = false;
-        if (!traced) {
-            traced = true;
-            trace("DosBeep: no application, beeps are silent\n");
-        }
-        return NO_ERROR;
-    }
-    player->request(frequency, durationMs);
+    if (durationMs != 0) SoundEngine::request(frequency, durationMs);
     return NO_ERROR;
 }
 
@@ -50,7 +49,7 @@ void clearRequestedTones() {
 }
 
 void settleTones() {
-    SoundPlayer::settle();
+    SoundEngine::settle();
 }
 
 }  // namespace platform_test

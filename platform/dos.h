@@ -10,5 +10,6 @@ constexpr ULONG beepMinFrequency = 0x25;
 constexpr ULONG beepMaxFrequency = 0x7FFF;
 
 // Plays a tone of the frequency (Hz) and length (ms) without blocking; silent without a sound device.
-// A beep cuts the one still playing. ERROR_INVALID_FREQUENCY outside the pitch range.
+// Tones sound whole, one after another; one that would start more than about half a second late
+// is dropped. ERROR_INVALID_FREQUENCY outside the pitch range.
 APIRET DosBeep(ULONG frequency, ULONG durationMs);

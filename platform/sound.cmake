@@ -1,2 +1,4 @@
-# The beep: DosBeep over Qt Multimedia, played on a thread of its own.
-list(APPEND TORVAN_PLATFORM_SOURCES dos.cpp soundplayer.cpp soundtone.cpp)
+# The beep: DosBeep over SDL's audio alone, one device for the process.
+find_package(SDL2 REQUIRED)
+list(APPEND TORVAN_PLATFORM_SOURCES dos.cpp soundengine.cpp soundtone.cpp sdl_subsystem.cpp)
+list(APPEND TORVAN_PLATFORM_LIBRARIES SDL2::SDL2)

@@ -1,27 +1,21 @@
-// A sine tone of a given pitch and length, generated on demand as PCM in a given format.
+// SPDX-License-Identifier: MIT
+// A sine tone of a given pitch and length, rendered a block at a time as mono 16-bit samples.
 #pragma once
 
-#include <QAudioFormat>
-#include <QIODevice>
+#include <cstdint>
 
-class SoundTone : public QIODevice {
+class SoundTone {
 public:
-    SoundTone(const QAudioFormat& format, double frequency, qint64 frames, QObject* parent = nullptr);
+    SoundTone(double frequency, std::int64_t frames, int sampleRate);
 
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
-    bool atEnd() const override { return position_ >= frames_; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
+    // Writes the next samples, up to count; returns how many (fewer once the tone has ended).
+    std::int64_t render(std::int16_t* out, std::int64_t count);
+    std::int64_t framesLeft() const { return frames_ - position_; }
 
 private:
-    double sampleAt(qint64 frame) const;
-
-    QAudioFormat format_;
-    double frequency_;
-    qint64 frames_;
-    qint64 position_ = 0;
-    qint64 rampFrames_;
+    double step_;
+    double phase_ = 0;
+    std::int64_t frames_;
+    std::int64_t position_ = 0;
+    std::int64_t rampFrames_;
 };

@@ -40,10 +40,11 @@ struct Tone {
     ULONG durationMs;
 };
 
-// Every DosBeep since the last clear, in order (recorded whether or not a device plays it).
+// The DosBeep calls since the last clear, in order, the last 256 of them (recorded whether or
+// not a device plays them).
 const std::vector<Tone>& requestedTones();
 void clearRequestedTones();
-// Waits until the sound service has handled (played, cut or dropped) every tone asked so far.
+// Waits until every tone asked so far is queued in the open sound device or known to be silent.
 void settleTones();
 
 }  // namespace platform_test

@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/dos.h"
@@ -28,8 +33,12 @@ struct Segment {
     std::size_t last;
 };
 
+double millisecondsOf(const Segment& segment) {
+    return (segment.last - segment.first + 1) * 1000.0 / recordRate;
+}
+
 // Spans where the signal is above a tenth of full scale; the dips at zero crossings are bridged.
-std::vector<Segment> toneSegments(const std::vector<int16_t>& samples) {
+std::vector<Segment> soundSpans(const std::vector<int16_t>& samples) {
     constexpr int threshold = 3276;
     const std::size_t bridge = recordRate * 3 / 1000;
     std::vector<Segment> segments;
@@ -44,16 +53,96 @@ std::vector<Segment> toneSegments(const std::vector<int16_t>& samples) {
     return segments;
 }
 
-// Pitch from the rising zero crossings inside the span, interpolated between samples.
-double pitchOf(const std::vector<int16_t>& samples, const Segment& segment) {
+// The rising zero crossings inside the span, interpolated between samples.
+std::vector<double> risingCrossings(const std::vector<int16_t>& samples, const Segment& segment) {
     std::vector<double> rising;
     for (std::size_t i = segment.first; i < segment.last; ++i) {
         if (samples[i] < 0 && samples[i + 1] >= 0) {
             rising.push_back(i + static_cast<double>(-samples[i]) / (samples[i + 1] - samples[i]));
         }
     }
+    return rising;
+}
+
+double pitchOf(const std::vector<int16_t>& samples, const Segment& segment) {
+    const std::vector<double> rising = risingCrossings(samples, segment);
     if (rising.size() < 2) return 0;
     return (rising.size() - 1) * recordRate / (rising.back() - rising.front());
+}
+
+// How much of a window of the given length, centred on a sample, holds a tone of the given
+// pitch, relative to a window full of it.
+double filling(const std::vector<int16_t>& samples, std::size_t centre, double hz, std::size_t window,
+               double full) {
+    const double w = 2.0 * std::numbers::pi * hz / recordRate;
+    double re = 0;
+    double im = 0;
+    const std::size_t from = centre >= window / 2 ? centre - window / 2 : 0;
+    for (std::size_t k = from; k < from + window && k < samples.size(); ++k) {
+        re += samples[k] * std::cos(w * k);
+        im += samples[k] * std::sin(w * k);
+    }
+    return std::hypot(re, im) / full;
+}
+
+struct HeardTone {
+    Segment span;
+    double hz;
+};
+
+// Each tone heard: spans of sound, split where the pitch changes (tones played back to back).
+// The split is where the window centred on it holds as much of one tone as of the other.
+std::vector<HeardTone> heardTones(const std::vector<int16_t>& samples) {
+    std::vector<HeardTone> tones;
+    for (const Segment& span : soundSpans(samples)) {
+        const std::vector<double> rising = risingCrossings(samples, span);
+        // Runs of periods of one length; a run needs a few periods to count as a tone.
+        struct Run {
+            std::size_t firstCrossing;
+            std::size_t lastCrossing;
+        };
+        std::vector<Run> runs;
+        for (std::size_t i = 1; i < rising.size(); ++i) {
+            const double period = rising[i] - rising[i - 1];
+            if (!runs.empty() && runs.back().lastCrossing == i - 1) {
+                const Run& run = runs.back();
+                const double runPeriod =
+                    (rising[run.lastCrossing] - rising[run.firstCrossing]) / (run.lastCrossing - run.firstCrossing);
+                if (std::abs(period - runPeriod) < 0.1 * runPeriod || run.lastCrossing == run.firstCrossing) {
+                    runs.back().lastCrossing = i;
+                    continue;
+                }
+            }
+            runs.push_back({i - 1, i});
+        }
+        std::erase_if(runs, [](const Run& run) { return run.lastCrossing - run.firstCrossing < 3; });
+        if (runs.size() <= 1) {
+            tones.push_back({span, pitchOf(samples, span)});
+            continue;
+        }
+        std::size_t first = span.first;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto crossing = [&](std::size_t i) { return static_cast<std::size_t>(rising[i]); };
+            const Segment inner{crossing(runs[r].firstCrossing), crossing(runs[r].lastCrossing)};
+            const double hz = pitchOf(samples, inner);
+            std::size_t last = span.last;
+            if (r + 1 < runs.size()) {
+                const Segment next{crossing(runs[r + 1].firstCrossing), crossing(runs[r + 1].lastCrossing)};
+                const double nextHz = pitchOf(samples, next);
+                const auto window = static_cast<std::size_t>(recordRate / std::min(hz, nextHz));
+                const double fullHere = filling(samples, inner.first + window, hz, window, 1.0);
+                const double fullNext = filling(samples, next.last - window, nextHz, window, 1.0);
+                last = inner.last;
+                while (last < next.first + window &&
+                       filling(samples, last, hz, window, fullHere) > filling(samples, last, nextHz, window, fullNext)) {
+                    ++last;
+                }
+            }
+            tones.push_back({{first, last}, hz});
+            first = last + 1;
+        }
+    }
+    return tones;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -205,6 +294,52 @@ protected:
 
 QString SoundServerTest::setUpProblem;
 
+struct Expected {
+    double frequency;
+    double durationMs;
+};
+
+// Every tone heard, in order, has the pitch and length asked, within 5 %.
+void expectTones(const std::vector<HeardTone>& heard, const std::vector<Expected>& expected) {
+    std::string seen;
+    for (const HeardTone& tone : heard) {
+        seen += std::to_string(std::lround(tone.hz)) + " Hz " + std::to_string(millisecondsOf(tone.span)) + " ms at " +
+                std::to_string(tone.span.first * 1000.0 / recordRate) + " ms; ";
+    }
+    ASSERT_EQ(heard.size(), expected.size()) << seen;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const double lengthMs = millisecondsOf(heard[i].span);
+        std::printf("tone %zu: asked %.0f Hz %.0f ms, heard %.1f Hz %.2f ms, at %.1f ms\n", i,
+                    expected[i].frequency, expected[i].durationMs, heard[i].hz, lengthMs,
+                    heard[i].span.first * 1000.0 / recordRate);
+        EXPECT_NEAR(lengthMs, expected[i].durationMs, expected[i].durationMs * 0.05) << "tone " << i;
+        EXPECT_NEAR(heard[i].hz, expected[i].frequency, expected[i].frequency * 0.05) << "tone " << i;
+    }
+}
+
+struct HelperResult {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+
+HelperResult runHelper(const QStringList& arguments, int timeoutMs) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(SOUND_EXIT_HELPER, arguments);
+    HelperResult result;
+    if (!helper.waitForStarted(5000)) return result;
+    if (!helper.waitForFinished(timeoutMs)) {
+        helper.kill();
+        helper.waitForFinished();
+        return result;
+    }
+    result.finished = helper.exitStatus() == QProcess::NormalExit;
+    result.exitCode = helper.exitCode();
+    result.output = QString::fromUtf8(helper.readAllStandardOutput());
+    return result;
+}
+
 TEST_F(SoundServerTest, TonesHaveTheirPitchAndLength) {
     QElapsedTimer callTime;
     qint64 slowestCallMs = 0;
@@ -220,20 +355,7 @@ TEST_F(SoundServerTest, TonesHaveTheirPitchAndLength) {
     });
     // Not a speed figure: the call must hand the tone over instead of playing it.
     EXPECT_LT(slowestCallMs, 50);
-
-    const std::vector<Segment> segments = toneSegments(samples);
-    ASSERT_EQ(segments.size(), 2u) << "recorded " << samples.size() << " samples";
-    struct Expected {
-        double frequency;
-        double durationMs;
-    };
-    const Expected expected[] = {{1760, 20}, {440, 99}};
-    for (int i = 0; i < 2; ++i) {
-        const double lengthMs = (segments[i].last - segments[i].first + 1) * 1000.0 / recordRate;
-        EXPECT_NEAR(lengthMs, expected[i].durationMs, expected[i].durationMs * 0.05) << "tone " << i;
-        EXPECT_NEAR(pitchOf(samples, segments[i]), expected[i].frequency, expected[i].frequency * 0.05)
-            << "tone " << i;
-    }
+    expectTones(heardTones(samples), {{1760, 20}, {440, 99}});
     const auto& tones = platform_test::requestedTones();
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_EQ(tones[0].frequency, 1760u);
@@ -242,37 +364,94 @@ TEST_F(SoundServerTest, TonesHaveTheirPitchAndLength) {
     EXPECT_EQ(tones[1].durationMs, 99u);
 }
 
-// A beep that comes while another plays cuts it: the second tone starts before the first ends.
-TEST_F(SoundServerTest, NewBeepCutsThePlayingOne) {
+// A play in a process of its own: its first beep opens the device, hits follow in successive
+// ticks, and the last tick has a hit and the lost ball.
+TEST_F(SoundServerTest, EveryBeepOfAPlaySoundsWhole) {
+    HelperResult result;
+    const std::vector<int16_t> samples = record([&] { result = runHelper({"play"}, 60000); });
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    expectTones(heardTones(samples), {{1760, 20}, {1760, 20}, {1760, 20}, {1760, 20}, {440, 99}});
+}
+
+// Asked at once, tones play one after another; one that would start more than half a second
+// late is dropped, and once the queue has drained a new tone plays again.
+TEST_F(SoundServerTest, TonesQueueInOrderAndLateOnesAreDropped) {
     const std::vector<int16_t> samples = record([] {
-        DosBeep(440, 1000);
-        QThread::msleep(300);
+        DosBeep(440, 300);
+        DosBeep(880, 300);
+        DosBeep(1760, 300);
+        QThread::msleep(800);
         DosBeep(1760, 50);
-        QThread::msleep(300);
+        QThread::msleep(100);
     });
-    const std::vector<Segment> segments = toneSegments(samples);
-    ASSERT_FALSE(segments.empty());
-    const double totalMs = (segments.back().last - segments.front().first + 1) * 1000.0 / recordRate;
-    EXPECT_LT(totalMs, 700) << "the long tone was not cut";
-    const Segment last = segments.back();
-    const Segment tail{last.last - recordRate * 40 / 1000, last.last};
-    EXPECT_NEAR(pitchOf(samples, tail), 1760, 1760 * 0.05);
+    expectTones(heardTones(samples), {{440, 300}, {880, 300}, {1760, 50}});
 }
 
 // The program's end comes while a tone plays: no crash, no hang, and later beeps stay silent.
 TEST_F(SoundServerTest, ApplicationGoesWhileATonePlays) {
-    QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedChannels);
-    helper.start(SOUND_EXIT_HELPER, QStringList{});
-    ASSERT_TRUE(helper.waitForStarted(5000));
     // A bound for a hang only: the helper needs well under a second.
-    if (!helper.waitForFinished(60000)) {
-        helper.kill();
-        helper.waitForFinished();
-        FAIL() << "the helper hung";
+    const HelperResult result = runHelper({}, 60000);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+// Two beeps of one tick, then the program closes: 200 processes, closing at different moments
+// of the device's opening and of the tones, all end cleanly.
+TEST_F(SoundServerTest, TwoBeepsThenClose200Times) {
+    constexpr int runs = 200;
+    constexpr int atOnce = 6;
+    std::map<QString, int> outcomes;
+    std::vector<std::unique_ptr<QProcess>> running;
+    int started = 0;
+    while (started < runs || !running.empty()) {
+        while (started < runs && static_cast<int>(running.size()) < atOnce) {
+            auto helper = std::make_unique<QProcess>();
+            helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            helper->setStandardOutputFile(QProcess::nullDevice());
+            helper->start(SOUND_EXIT_HELPER, {"close", QString::number(started % 20 * 10)});
+            ++started;
+            running.push_back(std::move(helper));
+        }
+        QProcess& oldest = *running.front();
+        // A bound for a hang only: a run takes well under a second.
+        if (!oldest.waitForFinished(60000)) {
+            oldest.kill();
+            oldest.waitForFinished();
+            ++outcomes["hung"];
+        } else if (oldest.exitStatus() != QProcess::NormalExit) {
+            ++outcomes["crashed"];
+        } else {
+            ++outcomes["exit " + QString::number(oldest.exitCode())];
+        }
+        running.erase(running.begin());
     }
-    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(helper.exitCode(), 0);
+    QString summary;
+    for (const auto& [outcome, count] : outcomes) summary += QString("%1: %2; ").arg(outcome).arg(count);
+    std::printf("%d runs: %s\n", runs, qPrintable(summary));
+    EXPECT_EQ(outcomes["exit 0"], runs) << summary.toStdString();
+}
+
+// Beeps about a second apart (the spacing that used to meet the sink's release) for a minute:
+// no crash, and every beep is heard whole.
+TEST_F(SoundServerTest, BeepsAboutASecondApartForAMinute) {
+    HelperResult result;
+    const std::vector<int16_t> samples = record([&] { result = runHelper({"soak", "60"}, 120000); });
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    const int beeps = result.output.trimmed().toInt();
+    EXPECT_GE(beeps, 58);
+    const std::vector<HeardTone> heard = heardTones(samples);
+    int wrong = 0;
+    for (const HeardTone& tone : heard) {
+        if (std::abs(millisecondsOf(tone.span) - 20) <= 1 && std::abs(tone.hz - 1760) <= 88) continue;
+        ++wrong;
+        std::printf("off: %.1f Hz %.2f ms at %.1f ms\n", tone.hz, millisecondsOf(tone.span),
+                    tone.span.first * 1000.0 / recordRate);
+    }
+    std::printf("%d beeps, %zu tones heard, %d outside 5 %% of 1760 Hz, 20 ms\n", beeps, heard.size(), wrong);
+    EXPECT_EQ(static_cast<int>(heard.size()), beeps);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ TEST(SoundSilentTest, PitchOutOfRangeIsRefusedButRecorded) {
     }
 }
 
+// The record of tones keeps the last 256 only: a long game does not grow it.
+TEST(SoundSilentTest, RecordKeepsTheLastTonesOnly) {
+    platform_test::clearRequestedTones();
+    for (ULONG i = 0; i < 1000; ++i) DosBeep(100 + i, 1);
+    const auto& tones = platform_test::requestedTones();
+    ASSERT_EQ(tones.size(), 256u);
+    EXPECT_EQ(tones.front().frequency, 100u + 1000 - 256);
+    EXPECT_EQ(tones.back().frequency, 100u + 999);
+}
+
 // A program that makes its application more than once (two rounds in the helper) is told once.
 TEST(SoundSilentTest, MissingDeviceIsToldOnceForTheProcess) {
     QProcess helper;

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Beeps N times and times each from the DosBeep call to its first samples in the recording of
+// the sound server's monitor of SINK (parec, raw mono 16-bit at 44.1 kHz, read as it arrives).
+// The recording's sample clock is tied to this process's clock near each beep by the earliest
+// arrival of the blocks that follow it: a sample's time is taken as early as its block could
+// have been recorded, so the figures include the recorder's own shortest delay and err on the
+// late side. (One mapping for the whole run is not enough: the monitor skips a few samples when
+// the device's stream joins the sink.)
+// Usage: beep_latency SINK [N]   (PULSE_SERVER names the server)
+#include <QCoreApplication>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int rate = 44100;
+constexpr int threshold = 3276;
+
+double msSince(Clock::time_point origin, Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - origin).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: beep_latency SINK [N]\n");
+        return 2;
+    }
+    const int count = argc > 2 ? std::atoi(argv[2]) : 40;
+    QCoreApplication app(argc, argv);
+    const Clock::time_point origin = Clock::now();
+
+    QProcess recorder;
+    recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    recorder.start("parec", {"-d", QString(argv[1]) + ".monitor", "--format=s16le", "--rate=44100", "--channels=1",
+                             "--latency-msec=2", "--raw"});
+    if (!recorder.waitForStarted(5000)) {
+        std::fprintf(stderr, "beep_latency: parec did not start\n");
+        return 1;
+    }
+    std::vector<int16_t> samples;
+    QByteArray pending;
+    struct Block {
+        double arrivedMs;
+        std::size_t end;
+    };
+    std::vector<Block> blocks;
+    const auto readFor = [&](double ms) {
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
+        while (Clock::now() < until) {
+            if (!recorder.waitForReadyRead(1)) continue;
+            const double arrivedMs = msSince(origin, Clock::now());
+            pending += recorder.readAllStandardOutput();
+            const qsizetype whole = pending.size() / 2 * 2;
+            const std::size_t before = samples.size();
+            samples.resize(before + whole / 2);
+            std::memcpy(samples.data() + before, pending.constData(), whole);
+            pending.remove(0, whole);
+            blocks.push_back({arrivedMs, samples.size()});
+        }
+    };
+    while (samples.empty()) readFor(10);
+    readFor(300);
+
+    std::vector<double> beepMs;
+    for (int i = 0; i < count; ++i) {
+        beepMs.push_back(msSince(origin, Clock::now()));
+        DosBeep(1760, 20);
+        // Spacings that do not keep step with the device's blocks.
+        readFor(250 + i % 7 * 13);
+    }
+    readFor(300);
+    recorder.terminate();
+    recorder.waitForFinished(5000);
+
+    std::vector<double> latencies;
+    for (std::size_t i = 0; i < beepMs.size(); ++i) {
+        // The time of sample 0 as the blocks of the next 200 ms give it.
+        double zeroMs = std::numeric_limits<double>::infinity();
+        for (const Block& block : blocks) {
+            if (block.arrivedMs >= beepMs[i] && block.arrivedMs < beepMs[i] + 200) {
+                zeroMs = std::min(zeroMs, block.arrivedMs - block.end * 1000.0 / rate);
+            }
+        }
+        auto k = static_cast<std::size_t>(std::max(0.0, (beepMs[i] - zeroMs) * rate / 1000.0));
+        const double endMs = i + 1 < beepMs.size() ? beepMs[i + 1] : std::numeric_limits<double>::infinity();
+        while (k < samples.size() && std::abs(samples[k]) < threshold && zeroMs + k * 1000.0 / rate < endMs) ++k;
+        if (k >= samples.size() || zeroMs + k * 1000.0 / rate >= endMs) {
+            std::printf("beep %zu: not heard\n", i);
+            continue;
+        }
+        latencies.push_back(zeroMs + k * 1000.0 / rate - beepMs[i]);
+    }
+    if (latencies.size() < 2) return 1;
+    std::printf("first beep (opens the device): %.1f ms\n", latencies.front());
+    std::vector<double> rest(latencies.begin() + 1, latencies.end());
+    std::sort(rest.begin(), rest.end());
+    std::printf("later beeps: %zu heard of %d; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f\n", rest.size(),
+                count - 1, rest[rest.size() / 2], rest.front(), rest[rest.size() * 9 / 10], rest.back());
+    return 0;
+}
