@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/sdl_subsystem.h"
 #include "platform/trace.h"
 #include "platform/win.h"
 #include "platform/win_state.h"
@@ -93,11 +94,11 @@ BOOL gamepadOpen(HWND client) {
         thePads->client = client;
         return TRUE;
     }
-    // Qt owns the process's signals; no SDL window, video or audio is wanted here.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window has the focus when its keys count; the pads are read whatever window SDL sees.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(kSubsystems) != 0) {
-        trace(("gamepad: no game controller support: " + std::string(SDL_GetError()) + "\n").c_str());
+    std::string why;
+    if (!sdlStartSubsystem(kSubsystems, &why)) {
+        trace(("gamepad: no game controller support: " + why + "\n").c_str());
         return FALSE;
     }
     // State is polled; queued events would only pile up unread.
@@ -148,7 +149,7 @@ void gamepadClose() {
     for (const auto& [id, pad] : thePads->open) SDL_GameControllerClose(pad);
     delete thePads;
     thePads = nullptr;
-    SDL_QuitSubSystem(kSubsystems);
+    sdlStopSubsystem(kSubsystems);
 }
 
 int gamepadCount() {

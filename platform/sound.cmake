@@ -1,4 +1,3 @@
 # The beep: DosBeep over SDL's audio alone, one device for the process.
-find_package(SDL2 REQUIRED)
 list(APPEND TORVAN_PLATFORM_SOURCES dos.cpp soundengine.cpp soundtone.cpp sdl_subsystem.cpp)
 list(APPEND TORVAN_PLATFORM_LIBRARIES SDL2::SDL2)
