@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "platform/helplibrary.h"
+#include "helplibrary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HelpLibrary library =

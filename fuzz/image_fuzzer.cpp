@@ -8,7 +8,7 @@
 #include <string>
 
 #include "graphics/bitmap_file.h"
-#include "platform/mmio_test.h"
+#include "mmio_test.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/prfini.h"
+#include "prfini.h"
 
 namespace {
 

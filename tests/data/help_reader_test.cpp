@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <vector>
 
-#include "platform/helplibrary.h"
+#include "helplibrary.h"
 
 namespace {
 

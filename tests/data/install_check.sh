@@ -2,12 +2,12 @@
 # Installs the build tree into a staging folder (DESTDIR), checks that every file is there, and
 # starts the installed launcher once on a virtual X display from an unrelated folder, with a
 # fresh home: the game window must appear, show its pictures and close on request.
-# Usage: install_check.sh BUILD_DIR PREFIX MANIFEST game|shell [CLOSE_WINDOW]
+# Usage: install_check.sh BUILD_DIR PREFIX MANIFEST [CLOSE_WINDOW]
 # MANIFEST lists the installed paths relative to PREFIX: the launcher, the program and the
 # settings file first, in that order; "game" when the
 # program holds the game window (its start-up traces are then checked).
 set -uo pipefail
-build="$1"; prefix="$2"; manifest="$3"; program_kind="$4"; closer="${5:-}"
+build="$1"; prefix="$2"; manifest="$3"; closer="${4:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -60,10 +60,8 @@ want_exe="$(readlink -f "$root/$(sed -n 2p "$manifest")")"
 want_cwd="$(readlink -f "$(dirname "$root/$(sed -n 3p "$manifest")")")"
 [ "$(cat "$work/game.log.exe")" = "$want_exe" ] || fail "the launcher ran $(cat "$work/game.log.exe"), not $want_exe"
 [ "$(cat "$work/game.log.cwd")" = "$want_cwd" ] || fail "the game ran in $(cat "$work/game.log.cwd"), not $want_cwd"
-if [ "$program_kind" = game ]; then
-  grep -q "constructer finish" "$work/game.log" || fail "no start-up trace: $(cat "$work/game.log")"
-  if grep -q "bmp load no good" "$work/game.log"; then
-    fail "the installed game did not find its pictures: $(cat "$work/game.log")"
-  fi
+grep -q "constructer finish" "$work/game.log" || fail "no start-up trace: $(cat "$work/game.log")"
+if grep -q "bmp load no good" "$work/game.log"; then
+  fail "the installed game did not find its pictures: $(cat "$work/game.log")"
 fi
 echo "installed $(wc -l <"$manifest") files; the launcher ran the game from $work/elsewhere"

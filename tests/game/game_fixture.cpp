@@ -13,7 +13,8 @@
 #include "graphics/effects.h"
 #include "platform/gpi.h"
 #include "platform/prf.h"
-#include "platform/test_observer.h"
+#include "sound_test.h"
+#include "test_observer.h"
 #include "platform/win.h"
 
 namespace game_test {

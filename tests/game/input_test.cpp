@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/test_observer.h"
+#include "test_observer.h"
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
 

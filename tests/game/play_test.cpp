@@ -6,7 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/gpi.h"
-#include "platform/test_observer.h"
+#include "sound_test.h"
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gpi.h"
-#include "platform/mmio_image.h"
+#include "mmio_image.h"
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/special_files.h"

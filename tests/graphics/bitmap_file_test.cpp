@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/mmio.h"
-#include "platform/mmio_image.h"
-#include "platform/mmio_test.h"
+#include "mmio_image.h"
+#include "mmio_test.h"
 #include "tests/platform/mmio_bmp_writer.h"
 #include "tests/support/special_files.h"
 

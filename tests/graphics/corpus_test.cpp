@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/bitmap_file.h"
-#include "platform/mmio_test.h"
+#include "mmio_test.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
-#include "platform/gpi_test.h"
+#include "gpi_test.h"
 #include "tests/graphics/picture_rows.h"
 
 namespace {

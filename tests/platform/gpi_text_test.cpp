@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/gpi_test.h"
+#include "gpi_test.h"
 #include "tests/platform/gpi_fixture.h"
 
 using namespace gpi_test;

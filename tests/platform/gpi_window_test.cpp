@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "platform/internal.h"
+#include "window_internal.h"
 #include "platform/win.h"
 #include "tests/platform/gpi_fixture.h"
 

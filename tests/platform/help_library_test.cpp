@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "platform/helplibrary.h"
+#include "helplibrary.h"
 #include "tests/support/special_files.h"
 
 namespace {

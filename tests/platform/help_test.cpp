@@ -22,8 +22,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/helplibrary.h"
-#include "platform/internal.h"
+#include "helplibrary.h"
+#include "helpinstance.h"
+#include "window_internal.h"
 #include "platform/win.h"
 #include "tests/support/special_files.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mmio_test.h"
+#include "mmio_test.h"
 #include "tests/platform/mmio_bmp_writer.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/prf.h"
-#include "platform/prfini.h"
+#include "prfini.h"
 #include "tests/platform/profile_numbered_value.h"
 
 extern char** environ;

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "platform/test_observer.h"
+#include "sound_test.h"
 #include "platform/win.h"
 
 namespace {

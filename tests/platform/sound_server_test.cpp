@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/test_observer.h"
+#include "sound_test.h"
 
 namespace {
 

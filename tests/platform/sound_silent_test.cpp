@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/test_observer.h"
+#include "sound_test.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <functional>
 #include <set>
 
-#include "platform/internal.h"
-#include "platform/test_observer.h"
+#include "window_internal.h"
+#include "test_observer.h"
 #include "platform/win.h"
-#include "platform/win_state.h"
+#include "win_state.h"
 #include "tests/support/test_window.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/internal.h"
-#include "platform/test_observer.h"
+#include "window_internal.h"
+#include "test_observer.h"
 #include "platform/win.h"
 
 namespace {

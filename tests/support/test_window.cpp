@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "platform/internal.h"
-#include "platform/win_state.h"
+#include "window_internal.h"
+#include "win_state.h"
 
 TestWindow::TestWindow() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -14,7 +14,7 @@
 #include <QString>
 #include <vector>
 
-#include "platform/test_observer.h"
+#include "test_observer.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
 

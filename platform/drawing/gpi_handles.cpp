@@ -1,0 +1,172 @@
+// Device contexts and memory presentation spaces, and the handle tables behind every drawing call.
+#include "gpi_state.h"
+#include "gpi_test.h"
+#include "platform/trace.h"
+
+namespace platform_gpi {
+
+State& state() {
+    // Never destroyed on purpose; stays reachable, so it is no leak.
+    static State* const theState = new State;
+    return *theState;
+}
+
+DeviceContext* findDeviceContext(HDC hdc) {
+    auto& table = state().deviceContexts;
+    auto it = table.find(hdc);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+PresentationSpace* findSpace(HPS hps) {
+    auto& table = state().spaces;
+    auto it = table.find(hps);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+Bitmap* findBitmap(HBITMAP hbm) {
+    auto& table = state().bitmaps;
+    auto it = table.find(hbm);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+bool isLive(HandleKind kind, LHANDLE handle) {
+    switch (kind) {
+        case HandleKind::DeviceContext:
+            return state().deviceContexts.count(handle) != 0;
+        case HandleKind::Space:
+            return state().spaces.count(handle) != 0;
+        case HandleKind::Bitmap:
+            return state().bitmaps.count(handle) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+LHANDLE newHandle(HandleKind kind) {
+    // Kind in the top 4 bits keeps a handle of one table from finding an entry of another. The
+    // serial wraps after 2^28 handles; one still in use is passed over.
+    for (;;) {
+        const uint32_t serial = state().nextSerial++ & 0x0FFFFFFFu;
+        const LHANDLE handle = (static_cast<uint32_t>(kind) << 28) | serial;
+        if (serial != 0 && !isLive(kind, handle)) return handle;
+    }
+}
+
+Canvas canvasOf(const PresentationSpace& space) {
+    Canvas canvas;
+    if (space.kind == SpaceKind::Memory) {
+        Bitmap* bitmap = findBitmap(space.bitmap);
+        if (bitmap == nullptr) return canvas;
+        canvas.image = &bitmap->pels;
+        canvas.valid = true;
+        return canvas;
+    }
+    const WindowHooks& hooks = state().hooks;
+    if (hooks.picture == nullptr) return canvas;
+    QImage* picture = hooks.picture(space.window);
+    if (picture == nullptr || (!picture->isNull() && picture->format() != QImage::Format_RGB32))
+        return canvas;
+    canvas.image = picture;
+    canvas.window = space.window;
+    canvas.valid = true;
+    return canvas;
+}
+
+void canvasChanged(const Canvas& canvas, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop) {
+    if (canvas.window == NULLHANDLE || xLeft >= xRight || yBottom >= yTop) return;
+    const WindowHooks& hooks = state().hooks;
+    if (hooks.changed != nullptr) hooks.changed(canvas.window, xLeft, yBottom, xRight, yTop);
+}
+
+bool colourValue(LONG index, QRgb* value) {
+    // The default colour table: index 0 is the white background, 7 the black neutral colour.
+    static constexpr QRgb table[16] = {
+        0xFFFFFFFF, 0xFF0000FF, 0xFFFF0000, 0xFFFF00FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFFFF00, 0xFF000000,
+        0xFF808080, 0xFF000080, 0xFF800000, 0xFF800080, 0xFF008000, 0xFF008080, 0xFF808000, 0xFFCCCCCC,
+    };
+    switch (index) {
+        case CLR_DEFAULT:
+        case CLR_BLACK:
+            *value = 0xFF000000;
+            return true;
+        case CLR_WHITE:
+            *value = 0xFFFFFFFF;
+            return true;
+        default:
+            if (index < 0 || index > 15) return false;
+            *value = table[index];
+            return true;
+    }
+}
+
+void traceOnce(bool& done, const char* text) {
+    if (done) return;
+    done = true;
+    trace(text);
+}
+
+}  // namespace platform_gpi
+
+namespace platform_test {
+
+void setNextDrawingHandleSerial(uint32_t serial) {
+    platform_gpi::state().nextSerial = serial;
+}
+
+}  // namespace platform_test
+
+using namespace platform_gpi;
+
+HDC DevOpenDC(HAB, LONG type, PCSZ, LONG, PDEVOPENDATA, HDC) {
+    if (type != OD_MEMORY) {
+        static bool traced = false;
+        traceOnce(traced, "DevOpenDC: only memory device contexts are supported\n");
+        return NULLHANDLE;
+    }
+    const HDC hdc = newHandle(HandleKind::DeviceContext);
+    state().deviceContexts.emplace(hdc, DeviceContext{});
+    return hdc;
+}
+
+HMF DevCloseDC(HDC hdc) {
+    DeviceContext* dc = findDeviceContext(hdc);
+    if (dc == nullptr) return 0;
+    // A space still associated keeps its bitmap and goes on drawing on it.
+    if (PresentationSpace* space = findSpace(dc->associated)) space->deviceContext = NULLHANDLE;
+    state().deviceContexts.erase(hdc);
+    return 1;
+}
+
+HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG options) {
+    constexpr ULONG unitMask = 0x00FC;
+    if ((options & unitMask) != PU_PELS) {
+        static bool traced = false;
+        traceOnce(traced, "GpiCreatePS: only pel units are supported\n");
+        return NULLHANDLE;
+    }
+    if ((options & GPIA_ASSOC) == 0) {
+        static bool traced = false;
+        traceOnce(traced, "GpiCreatePS: a presentation space is always associated with its context\n");
+    }
+    DeviceContext* dc = findDeviceContext(hdc);
+    if (dc == nullptr || dc->associated != NULLHANDLE) return NULLHANDLE;
+    const HPS hps = newHandle(HandleKind::Space);
+    PresentationSpace space;
+    space.kind = SpaceKind::Memory;
+    space.deviceContext = hdc;
+    state().spaces.emplace(hps, std::move(space));
+    dc->associated = hps;
+    return hps;
+}
+
+BOOL GpiDestroyPS(HPS hps) {
+    PresentationSpace* space = findSpace(hps);
+    if (space == nullptr || space->kind != SpaceKind::Memory) return FALSE;
+    if (Bitmap* bitmap = findBitmap(space->bitmap)) bitmap->selectedIn = NULLHANDLE;
+    if (DeviceContext* dc = findDeviceContext(space->deviceContext)) dc->associated = NULLHANDLE;
+    state().spaces.erase(hps);
+    return TRUE;
+}

@@ -1,0 +1,265 @@
+// Image file services: identification, translated opening, header and pel reading, closing.
+#include "platform/mmio.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "bmp_reader.h"
+#include "mmio_image.h"
+#include "mmio_test.h"
+#include "platform/regular_file.h"
+#include "platform/trace.h"
+
+namespace platform_mmio {
+
+namespace {
+// 0: no cap below the bitmap limits.
+uint64_t pelByteLimit = 0;
+}  // namespace
+
+bool sizeAllowed(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return false;
+    const auto w = static_cast<uint64_t>(width);
+    const auto h = static_cast<uint64_t>(height);
+    if (!platform_limits::bitmapSizeAllowed(w, h)) return false;
+    return pelByteLimit == 0 || rowBytes(w, 24) * h <= pelByteLimit;
+}
+
+void initTranslatedHeader(TranslatedImage& image, uint32_t width, uint32_t height, uint16_t bits) {
+    MMIMAGEHEADER& header = image.header;
+    header = MMIMAGEHEADER{};
+    header.ulHeaderLength = sizeof(MMIMAGEHEADER);
+    header.ulMediaType = MMIO_MEDIATYPE_IMAGE;
+    const uint64_t pelBytes = rowBytes(width, bits) * height;
+    header.mmXDIBHeader.ulMemSize = static_cast<ULONG>(pelBytes);
+    BITMAPINFOHEADER2& info = header.mmbmpInfoHeader;
+    info.cbFix = sizeof(BITMAPINFOHEADER2);
+    info.cx = width;
+    info.cy = height;
+    info.cPlanes = 1;
+    info.cBitCount = bits;
+    info.cbImage = static_cast<ULONG>(pelBytes);
+}
+
+}  // namespace platform_mmio
+
+namespace {
+
+using platform_mmio::TranslatedImage;
+
+constexpr size_t sniffBytes = 64;
+
+struct OpenFile {
+    TranslatedImage image;
+    size_t position = 0;
+};
+
+struct Files {
+    std::unordered_map<HMMIO, std::unique_ptr<OpenFile>> open;
+    HMMIO next = 1;
+    LONG reportedHeaderLength = 0;
+};
+
+Files& files() {
+    static Files instance;
+    return instance;
+}
+
+OpenFile* findFile(HMMIO hmmio) {
+    auto it = files().open.find(hmmio);
+    return it != files().open.end() ? it->second.get() : nullptr;
+}
+
+void traceOnce(bool& done, const char* text) {
+    if (done) return;
+    done = true;
+    trace(text);
+}
+
+// Opens a picture file for reading. Devices, pipes and folders are no picture files, and a file
+// too large for the largest picture is not read; either is traced (a missing file is not).
+bool openPictureFile(const char* service, PCSZ fileName, QFile& file) {
+    platform_file::RegularFile opened;
+    const platform_file::OpenStatus status = opened.open(fileName, platform_mmio::maxPictureFileBytes);
+    if (status != platform_file::OpenStatus::Opened) {
+        if (status != platform_file::OpenStatus::Missing) {
+            trace((std::string(service) + ": picture file " + fileName +
+                   " refused: " + platform_file::describe(status) + "\n")
+                      .c_str());
+        }
+        return false;
+    }
+    return file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
+bool isWaveFile(const QByteArray& head) {
+    return head.size() >= 12 && std::memcmp(head.constData(), "RIFF", 4) == 0 &&
+           std::memcmp(head.constData() + 8, "WAVE", 4) == 0;
+}
+
+bool isBitmapFile(const QByteArray& head) {
+    return platform_bmp::looksLikeBitmapFile(reinterpret_cast<const uint8_t*>(head.constData()),
+                                             static_cast<size_t>(head.size()));
+}
+
+// The I/O procedure that handles the file's content.
+FOURCC identify(QFile& file, ULONG* mediaType) {
+    const QByteArray head = file.peek(sniffBytes);
+    if (isBitmapFile(head)) {
+        *mediaType = MMIO_MEDIATYPE_IMAGE;
+        return FOURCC_OS2BMP;
+    }
+    if (isWaveFile(head)) {
+        *mediaType = MMIO_MEDIATYPE_AUDIO;
+        return FOURCC_WAVE;
+    }
+    if (platform_mmio::otherImageRecognised(file)) {
+        *mediaType = MMIO_MEDIATYPE_IMAGE;
+        return FOURCC_QTIMAGE;
+    }
+    *mediaType = 0;
+    return FOURCC_DOS;
+}
+
+bool readBitmap(QFile& file, TranslatedImage& image) {
+    const qint64 size = file.size();
+    if (size <= 0) return false;
+    // Mapping keeps even a large file out of the heap; the reader looks only at what it needs.
+    const uchar* data = file.map(0, size);
+    if (data == nullptr) {
+        trace("mmioOpen: a bitmap file could not be mapped\n");
+        return false;
+    }
+    const bool ok = platform_bmp::decodeBitmapFile(data, static_cast<size_t>(size), image);
+    file.unmap(const_cast<uchar*>(data));
+    return ok;
+}
+
+}  // namespace
+
+namespace platform_test {
+
+int openImageFiles() {
+    return static_cast<int>(files().open.size());
+}
+
+void setReportedHeaderLength(LONG length) {
+    files().reportedHeaderLength = length;
+}
+
+void setPictureByteLimit(uint64_t bytes) {
+    platform_mmio::pelByteLimit = bytes;
+}
+
+}  // namespace platform_test
+
+ULONG mmioIdentifyFile(PCSZ fileName, PMMIOINFO info, PMMFORMATINFO formatInfo, PFOURCC storageSystem, ULONG,
+                       ULONG flags) {
+    if (info != nullptr) {
+        static bool traced = false;
+        traceOnce(traced, "mmioIdentifyFile: files in memory are not supported; the MMIOINFO is ignored\n");
+    }
+    if (flags != 0) {
+        static bool traced = false;
+        traceOnce(traced, "mmioIdentifyFile: identification flags are not supported; ignored\n");
+    }
+    if (formatInfo == nullptr) return MMIO_ERROR;
+    QFile file;
+    if (!openPictureFile("mmioIdentifyFile", fileName, file)) return MMIO_ERROR;
+    ULONG mediaType = 0;
+    const FOURCC procedure = identify(file, &mediaType);
+
+    *formatInfo = MMFORMATINFO{};
+    formatInfo->ulStructLen = sizeof(MMFORMATINFO);
+    formatInfo->fccIOProc = procedure;
+    formatInfo->ulMediaType = mediaType;
+    if (procedure == FOURCC_OS2BMP || procedure == FOURCC_QTIMAGE) {
+        formatInfo->ulFlags = MMIO_CANREADTRANSLATED;
+        std::memcpy(formatInfo->szDefaultFormatExt, procedure == FOURCC_OS2BMP ? "BMP" : "IMG", 4);
+    } else if (procedure == FOURCC_WAVE) {
+        std::memcpy(formatInfo->szDefaultFormatExt, "WAV", 4);
+    }
+    if (storageSystem != nullptr) *storageSystem = FOURCC_DOS;
+    return MMIO_SUCCESS;
+}
+
+HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags) {
+    if ((flags & ~MMIO_READ) != 0 || (flags & MMIO_READ) == 0) {
+        static bool traced = false;
+        traceOnce(traced, "mmioOpen: only reading (MMIO_READ) is supported\n");
+        return NULLHANDLE;
+    }
+    constexpr ULONG fullTranslation = MMIO_TRANSLATEDATA | MMIO_TRANSLATEHEADER;
+    if (info == nullptr || (info->ulTranslate & fullTranslation) != fullTranslation) {
+        static bool traced = false;
+        traceOnce(traced, "mmioOpen: only translated reading of header and data is supported\n");
+        return NULLHANDLE;
+    }
+    QFile file;
+    if (!openPictureFile("mmioOpen", fileName, file)) return NULLHANDLE;
+    FOURCC procedure = info->fccIOProc;
+    if (procedure == 0) {
+        ULONG mediaType = 0;
+        procedure = identify(file, &mediaType);
+    }
+    auto opened = std::make_unique<OpenFile>();
+    bool ok = false;
+    if (procedure == FOURCC_OS2BMP) {
+        ok = readBitmap(file, opened->image);
+    } else if (procedure == FOURCC_QTIMAGE) {
+        ok = platform_mmio::readOtherImage(file, opened->image);
+    } else {
+        static bool traced = false;
+        traceOnce(traced, "mmioOpen: translated reading is supported for pictures only\n");
+    }
+    if (!ok) return NULLHANDLE;
+
+    Files& table = files();
+    HMMIO handle = table.next++;
+    while (handle == NULLHANDLE || table.open.count(handle) != 0) handle = table.next++;
+    table.open.emplace(handle, std::move(opened));
+    info->hmmio = handle;
+    return handle;
+}
+
+ULONG mmioQueryHeaderLength(HMMIO hmmio, PLONG length, ULONG, ULONG) {
+    if (length == nullptr) return MMIO_ERROR;
+    *length = 0;
+    if (findFile(hmmio) == nullptr) return MMIO_ERROR;
+    const LONG reported = files().reportedHeaderLength;
+    *length = reported != 0 ? reported : static_cast<LONG>(sizeof(MMIMAGEHEADER));
+    return MMIO_SUCCESS;
+}
+
+ULONG mmioGetHeader(HMMIO hmmio, PVOID header, LONG headerLength, PLONG bytesRead, ULONG, ULONG) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    OpenFile* file = findFile(hmmio);
+    if (file == nullptr || header == nullptr || headerLength < static_cast<LONG>(sizeof(MMIMAGEHEADER))) {
+        return MMIO_ERROR;
+    }
+    std::memcpy(header, &file->image.header, sizeof(MMIMAGEHEADER));
+    if (bytesRead != nullptr) *bytesRead = sizeof(MMIMAGEHEADER);
+    return MMIO_SUCCESS;
+}
+
+LONG mmioRead(HMMIO hmmio, char* buffer, LONG count) {
+    OpenFile* file = findFile(hmmio);
+    if (file == nullptr || count < 0 || (count > 0 && buffer == nullptr)) return -1;
+    const size_t left = file->image.delivered - file->position;
+    const size_t n = std::min(left, static_cast<size_t>(count));
+    if (n > 0) std::memcpy(buffer, file->image.rows.data() + file->position, n);
+    file->position += n;
+    return static_cast<LONG>(n);
+}
+
+USHORT mmioClose(HMMIO hmmio, USHORT flags) {
+    if (flags != 0) {
+        static bool traced = false;
+        traceOnce(traced, "mmioClose: close flags are not supported; ignored\n");
+    }
+    return files().open.erase(hmmio) != 0 ? static_cast<USHORT>(MMIO_SUCCESS) : static_cast<USHORT>(0xFFFF);
+}

@@ -1,0 +1,142 @@
+// State of the window services shared by their sources (platform/win_*.cpp) and the offscreen
+// test fixture; includes Qt.
+#pragma once
+
+#include <QImage>
+#include <QMargins>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "window_internal.h"
+#include "platform/win.h"
+
+class QApplication;
+class QMenuBar;
+class QTimer;
+class QWidget;
+class FrameWidget;
+class ClientWidget;
+
+namespace platform_internal {
+
+enum class WindowKind { Frame, Client, Menu };
+
+struct WindowRecord {
+    HWND handle = 0;
+    WindowKind kind = WindowKind::Client;
+    HWND parent = 0;
+    HWND frame = 0;  // the frame this window belongs to (itself for a frame)
+    PFNWP procedure = nullptr;
+    FrameWidget* frameWidget = nullptr;       // kind Frame
+    ClientWidget* clientWidget = nullptr;     // kind Client
+    QMenuBar* menuBar = nullptr;              // kind Menu
+    QImage picture;                           // kind Client: the retained picture
+    bool paintOwed = false;                   // kind Client: a WM_PAINT is due
+    QRegion ownUpdates;                       // kind Client: repaints the services asked for themselves
+    int zoom = 1;                             // kind Client: the factor it is shown at in a window
+    bool fullScreen = false;                  // kind Client: its frame fills the screen
+    QRect windowGeometry;                     // kind Client: the frame's place before full screen
+    QString overlayText;                      // kind Client: shown over the picture, not in it
+    QRect overlayArea;                        // kind Client: the overlay's band, picture coordinates
+    std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
+};
+
+struct TimerRecord {
+    HWND hwnd = 0;
+    ULONG id = 0;
+    QTimer* timer = nullptr;
+    bool tickUnread = false;
+    qint64 firedAt = 0;
+};
+
+struct HeldRelease {
+    HWND client = 0;
+    QMSG message{};
+    int qtKey = 0;
+    BYTE scan = 0;
+    ulong releasedAt = 0;  // the Qt event's timestamp
+    QTimer* timer = nullptr;
+};
+
+// Window handles run from first to last and then wrap; help instances have the handles above.
+constexpr HWND firstWindowHandle = 0x00010000;
+constexpr HWND lastWindowHandle = 0x7E000000;
+
+struct WindowServices {
+    bool up = false;
+    bool ownsApplication = false;
+    HAB anchor = 0;
+    HMQ queueHandle = 0;
+    std::deque<QMSG> queue;
+    std::map<std::string, std::pair<PFNWP, ULONG>> classes;
+    std::map<HWND, std::unique_ptr<WindowRecord>> windows;
+    std::map<std::pair<HWND, ULONG>, TimerRecord> timers;
+    HeldRelease heldRelease;
+    bool keyDown[256] = {};
+    HWND nextHandle = firstWindowHandle;
+};
+
+// A window handle not in use.
+HWND newWindowHandle(WindowServices& services);
+
+// The services' state; null while they are down.
+WindowServices* services();
+// The record of a window, or null.
+WindowRecord* windowRecord(HWND hwnd);
+
+// Appends a message to the queue (no checks).
+void enqueue(const QMSG& message);
+// Takes (or only looks at) the first message for which accept holds, in the order: queued
+// messages, then a due WM_PAINT, then an unread timer tick. False when there is none.
+bool takeMessage(QMSG* out, bool remove, const std::function<bool(const QMSG&)>& accept);
+// Whether a message matches a WinGetMsg/WinPeekMsg filter.
+bool matchesFilter(const QMSG& message, HWND filter, ULONG first, ULONG last);
+// Milliseconds since the services started, for QMSG::time.
+ULONG messageTime();
+
+// Builds the frame's Qt widgets and its menu and client records.
+bool buildFrame(WindowRecord& frame, WindowRecord& client, WindowRecord* menu, PCSZ title, ULONG flags,
+                ULONG resourceId);
+// Answers a message sent to a menu handle.
+MRESULT menuMessage(WindowRecord& menu, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Destroys the Qt widgets of a frame.
+void destroyFrameWidgets(WindowRecord& frame);
+// Drops every timer of a window.
+void dropTimers(HWND hwnd);
+// Delivers a key release that was held back to tell it from an auto-repeat pair.
+void flushHeldKeyRelease();
+// Marks every key up: the client lost the keyboard focus.
+void forgetKeyState();
+// The scan code given to a key event that carries no native one.
+BYTE syntheticScanCode(int qtKey);
+// Resizes a client's retained picture, keeping its lower-left content.
+void resizeClientPicture(WindowRecord& client, int width, int height);
+// How a client's picture lies in its widget: each pel a factor x factor block, the picture's
+// top-left corner at offset (widget coordinates).
+struct ClientView {
+    int factor = 1;
+    QPoint offset;
+};
+ClientView clientView(const WindowRecord& client);
+// A rectangle of the picture (top row first) in widget coordinates.
+QRect widgetRectOf(const WindowRecord& client, const QRect& pictureRect);
+// The retained picture as it is shown: with the overlay when there is one.
+QImage shownPicture(const WindowRecord& client);
+// How far the frame reaches beyond the client on each side (left, top, right, bottom).
+QMargins frameMargins(WindowRecord& frame);
+// The largest factor at which a client of this size fits the available area around its frame.
+int largestZoom(WindowRecord& frame, QSize clientSize);
+// The client record of a frame, or null.
+WindowRecord* clientOfFrame(HWND frame);
+// A frame rectangle (Qt screen coordinates) moved as little as it takes into the available area.
+QRect keptOnScreen(WindowRecord& frame, QRect outer);
+// The window services' end for timers and held input.
+void shutDownInput();
+
+}  // namespace platform_internal

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+// Window services: how a client's picture is shown in its widget (whole-number zoom, full screen,
+// an overlay text) while the program keeps drawing in the client's own pels.
+#include <QFont>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/trace.h"
+#include "platform/win.h"
+#include "win_state.h"
+#include "win_widgets.h"
+
+namespace platform_internal {
+
+namespace {
+
+WindowRecord* clientRecordOf(HWND hwnd) {
+    WindowRecord* record = windowRecord(hwnd);
+    if (!windowServicesUp() || record == nullptr || record->kind != WindowKind::Client) return nullptr;
+    return record;
+}
+
+QRect availableArea(QWidget* widget) {
+    QScreen* screen = widget != nullptr ? widget->screen() : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// The frame follows its client's fixed size again, at the client's window factor.
+void fixClientSize(WindowRecord& client) {
+    client.clientWidget->setFixedSize(client.picture.size() * client.zoom);
+}
+
+}  // namespace
+
+WindowRecord* clientOfFrame(HWND frame) {
+    WindowServices* s = services();
+    if (s == nullptr) return nullptr;
+    for (auto& [handle, record] : s->windows) {
+        if (record->frame == frame && record->kind == WindowKind::Client) return record.get();
+    }
+    return nullptr;
+}
+
+QRect keptOnScreen(WindowRecord& frame, QRect outer) {
+    const QRect area = availableArea(frame.frameWidget);
+    if (area.isEmpty()) return outer;
+    if (outer.right() > area.right()) outer.moveRight(area.right());
+    if (outer.left() < area.left()) outer.moveLeft(area.left());
+    if (outer.bottom() > area.bottom()) outer.moveBottom(area.bottom());
+    if (outer.top() < area.top()) outer.moveTop(area.top());
+    return outer;
+}
+
+int largestZoom(WindowRecord& frame, QSize clientSize) {
+    if (frame.frameWidget == nullptr || clientSize.isEmpty()) return 1;
+    const QRect area = availableArea(frame.frameWidget);
+    const QMargins m = frameMargins(frame);
+    const int across = (area.width() - m.left() - m.right()) / clientSize.width();
+    const int down = (area.height() - m.top() - m.bottom()) / clientSize.height();
+    return std::max(1, std::min(across, down));
+}
+
+ClientView clientView(const WindowRecord& client) {
+    if (!client.fullScreen || client.clientWidget == nullptr || client.picture.isNull()) {
+        return ClientView{client.zoom, QPoint(0, 0)};
+    }
+    const QSize shown = client.clientWidget->size();
+    const QSize picture = client.picture.size();
+    const int factor =
+        std::max(1, std::min(shown.width() / picture.width(), shown.height() / picture.height()));
+    return ClientView{factor, QPoint((shown.width() - picture.width() * factor) / 2,
+                                     (shown.height() - picture.height() * factor) / 2)};
+}
+
+QRect widgetRectOf(const WindowRecord& client, const QRect& pictureRect) {
+    const ClientView view = clientView(client);
+    return QRect(pictureRect.topLeft() * view.factor + view.offset, pictureRect.size() * view.factor);
+}
+
+QImage shownPicture(const WindowRecord& client) {
+    if (client.overlayText.isEmpty()) return client.picture;
+    QImage shown = client.picture.copy();
+    QPainter painter(&shown);
+    painter.fillRect(client.overlayArea, Qt::black);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.drawText(client.overlayArea, Qt::AlignCenter, client.overlayText);
+    return shown;
+}
+
+}  // namespace platform_internal
+
+using namespace platform_internal;
+
+LONG WinQueryClientZoom(HWND client) {
+    WindowRecord* record = clientRecordOf(client);
+    return record != nullptr ? record->zoom : 0;
+}
+
+LONG WinQueryMaxClientZoom(HWND client) {
+    WindowRecord* record = clientRecordOf(client);
+    if (record == nullptr) return 0;
+    WindowRecord* frame = windowRecord(record->frame);
+    return frame != nullptr ? largestZoom(*frame, record->picture.size()) : 1;
+}
+
+LONG WinSetClientZoom(HWND client, LONG factor) {
+    WindowRecord* record = clientRecordOf(client);
+    if (record == nullptr) return 0;
+    WindowRecord* frame = windowRecord(record->frame);
+    if (frame == nullptr || frame->frameWidget == nullptr || record->clientWidget == nullptr) return record->zoom;
+    const int zoom = static_cast<int>(std::clamp<LONG>(factor, 1, largestZoom(*frame, record->picture.size())));
+    if (zoom == record->zoom) return zoom;
+    record->zoom = zoom;
+    if (record->fullScreen) return zoom;
+    FrameWidget* widget = frame->frameWidget;
+    const QPoint centre = widget->frameGeometry().center();
+    fixClientSize(*record);
+    widget->layout()->activate();
+    QRect placed(QPoint(0, 0), widget->frameGeometry().size());
+    placed.moveCenter(centre);
+    widget->move(keptOnScreen(*frame, placed).topLeft());
+    return zoom;
+}
+
+BOOL WinQueryClientFullScreen(HWND client) {
+    WindowRecord* record = clientRecordOf(client);
+    return record != nullptr && record->fullScreen ? TRUE : FALSE;
+}
+
+BOOL WinSetClientFullScreen(HWND client, BOOL on) {
+    WindowRecord* record = clientRecordOf(client);
+    if (record == nullptr) return FALSE;
+    WindowRecord* frame = windowRecord(record->frame);
+    if (frame == nullptr || frame->frameWidget == nullptr || record->clientWidget == nullptr) return FALSE;
+    const bool wanted = on != FALSE;
+    if (wanted == record->fullScreen) return TRUE;
+    FrameWidget* widget = frame->frameWidget;
+    if (wanted) {
+        // Inside the decoration, which full screen takes away for a while.
+        record->windowGeometry = widget->geometry();
+        // From here on a resize of the widget leaves the picture's size alone.
+        record->fullScreen = true;
+        widget->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        widget->setMinimumSize(0, 0);
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        record->clientWidget->setMinimumSize(0, 0);
+        record->clientWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        widget->showFullScreen();
+    } else {
+        // The fixed size first, while resizes still leave the picture alone.
+        fixClientSize(*record);
+        widget->showNormal();
+        widget->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        widget->layout()->activate();
+        widget->setGeometry(record->windowGeometry);
+        record->fullScreen = false;
+    }
+    record->clientWidget->update();
+    return TRUE;
+}
+
+BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
+    WindowRecord* record = clientRecordOf(client);
+    if (record == nullptr) return FALSE;
+    const QString shown = text != nullptr ? fromProgramText(text) : QString();
+    QRect changed = record->overlayArea;
+    if (!shown.isEmpty()) {
+        if (area == nullptr) return FALSE;
+        const int height = record->picture.height();
+        record->overlayArea =
+            QRect(QPoint(area->xLeft, height - area->yTop), QPoint(area->xRight - 1, height - 1 - area->yBottom))
+                .normalized();
+        changed |= record->overlayArea;
+    }
+    record->overlayText = shown;
+    if (record->clientWidget != nullptr && !changed.isEmpty()) {
+        // Only the shown picture changes: no WM_PAINT is owed for it.
+        const QRect rect = widgetRectOf(*record, changed);
+        record->ownUpdates += rect;
+        record->clientWidget->update(rect);
+    }
+    return TRUE;
+}

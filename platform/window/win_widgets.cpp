@@ -1,0 +1,156 @@
+#include "win_widgets.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <cmath>
+
+#include "platform/win.h"
+#include "win_state.h"
+
+using namespace platform_internal;
+
+FrameWidget::FrameWidget(HWND frame, HWND client) : frame_(frame), client_(client) {
+    // Ctrl+Q is the close button's twin; the shortcut takes the press, so the client never
+    // reads it as a q.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    QObject::connect(quit, &QShortcut::activated, this, [this] { close(); });
+}
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+    // The window manager's close goes to the program, which decides.
+    event->ignore();
+    if (windowRecord(client_) != nullptr) WinPostMsg(client_, WM_CLOSE, nullptr, nullptr);
+}
+
+void FrameWidget::keyPressEvent(QKeyEvent* event) {
+    translateKey(client_, event, true);
+}
+void FrameWidget::keyReleaseEvent(QKeyEvent* event) {
+    translateKey(client_, event, false);
+}
+
+ClientWidget::ClientWidget(HWND client) : client_(client) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClientWidget::paintEvent(QPaintEvent* event) {
+    WindowRecord* record = windowRecord(client_);
+    if (record == nullptr) return;
+    // Anything Qt wants repainted that the program did not draw itself is an expose.
+    const QRegion foreign = event->region() - record->ownUpdates;
+    record->ownUpdates = QRegion();
+    if (!foreign.isEmpty()) record->paintOwed = true;
+    QPainter painter(this);
+    // Each pel stays a sharp block, zoomed or on screens with a pixel ratio above 1.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const ClientView view = clientView(*record);
+    const QImage shown = shownPicture(*record);
+    const QRect whole(view.offset, shown.size() * view.factor);
+    const auto pelAt = [&view](int widgetCoordinate, int offset) {
+        return static_cast<int>(std::floor(static_cast<double>(widgetCoordinate - offset) / view.factor));
+    };
+    for (const QRect& rect : event->region()) {
+        const QRect inside = rect.intersected(whole);
+        if (!inside.isEmpty()) {
+            const QRect source(QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
+                               QPoint(pelAt(inside.right(), view.offset.x()), pelAt(inside.bottom(), view.offset.y())));
+            painter.drawImage(widgetRectOf(*record, source), shown, source);
+        }
+        // Around the picture in full screen.
+        for (const QRect& border : QRegion(rect) - QRegion(whole)) painter.fillRect(border, Qt::black);
+    }
+}
+
+void ClientWidget::resizeEvent(QResizeEvent* event) {
+    WindowRecord* record = windowRecord(client_);
+    if (record == nullptr) return;
+    const QSize before = record->picture.size();
+    if (!record->fullScreen) resizeClientPicture(*record, width() / record->zoom, height() / record->zoom);
+    // A new zoom or full screen shows the same picture: the program owes no repaint for it.
+    if (event->oldSize().isValid() && record->picture.size() == before) record->ownUpdates += rect();
+}
+
+void ClientWidget::keyPressEvent(QKeyEvent* event) {
+    // F1 belongs to the frame (help); everything else is the program's.
+    if (event->key() == Qt::Key_F1) {
+        event->ignore();
+        return;
+    }
+    translateKey(client_, event, true);
+}
+
+void ClientWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        event->ignore();
+        return;
+    }
+    translateKey(client_, event, false);
+}
+
+void ClientWidget::focusOutEvent(QFocusEvent* event) {
+    forgetKeyState();
+    WinPostMsg(client_, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
+    QWidget::focusOutEvent(event);
+}
+
+namespace {
+// A position between pels belongs to the pel it lies in, in client coordinates from the lower left.
+MPARAM clientPoint(const WindowRecord& client, const QPointF& position) {
+    const ClientView view = clientView(client);
+    const int x = static_cast<int>(std::floor((position.x() - view.offset.x()) / view.factor));
+    const int y = client.picture.height() - 1 -
+                  static_cast<int>(std::floor((position.y() - view.offset.y()) / view.factor));
+    return MPFROM2SHORT(static_cast<USHORT>(x), static_cast<USHORT>(y));
+}
+}  // namespace
+
+void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
+    int button = 0;
+    switch (event->button()) {
+        case Qt::LeftButton:
+            button = 0;
+            break;
+        case Qt::RightButton:
+            button = 1;
+            break;
+        case Qt::MiddleButton:
+            button = 2;
+            break;
+        default:
+            return;
+    }
+    WindowRecord* record = windowRecord(client_);
+    if (record == nullptr) return;
+    flushHeldKeyRelease();
+    WinPostMsg(client_, firstMessage + 3 * button, clientPoint(*record, event->position()), nullptr);
+}
+
+void ClientWidget::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    postMouse(event, WM_BUTTON1DOWN);
+}
+void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
+    postMouse(event, WM_BUTTON1UP);
+}
+void ClientWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    postMouse(event, WM_BUTTON1DBLCLK);
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
+    WindowServices* s = services();
+    WindowRecord* record = windowRecord(client_);
+    if (s == nullptr || record == nullptr) return;
+    const MPARAM mp1 = clientPoint(*record, event->position());
+    // Only the latest position of an unread move matters.
+    if (!s->queue.empty() && s->queue.back().hwnd == client_ && s->queue.back().msg == WM_MOUSEMOVE) {
+        s->queue.back().mp1 = mp1;
+        return;
+    }
+    WinPostMsg(client_, WM_MOUSEMOVE, mp1, nullptr);
+}
