@@ -204,7 +204,7 @@ void BM_OnTimerInFlight(benchmark::State& state) {
         g.ballInFlight();
         g.window->onTimer(nullptr, nullptr);
     }
-    if (g.window->phase != 1) state.SkipWithError("the game left play");
+    if (g.window->phase != PhasePlaying) state.SkipWithError("the game left play");
     pumpQueue(g.anchor);
 }
 BENCHMARK(BM_OnTimerInFlight);
@@ -217,7 +217,7 @@ void BM_OnTimerWithHit(benchmark::State& state) {
         g.ballBelowABlock();
         g.window->onTimer(nullptr, nullptr);
     }
-    if (g.window->phase != 1 || g.window->score == score) state.SkipWithError("no hit or the game left play");
+    if (g.window->phase != PhasePlaying || g.window->score == score) state.SkipWithError("no hit or the game left play");
     g.window->score = score;
     pumpQueue(g.anchor);
 }

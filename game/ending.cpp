@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kHolderSize = 16;
-constexpr int kEntryCharactersSize = 64;
 
 void drawText(HPS ps, LONG x, LONG y, const char* text) {
     POINTL point = {x, y};
@@ -34,7 +33,7 @@ void GameWindow::showEnding(bool checkHighScore) {
     if (!loadScreenPicture(screenSurface, endingPictureName.get(), "ending bmp load no good .\n")) {
         fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x773322, 0xff0000, 0);
     }
-    phase = 16;
+    phase = PhaseEnding;
 
     char text[256];
     char holder[kHolderSize] = {};
@@ -128,17 +127,13 @@ void GameWindow::openNameEntry() {
     nameBuffer[0] = '\0';
     nameEntryActive = 1;
 
+    fillScreen();
     HPS screen = screenSurface.presentationSpace;
-    POINTL origin = {0, 0};
-    GpiMove(screen, &origin);
-    GpiSetColor(screen, paperColour);
-    POINTL corner = {screenWidth, screenHeight};
-    GpiBox(screen, DRO_FILL, &corner, 0, 0);
 
     GpiSetColor(screen, frameLightColour);
     int column = 0;
     int row = 0;
-    for (int k = 0; k < kEntryCharactersSize && entryCharacters[k] != '\0'; ++k) {
+    for (int k = 0; k < entryCharactersSize && entryCharacters[k] != '\0'; ++k) {
         drawGridCell(screen, entryCharacters[k], column, row);
         if (++column == gridColumns) {
             column = 0;
@@ -170,7 +165,7 @@ namespace {
 
 // The number of entry characters, counted within their buffer.
 int entryLength(const char* characters) {
-    return static_cast<int>(strnlen(characters, kEntryCharactersSize));
+    return static_cast<int>(strnlen(characters, GameWindow::entryCharactersSize));
 }
 
 }  // namespace

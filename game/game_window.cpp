@@ -11,11 +11,11 @@
 #include "platform/regular_file.h"
 #include "platform/trace.h"
 #include "platform/win.h"
+#include "resources/menu_ids.h"
 
 namespace {
 
 constexpr const char* kEntryCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ,./-=!@#";
-constexpr int kEntryCharactersSize = 64;
 
 // Zeroed: a name the settings file does not supply is the empty string.
 std::unique_ptr<char[]> newNameBuffer(int size) {
@@ -39,7 +39,7 @@ GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
     maxNameLength = 8;
     levelCount = 5;
 
-    entryCharacters = newNameBuffer(kEntryCharactersSize);
+    entryCharacters = newNameBuffer(entryCharactersSize);
     nameBuffer = newNameBuffer(maxNameLength + 1);
     profileName = newNameBuffer(nameBufferSize);
     titlePictureName = newNameBuffer(nameBufferSize);
@@ -173,8 +173,8 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     PrfCloseProfile(profile);
 
     HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
-    USHORT checked = soundOn != 0 ? 7 : 8;
-    USHORT unchecked = soundOn != 0 ? 8 : 7;
+    USHORT checked = soundOn != 0 ? MenuSoundOn : MenuSoundOff;
+    USHORT unchecked = soundOn != 0 ? MenuSoundOff : MenuSoundOn;
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(checked, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(unchecked, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
 

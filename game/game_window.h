@@ -13,6 +13,14 @@
 #include "platform/os2def.h"
 #include "shell/app_window.h"
 
+// Values of GameWindow::phase; no other value occurs.
+enum GamePhase : int32_t {
+    PhaseTitle = 0,
+    PhasePlaying = 1,
+    PhaseLevelIntro = 4,
+    PhaseEnding = 16,
+};
+
 class GameWindow : public AppWindow {
 public:
     // Reads initial.txt from the current directory and fixes the layout; no window yet.
@@ -123,6 +131,8 @@ public:
     // The player has been told that a high score could not be stored.
     bool toldHighScoreUnstored = false;
     std::unique_ptr<char[]> entryCharacters;
+    // Size of the entryCharacters buffer.
+    static constexpr int entryCharactersSize = 64;
     int maxNameLength = 0;
 
     int chipSize = 0;
@@ -167,7 +177,7 @@ public:
     // Colour A, colour B and flags of each level's background gradient.
     LONG levelTints[5][3] = {};
 
-    int phase = 0;
+    GamePhase phase = PhaseTitle;
     int levelIndex = 0;
     int levelCount = 0;
     int score = 0;
@@ -194,6 +204,10 @@ public:
     static void readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]);
 
 private:
+    // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
+    void blitBlock(HPS target, int index);
+    // Fills the whole back buffer with the paper colour.
+    void fillScreen();
     void readSettings();
     // Stores the sound switch in the profile and moves the menu's check mark.
     void setSound(int value);

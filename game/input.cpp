@@ -3,7 +3,7 @@
 
 namespace {
 
-enum class KeyAction { None, Steer, GiveUp, Restart, FastForward, Pause, Enter, Cursor };
+enum class KeyAction { Steer, GiveUp, Restart, FastForward, Pause, Enter, Cursor };
 
 // One row of a phase's key table: a virtual key (0: none) and up to two characters (0: none).
 struct KeyRow {
@@ -61,15 +61,15 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     if (!release && zoomKey(flags, character, virtualKey)) return -1;
 
     switch (phase) {
-        case 0:
+        case PhaseTitle:
             if (release || virtualKey != VK_NEWLINE) return 0;
             startNewGame();
             return -1;
-        case 4:
+        case PhaseLevelIntro:
             if (release || virtualKey != VK_NEWLINE) return 0;
             startLevel();
             return -1;
-        case 1: {
+        case PhasePlaying: {
             if (release) {
                 const KeyRow* row =
                     matchRow(kPlayPressRows, kPlayReleaseRowCount, virtualKey, character & 0xFF);
@@ -101,15 +101,19 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
                 case KeyAction::Restart:
                     gameCommand(1);
                     break;
-                default:
+                case KeyAction::FastForward:
                     playfield.fastForward();
                     redrawScreen(0);
                     redrawScreen(1);
                     break;
+                case KeyAction::Enter:
+                case KeyAction::Cursor:
+                    // Actions of the ending's table only.
+                    break;
             }
             return -1;
         }
-        case 16: {
+        case PhaseEnding: {
             if (release) return 0;
             const KeyRow* row = matchRow(kEndingRows, virtualKey, character);
             if (row == nullptr) return 0;
@@ -130,14 +134,14 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
 }
 
 int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
-    if (phase == 16 && nameEntryActive != 0) moveCursor(0, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    if (phase == PhaseEnding && nameEntryActive != 0) moveCursor(0, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     return -1;
 }
 
 int32_t GameWindow::onButton1Down(MPARAM, MPARAM) {
-    if (phase == 0) {
+    if (phase == PhaseTitle) {
         startNewGame();
-    } else if (phase == 16) {
+    } else if (phase == PhaseEnding) {
         if (nameEntryActive == 0) {
             showTitle();
         } else {
@@ -164,7 +168,7 @@ int GameWindow::gameCommand(int command) {
 
 void GameWindow::steerPaddle(int direction, int pressed) {
     static constexpr int kCommands[] = {CommandDown, CommandLeft, CommandRight, CommandUp, CommandLaunch};
-    if (phase != 1 || direction < 0 || direction > 4) return;
+    if (phase != PhasePlaying || direction < 0 || direction > 4) return;
     if (direction < 4) {
         const int bit = 1 << direction;
         heldSteering = pressed != 0 ? heldSteering | bit : heldSteering & ~bit;
@@ -174,7 +178,7 @@ void GameWindow::steerPaddle(int direction, int pressed) {
 
 int32_t GameWindow::onSetFocus(MPARAM, MPARAM mp2) {
     const bool lost = SHORT1FROMMP(mp2) == FALSE;
-    if (lost && phase == 1 && autoPause != 0 && !paused) {
+    if (lost && phase == PhasePlaying && autoPause != 0 && !paused) {
         pausePlay();
         recorder.notePause(true);
     }

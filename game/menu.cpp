@@ -4,16 +4,9 @@
 #include "platform/help.h"
 #include "platform/prf.h"
 #include "platform/win.h"
+#include "resources/menu_ids.h"
 
 namespace {
-
-constexpr USHORT kCommandNew = 1;
-constexpr USHORT kCommandAbout = 5;
-constexpr USHORT kCommandSoundOn = 7;
-constexpr USHORT kCommandSoundOff = 8;
-constexpr USHORT kCommandHelpGeneral = 31;
-constexpr USHORT kCommandHelpIndex = 32;
-constexpr USHORT kCommandHelpForHelp = 33;
 
 char helpWindowTitle[] = "TORVAN のヘルプ";
 char helpLibraryName[] = "TORVAN.HLP";
@@ -22,32 +15,32 @@ char helpLibraryName[] = "TORVAN.HLP";
 
 int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
     switch (SHORT1FROMMP(mp1)) {
-        case kCommandNew:
-            if (phase == 0) {
+        case MenuNew:
+            if (phase == PhaseTitle) {
                 startNewGame();
-            } else if (phase == 1 || phase == 4) {
+            } else if (phase == PhasePlaying || phase == PhaseLevelIntro) {
                 gameCommand(1);
-            } else if (phase == 16 && nameEntryActive == 0) {
+            } else if (phase == PhaseEnding && nameEntryActive == 0) {
                 showTitle();
             }
             break;
-        case kCommandAbout:
+        case MenuAbout:
             WinMessageBox(HWND_DESKTOP, clientWindow, "version 1.11\nprogram Halvorun\npicture DAK", "TORVAN",
                           0, MB_OK | MB_INFORMATION);
             break;
-        case kCommandSoundOn:
+        case MenuSoundOn:
             setSound(1);
             break;
-        case kCommandSoundOff:
+        case MenuSoundOff:
             setSound(0);
             break;
-        case kCommandHelpGeneral:
+        case MenuHelpGeneral:
             WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(202), MPFROMSHORT(HM_RESOURCEID));
             break;
-        case kCommandHelpIndex:
+        case MenuHelpIndex:
             WinSendMsg(helpInstance, HM_HELP_INDEX, nullptr, nullptr);
             break;
-        case kCommandHelpForHelp:
+        case MenuHelpForHelp:
             WinSendMsg(helpInstance, HM_DISPLAY_HELP, nullptr, nullptr);
             break;
         default:
@@ -65,8 +58,8 @@ void GameWindow::setSound(int value) {
     PrfCloseProfile(profile);
 
     HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
-    USHORT chosen = value != 0 ? kCommandSoundOn : kCommandSoundOff;
-    USHORT other = value != 0 ? kCommandSoundOff : kCommandSoundOn;
+    USHORT chosen = value != 0 ? MenuSoundOn : MenuSoundOff;
+    USHORT other = value != 0 ? MenuSoundOff : MenuSoundOn;
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(chosen, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(other, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
 }

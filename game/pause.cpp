@@ -15,7 +15,7 @@ constexpr int kDirectionCommands[] = {CommandDown, CommandLeft, CommandRight, Co
 }  // namespace
 
 void GameWindow::pausePlay() {
-    if (phase != 1 || paused) return;
+    if (phase != PhasePlaying || paused) return;
     paused = true;
     // As if the keys went up now: a held-key paddle stops, a latched one keeps its course.
     for (int direction = 0; direction < 4; ++direction) {

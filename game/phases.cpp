@@ -1,25 +1,19 @@
 #include "game/game_window.h"
 #include "graphics/draw_helpers.h"
 #include "platform/dos.h"
-#include "platform/gpi.h"
 #include "platform/win.h"
 
 void GameWindow::startNewGame() {
     replayGameStarted();
     levelIndex = 0;
     score = 0;
-    HPS screen = screenSurface.presentationSpace;
-    POINTL origin = {0, 0};
-    GpiMove(screen, &origin);
-    GpiSetColor(screen, paperColour);
-    POINTL corner = {screenWidth, screenHeight};
-    GpiBox(screen, DRO_FILL, &corner, 0, 0);
+    fillScreen();
     WinStartTimer(anchorBlock, clientWindow, 1, 40);
     showLevelIntro(false);
 }
 
 int32_t GameWindow::onTimer(MPARAM, MPARAM) {
-    if (phase != 1 || paused) return 0;
+    if (phase != PhasePlaying || paused) return 0;
 
     drawBall(0);
     drawPaddle(0);

@@ -204,7 +204,7 @@ void ReplayPlayer::togglePause() {
 
 bool ReplayPlayer::ballLow() const {
     const Playfield& field = game_.playfield;
-    return game_.phase == 1 && field.ball.y <= field.fieldHeight / 4 && field.ball.vy <= 0;
+    return game_.phase == PhasePlaying && field.ball.y <= field.fieldHeight / 4 && field.ball.vy <= 0;
 }
 
 void ReplayPlayer::fastForward() {

@@ -8,10 +8,31 @@
 
 namespace {
 
-constexpr int kPaddleSize = 32;
-constexpr int kBallSize = 16;
-constexpr int kBlockWidth = 32;
-constexpr int kBlockHeight = 16;
+// A mask cell of the chip sheet in sheet pels, ranges half-open; its image cell lies one chip size
+// to its right. The cells sit in steps of the chip size, so they follow it.
+struct ChipCell {
+    int x1, x2, y1, y2;
+    int width() const { return x2 - x1; }
+    int height() const { return y2 - y1; }
+};
+
+// A whole chip.
+ChipCell paddleCell(int chip) {
+    return {0, chip, 0, chip};
+}
+
+// The upper half of a chip with one hit left (life 1), the lower half with two.
+ChipCell blockCell(int chip, int life) {
+    const int half = chip / 2;
+    return life == 1 ? ChipCell{2 * chip, 3 * chip, half, chip} : ChipCell{2 * chip, 3 * chip, 0, half};
+}
+
+// Half a chip square, in the upper half of a chip: life 2 on the left, life 1 beside it.
+ChipCell ballCell(int chip, int life) {
+    const int half = chip / 2;
+    const int x1 = 4 * chip + (life == 1 ? half : 0);
+    return {x1, x1 + half, half, chip};
+}
 
 const char* faceOfLevel(int levelIndex) {
     switch (levelIndex) {
@@ -35,6 +56,10 @@ void blit(HPS target, HPS source, POINTL lowerLeft, POINTL upperRight, POINTL so
     GpiBitBlt(target, source, 3, points, rop, BBO_IGNORE);
 }
 
+void blitCell(GameWindow& game, HPS target, int x, int y, ChipCell cell) {
+    game.blitChip(target, x, y, game.chipSurface.presentationSpace, cell.x1, cell.x2, cell.y1, cell.y2);
+}
+
 }  // namespace
 
 void GameWindow::copyPlayRect(HPS target, int x1, int x2, int y1, int y2, HPS source) {
@@ -53,15 +78,17 @@ void GameWindow::blitChip(HPS target, int x, int y, HPS chip, int sx1, int sx2, 
 void GameWindow::drawPaddle(int mode) {
     if (mode != 0 && mode != 1) return;
     HPS window = WinGetPS(clientWindow);
+    const ChipCell cell = paddleCell(chipSize);
     int x = playfield.paddleLeftPx();
     int y = playfield.paddleBottomPx();
+    int x2 = x + cell.width();
+    int y2 = y + cell.height();
     if (mode == 0) {
-        copyPlayRect(screenSurface.presentationSpace, x, x + kPaddleSize, y, y + kPaddleSize,
-                     backdropSurface.presentationSpace);
-        copyPlayRect(window, x, x + kPaddleSize, y, y + kPaddleSize, backdropSurface.presentationSpace);
+        copyPlayRect(screenSurface.presentationSpace, x, x2, y, y2, backdropSurface.presentationSpace);
+        copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
-        blitChip(screenSurface.presentationSpace, x, y, chipSurface.presentationSpace, 0, 32, 0, 32);
-        copyPlayRect(window, x, x + kPaddleSize, y, y + kPaddleSize, screenSurface.presentationSpace);
+        blitCell(*this, screenSurface.presentationSpace, x, y, cell);
+        copyPlayRect(window, x, x2, y, y2, screenSurface.presentationSpace);
     }
     WinReleasePS(window);
 }
@@ -76,19 +103,18 @@ void GameWindow::drawBall(int mode) {
         if (life <= 0) return;
     }
     HPS window = WinGetPS(clientWindow);
+    const ChipCell size = ballCell(chipSize, 2);
     int x = playfield.ballLeftPx();
     int y = playfield.ballBottomPx();
+    int x2 = x + size.width();
+    int y2 = y + size.height();
     if (mode == 0) {
-        copyPlayRect(screenSurface.presentationSpace, x, x + kBallSize, y, y + kBallSize,
-                     backdropSurface.presentationSpace);
-        copyPlayRect(window, x, x + kBallSize, y, y + kBallSize, backdropSurface.presentationSpace);
+        copyPlayRect(screenSurface.presentationSpace, x, x2, y, y2, backdropSurface.presentationSpace);
+        copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
-        if (life == 1) {
-            blitChip(screenSurface.presentationSpace, x, y, chipSurface.presentationSpace, 144, 160, 16, 32);
-        } else if (life == 2) {
-            blitChip(screenSurface.presentationSpace, x, y, chipSurface.presentationSpace, 128, 144, 16, 32);
-        }
-        copyPlayRect(window, x, x + kBallSize, y, y + kBallSize, screenSurface.presentationSpace);
+        if (life == 1 || life == 2)
+            blitCell(*this, screenSurface.presentationSpace, x, y, ballCell(chipSize, life));
+        copyPlayRect(window, x, x2, y, y2, screenSurface.presentationSpace);
     }
     WinReleasePS(window);
 }
@@ -99,13 +125,14 @@ void GameWindow::drawBlocks(int mode) {
     HPS screen = screenSurface.presentationSpace;
     HPS backdrop = backdropSurface.presentationSpace;
     HPS background = backgroundSurface.presentationSpace;
+    const ChipCell size = blockCell(chipSize, 1);
     int count = playfield.query(QueryBlockCount);
     for (int i = 0; i < count; ++i) {
         int life = playfield.blockAttribute(i, 0);
         int x = playfield.blockLeftPx(i);
         int y = playfield.blockBottomPx(i);
-        int x2 = x + kBlockWidth;
-        int y2 = y + kBlockHeight;
+        int x2 = x + size.width();
+        int y2 = y + size.height();
         if (mode == 0) {
             if (life != 0) continue;
             copyPlayRect(screen, x, x2, y, y2, background);
@@ -113,16 +140,19 @@ void GameWindow::drawBlocks(int mode) {
             copyPlayRect(window, x, x2, y, y2, background);
         } else {
             if (life <= 0) continue;
-            if (life == 1) {
-                blitChip(screen, x, y, chipSurface.presentationSpace, 64, 96, 16, 32);
-            } else if (life == 2) {
-                blitChip(screen, x, y, chipSurface.presentationSpace, 64, 96, 0, 16);
-            }
+            blitBlock(screen, i);
             copyPlayRect(backdrop, x, x2, y, y2, screen);
             copyPlayRect(window, x, x2, y, y2, screen);
         }
     }
     WinReleasePS(window);
+}
+
+void GameWindow::blitBlock(HPS target, int index) {
+    const int life = playfield.blockAttribute(index, 0);
+    if (life != 1 && life != 2) return;
+    blitCell(*this, target, playfield.blockLeftPx(index), playfield.blockBottomPx(index),
+             blockCell(chipSize, life));
 }
 
 void GameWindow::drawPanelLine(HPS target, int line) {
@@ -159,40 +189,36 @@ void GameWindow::drawPanelLine(HPS target, int line) {
 }
 
 void GameWindow::redrawScreen(int mode) {
-    if (phase == 0 || phase == 16) return;
+    if (phase == PhaseTitle || phase == PhaseEnding) return;
     HPS screen = screenSurface.presentationSpace;
-    HPS chip = chipSurface.presentationSpace;
     if (mode == 1) {
         drawFrameRect(screen, playAreaLeft - 2, playAreaBottom - 2, playAreaLeft + playAreaWidth + 2,
                       playAreaBottom + playAreaHeight + 2, frameLightColour, frameDarkColour);
         screenSurface.copyFrom(playAreaLeft, playAreaBottom, backgroundSurface.presentationSpace,
                                playAreaLeft, playAreaBottom, playAreaWidth, playAreaHeight);
         int count = playfield.query(QueryBlockCount);
-        for (int i = 0; i < count; ++i) {
-            int life = playfield.blockAttribute(i, 0);
-            if (life == 1) {
-                blitChip(screen, playfield.blockLeftPx(i), playfield.blockBottomPx(i), chip, 64, 96, 16, 32);
-            } else if (life == 2) {
-                blitChip(screen, playfield.blockLeftPx(i), playfield.blockBottomPx(i), chip, 64, 96, 0, 16);
-            }
-        }
+        for (int i = 0; i < count; ++i) blitBlock(screen, i);
         for (int line = -1; line <= 3; ++line) drawPanelLine(screen, line);
         backdropSurface.copyFrom(0, 0, screen, 0, 0, screenWidth, screenHeight);
         showScreen(screen);
     } else if (mode == 0) {
+        const ChipCell paddle = paddleCell(chipSize);
+        // The ball's life-2 cell, whatever its life.
+        const ChipCell ball = ballCell(chipSize, 2);
         int paddleX = playfield.paddleLeftPx();
         int paddleY = playfield.paddleBottomPx();
-        blitChip(screen, paddleX, paddleY, chip, 0, 32, 0, 32);
+        blitCell(*this, screen, paddleX, paddleY, paddle);
         bool ballMoving = playfield.query(QueryBallMoving) != 0;
         int ballX = playfield.ballLeftPx();
         int ballY = playfield.ballBottomPx();
-        if (ballMoving) blitChip(screen, ballX, ballY, chip, 128, 144, 16, 32);
+        if (ballMoving) blitCell(*this, screen, ballX, ballY, ball);
         for (int line = -1; line <= 3; ++line) drawPanelLine(screen, line);
         showScreen(screen);
         // The window keeps the sprites; the back buffer is left without them.
         HPS backdrop = backdropSurface.presentationSpace;
-        if (ballMoving) copyPlayRect(screen, ballX, ballX + kBallSize, ballY, ballY + kBallSize, backdrop);
-        copyPlayRect(screen, paddleX, paddleX + kPaddleSize, paddleY, paddleY + kPaddleSize, backdrop);
+        if (ballMoving)
+            copyPlayRect(screen, ballX, ballX + ball.width(), ballY, ballY + ball.height(), backdrop);
+        copyPlayRect(screen, paddleX, paddleX + paddle.width(), paddleY, paddleY + paddle.height(), backdrop);
     }
 }
 
@@ -200,4 +226,13 @@ void GameWindow::showScreen(HPS source) {
     HPS window = WinGetPS(clientWindow);
     blit(window, source, {0, 0}, {screenWidth, screenHeight}, {0, 0}, ROP_SRCCOPY);
     WinReleasePS(window);
+}
+
+void GameWindow::fillScreen() {
+    HPS screen = screenSurface.presentationSpace;
+    POINTL origin = {0, 0};
+    GpiMove(screen, &origin);
+    GpiSetColor(screen, paperColour);
+    POINTL corner = {screenWidth, screenHeight};
+    GpiBox(screen, DRO_FILL, &corner, 0, 0);
 }

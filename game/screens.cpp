@@ -15,7 +15,7 @@ bool GameWindow::loadScreenPicture(Surface& surface, const char* fileName, const
 
 void GameWindow::showTitle() {
     nameEntryActive = 0;
-    phase = 0;
+    phase = PhaseTitle;
     HPS screen = screenSurface.presentationSpace;
     if (!loadScreenPicture(screenSurface, titlePictureName.get(), "opening bmp load no good .\n")) {
         fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
@@ -35,7 +35,7 @@ void GameWindow::showTitle() {
 
 void GameWindow::showLevelIntro(bool advance) {
     if (advance) levelIndex += 1;
-    phase = 4;
+    phase = PhaseLevelIntro;
     HPS screen = screenSurface.presentationSpace;
     const char* name =
         levelIndex >= 0 && levelIndex <= levelCount ? introPictureNames[levelIndex].get() : nullptr;
@@ -48,7 +48,7 @@ void GameWindow::showLevelIntro(bool advance) {
 }
 
 void GameWindow::startLevel() {
-    phase = 1;
+    phase = PhasePlaying;
     if (levelIndex >= levelCount) {
         showEnding(true);
         return;

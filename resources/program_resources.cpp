@@ -4,14 +4,21 @@
 #include "platform/resources.h"
 #include "platform/win.h"
 #include "resources/icon_svg.h"
+#include "resources/menu_ids.h"
 
 namespace {
 
 constexpr MenuTemplateEntry menuEntries[] = {
-    {0, "~File", MIT_NONE, 0},    {1, "~New", 1, 0},          {1, "A~bout", 5, 0},
-    {0, "~Sound", MIT_NONE, 0},   {1, "O~n", 7, MIA_CHECKED}, {1, "O~ff", 8, 0},
-    {0, "~Help", MIT_NONE, 0},    {1, "~Index", 32, 0},       {1, "~General", 31, 0},
-    {1, "~Help For Help", 33, 0},
+    {0, "~File", MIT_NONE, 0},
+    {1, "~New", MenuNew, 0},
+    {1, "A~bout", MenuAbout, 0},
+    {0, "~Sound", MIT_NONE, 0},
+    {1, "O~n", MenuSoundOn, MIA_CHECKED},
+    {1, "O~ff", MenuSoundOff, 0},
+    {0, "~Help", MIT_NONE, 0},
+    {1, "~Index", MenuHelpIndex, 0},
+    {1, "~General", MenuHelpGeneral, 0},
+    {1, "~Help For Help", MenuHelpForHelp, 0},
 };
 constexpr MenuTemplate menu{menuEntries, static_cast<int>(std::size(menuEntries))};
 
@@ -20,7 +27,8 @@ constexpr IconTemplate icon{iconSvg};
 constexpr HelpTableEntry helpTableEntries[] = {{1, 90, 91}};
 constexpr HelpTableTemplate helpTable{helpTableEntries, static_cast<int>(std::size(helpTableEntries))};
 
-constexpr HelpSubtableEntry helpSubtableEntries[] = {{32, 201}, {31, 202}, {33, 203}};
+constexpr HelpSubtableEntry helpSubtableEntries[] = {
+    {MenuHelpIndex, 201}, {MenuHelpGeneral, 202}, {MenuHelpForHelp, 203}};
 constexpr HelpSubtableTemplate helpSubtable{helpSubtableEntries,
                                             static_cast<int>(std::size(helpSubtableEntries))};
 

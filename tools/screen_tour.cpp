@@ -212,7 +212,7 @@ MRESULT tourWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     if (msg == WM_CREATE) WinPostMsg(hwnd, tourStartMessage, nullptr, nullptr);
     const MRESULT result = game->dispatch(hwnd, msg, mp1, mp2);
-    if (msg == WM_TIMER && game->phase == 1) ++gameTicks;
+    if (msg == WM_TIMER && game->phase == PhasePlaying) ++gameTicks;
     return result;
 }
 

@@ -32,7 +32,7 @@ protected:
         placeBall(200, 9, 0, -512);
         game->playfield.ball.life = 1;
         tick();
-        ASSERT_EQ(game->phase, 16);
+        ASSERT_EQ(game->phase, PhaseEnding);
     }
     QImage endingWithScore(int score, int best, const std::string& holder) {
         const std::string scoreLine = " Score : " + std::to_string(score);
@@ -263,7 +263,7 @@ TEST_F(EndingTest, EndWritesTheHolderAndShowsIt) {
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     // The entry is over: New and Enter go back to the title.
     command(1);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
 }
 
 TEST_F(EndingTest, EndWithAnEmptyNameStoresTheAtSign) {
@@ -273,7 +273,7 @@ TEST_F(EndingTest, EndWithAnEmptyNameStoresTheAtSign) {
     EXPECT_EQ(profileValue("hscore"), "250");
     EXPECT_EQ(windowPicture(), endingWithScore(250, 250, "@"));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
 }
 
 TEST_F(EndingTest, KeysTypeAndEndTheName) {
@@ -297,7 +297,7 @@ TEST_F(EndingTest, NewDuringTheNameEntryDoesNothing) {
     endGameWithScore(500);
     const QImage entry = windowPicture();
     command(1);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_EQ(game->nameEntryActive, 1);
     EXPECT_EQ(windowPicture(), entry);
 }
@@ -346,7 +346,7 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
     pickAt(1, 1);
     const std::size_t before = window.boxes().size();
     pickAt(9, 2);  // END
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_EQ(game->nameEntryActive, 0);
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     const auto told = boxesSince(before);
@@ -356,14 +356,14 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
     EXPECT_EQ(told[0].style, MB_OK | MB_WARNING);
 
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 0) << "Enter goes back to the title";
+    EXPECT_EQ(game->phase, PhaseTitle) << "Enter goes back to the title";
 
     // The next games compare against it; the high-score-only screen shows it.
     endGameWithScore(345);
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     window.click(200, 200);
     pump();
-    EXPECT_EQ(game->phase, 0) << "a click goes back to the title";
+    EXPECT_EQ(game->phase, PhaseTitle) << "a click goes back to the title";
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     EXPECT_EQ(windowPicture(), highScoreOnly("High Score : 345 by DAN"));

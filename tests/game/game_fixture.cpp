@@ -197,7 +197,7 @@ void GameTest::enterLevel(int level) {
     // Enter's press alone: its release would already launch the ball.
     window.post(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SCANCODE, 1, 0x84), MPFROM2SHORT(0, VK_NEWLINE));
     pump();
-    ASSERT_EQ(game->phase, 1);
+    ASSERT_EQ(game->phase, PhasePlaying);
     ASSERT_EQ(game->playfield.levelNumber, level);
 }
 

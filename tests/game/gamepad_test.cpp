@@ -106,10 +106,10 @@ TEST_F(GamepadTest, APadStartsAGameAndPlaysALevel) {
     plug();
     // A on the title starts a game, A on the intro starts level 0, its release launches the ball.
     tap(SDL_CONTROLLER_BUTTON_A);
-    ASSERT_EQ(game->phase, 4);
+    ASSERT_EQ(game->phase, PhaseLevelIntro);
     WinStopTimer(window.anchor(), window.client(), 1);
     tap(SDL_CONTROLLER_BUTTON_A);
-    ASSERT_EQ(game->phase, 1);
+    ASSERT_EQ(game->phase, PhasePlaying);
     EXPECT_EQ(game->playfield.query(QueryBallMoving), 1);
     // Held D-pad right steers as the held key does; the key state says it is down.
     button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
@@ -120,7 +120,7 @@ TEST_F(GamepadTest, APadStartsAGameAndPlaysALevel) {
     // Two blocks left; the pad's D-pad keeps the paddle under the ball until they are gone.
     keepOnlyBlocks({3, 12});
     int held = 0;
-    for (int step = 0; step < 20000 && game->phase == 1; ++step) {
+    for (int step = 0; step < 20000 && game->phase == PhasePlaying; ++step) {
         const int ballX = game->playfield.ballLeftPx() + 8;
         const int paddleX = game->playfield.paddleLeftPx() + 16;
         const int want = ballX < paddleX - 3 ? -1 : ballX > paddleX + 3 ? 1 : 0;
@@ -133,7 +133,7 @@ TEST_F(GamepadTest, APadStartsAGameAndPlaysALevel) {
         }
         tick();
     }
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 1);
     EXPECT_GE(game->score, 4);
 }
@@ -165,7 +165,7 @@ TEST_F(GamepadTest, NameEntryTakesTheDpadAndA) {
     game->score = 300;
     // Lose the ball: the ending opens the name entry.
     placeBall(100, 10, 0, -512);
-    for (int i = 0; i < 200 && game->phase == 1; ++i) tick();
+    for (int i = 0; i < 200 && game->phase == PhasePlaying; ++i) tick();
     ASSERT_EQ(game->nameEntryActive, 1);
     // The first step places the cursor on "A"; right moves to "B"; A picks it.
     tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
@@ -191,8 +191,8 @@ TEST_F(GamepadTest, TheTimerPollsWithoutHelp) {
     plug();
     keys();
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
-    for (int i = 0; i < 200 && game->phase == 0; ++i) window.pump(5);
-    EXPECT_EQ(game->phase, 4);
+    for (int i = 0; i < 200 && game->phase == PhaseTitle; ++i) window.pump(5);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
 }
 
 }  // namespace

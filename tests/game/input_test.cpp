@@ -37,7 +37,7 @@ TEST_F(InputTest, EnterOnTheTitleStartsAGame) {
     game->score = 77;
     game->levelIndex = 3;
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
     EXPECT_EQ(game->score, 0);
     // The press was taken, the release was not.
@@ -47,7 +47,7 @@ TEST_F(InputTest, EnterOnTheTitleStartsAGame) {
 TEST_F(InputTest, ClickOnTheTitleStartsAGame) {
     window.click(200, 200);
     pump();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
 }
 
@@ -57,7 +57,7 @@ TEST_F(InputTest, OtherKeysOnTheTitlePassOn) {
     tapKey(Qt::Key_A, "a");
     tapKey(Qt::Key_Enter);  // the keypad's Enter
     tapKey(Qt::Key_Escape);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     EXPECT_EQ(keysPassedOn(), 8);
     EXPECT_EQ(windowPicture(), title);
 }
@@ -68,9 +68,9 @@ TEST_F(InputTest, OnlyEnterLeavesTheLevelIntro) {
     tapKey(Qt::Key_Enter);
     tapKey(Qt::Key_Space, " ");
     pump();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
 }
 
 TEST_F(InputTest, DoubleClickOnTheTitleStartsOneGame) {
@@ -79,7 +79,7 @@ TEST_F(InputTest, DoubleClickOnTheTitleStartsOneGame) {
     window.doubleClick(50, 50);
     window.releaseButton(50, 50);
     pump();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(window.count(WM_BUTTON1DBLCLK), 1);
     EXPECT_EQ(game->levelIndex, 0);
 }
@@ -156,7 +156,7 @@ TEST_F(InputTest, ReleaseOfTheEnterThatStartedTheLevelLaunches) {
     command(1);
     WinStopTimer(window.anchor(), window.client(), 1);
     pressKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, 1);
+    ASSERT_EQ(game->phase, PhasePlaying);
     EXPECT_EQ(field().query(QueryBallMoving), 0);
     releaseKey(Qt::Key_Return);
     EXPECT_EQ(field().query(QueryBallMoving), 1);
@@ -164,16 +164,16 @@ TEST_F(InputTest, ReleaseOfTheEnterThatStartedTheLevelLaunches) {
 
 TEST_F(InputTest, KeypadEnterDoesNothingInAnyPhase) {
     tapKey(Qt::Key_Enter);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     command(1);
     tapKey(Qt::Key_Enter);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     enterLevel(0);
     tapKey(Qt::Key_Enter);
     EXPECT_EQ(field().query(QueryBallMoving), 0);
     tapKey(Qt::Key_Escape);
     tapKey(Qt::Key_Enter);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
 }
 
 class GiveUp : public InputTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -185,7 +185,7 @@ TEST_P(GiveUp, ShowsTheStoredHighScoreWithoutTheCheck) {
     enterLevel(0);
     game->score = 900;
     tapKey(GetParam().first, GetParam().second);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_EQ(game->nameEntryActive, 0);
     EXPECT_EQ(profileValue("hscore"), "300");
     QImage expected = expectedPicture(
@@ -205,7 +205,7 @@ TEST_P(Restart, StartsAgainAtLevelZero) {
     enterLevel(3);
     game->score = 120;
     tapKey(GetParam().first, GetParam().second);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
     EXPECT_EQ(game->score, 0);
 }
@@ -234,7 +234,7 @@ TEST_P(FastForward, RunsTheModelAndRedrawsThePlayScreen) {
     EXPECT_EQ(surfacePicture(game->screenSurface), shown);
     EXPECT_EQ(surfacePicture(game->backdropSurface), shown);
     tick();
-    ASSERT_EQ(game->phase, 1);
+    ASSERT_EQ(game->phase, PhasePlaying);
     const int paddleX = 16 + field().paddleLeftPx();
     EXPECT_TRUE(allPels(windowPicture(), paddleX + paddleInset, 16 + paddleInset, paddleX + 32 - paddleInset,
                         48 - paddleInset, paddleColour));
@@ -281,7 +281,7 @@ TEST_F(InputTest, ReleasesOfGiveUpRestartAndFastForwardPassOn) {
     keysPassedOn();
     releaseKey(Qt::Key_S, "s");
     EXPECT_EQ(keysPassedOn(), 1);
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
 }
 
 TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
@@ -293,7 +293,7 @@ TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
         releaseKey(qtKey);
     }
     tapKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, 0);
+    ASSERT_EQ(game->phase, PhaseTitle);
     tapKey(Qt::Key_Space, " ");
     EXPECT_EQ(field().query(QueryBallMoving), 0);
     command(1);
@@ -306,14 +306,14 @@ TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
 TEST_F(InputTest, EndingScreenReturnsToTheTitleOnEnterOrClick) {
     enterLevel(0);
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, 16);
+    ASSERT_EQ(game->phase, PhaseEnding);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     window.click(10, 10);
     pump();
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
 }
 
 TEST_F(InputTest, CursorKeysOnTheEndingAreTakenWithTheEntryClosed) {
@@ -325,7 +325,7 @@ TEST_F(InputTest, CursorKeysOnTheEndingAreTakenWithTheEntryClosed) {
     tapKey(Qt::Key_H, "h");
     // The presses are taken; the releases pass on.
     EXPECT_EQ(keysPassedOn(), 5);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_EQ(windowPicture(), ending);
 }
 
@@ -337,7 +337,7 @@ TEST_F(InputTest, DoubleClickOnTheEndingGoesToTheTitleAndStartsAGame) {
     window.doubleClick(50, 50);
     window.releaseButton(50, 50);
     pump();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
 }
 
@@ -354,7 +354,7 @@ TEST_F(InputTest, ClicksDuringPlayDoNothing) {
     window.click(150, 150);
     window.doubleClick(150, 150);
     pump();
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
     EXPECT_EQ(windowPicture(), shown);
 }
 

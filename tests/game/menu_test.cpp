@@ -102,7 +102,7 @@ TEST_F(MenuTest, MissingHelpLibraryIsReportedOnceAndHelpDoesNothing) {
     const QImage title = windowPicture();
     for (USHORT id : {31, 32, 33}) command(id);
     EXPECT_EQ(window.boxes().size(), 1u);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     EXPECT_EQ(windowPicture(), title);
 }
 
@@ -113,7 +113,7 @@ TEST_F(MenuTest, HelpLibraryInPlaceGivesAnInstanceAndNoBox) {
     EXPECT_NE(game->helpInstance, 0u);
     for (USHORT id : {31, 32, 33}) command(id);
     EXPECT_TRUE(window.boxes().empty());
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
 }
 
 TEST_F(MenuTest, HelpThatCannotBeAssociatedIsReported) {
@@ -129,7 +129,7 @@ TEST_F(MenuTest, HelpThatCannotBeAssociatedIsReported) {
 TEST_F(MenuTest, NewOnTheTitleStartsAGame) {
     openGame();
     command(1);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
 }
 
@@ -138,13 +138,13 @@ TEST_F(MenuTest, NewDuringPlayOrOnAnIntroStartsAgain) {
     enterLevel(2);
     game->score = 60;
     command(1);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
     EXPECT_EQ(game->score, 0);
     game->levelIndex = 3;
     game->score = 10;
     command(1);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 0);
     EXPECT_EQ(game->score, 0);
 }
@@ -154,14 +154,14 @@ TEST_F(MenuTest, NewOnTheEndingReturnsToTheTitle) {
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     command(1);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
 }
 
 TEST_F(MenuTest, CommandIsRecognisedByItsLowWord) {
     openGame();
     window.post(WM_COMMAND, MPFROMLONG(0x00070001), nullptr);
     pump();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
 }
 
 TEST_F(MenuTest, UnknownCommandsDoNothing) {
@@ -169,7 +169,7 @@ TEST_F(MenuTest, UnknownCommandsDoNothing) {
     const QImage title = windowPicture();
     const size_t boxes = window.boxes().size();
     for (USHORT id : {0, 2, 6, 9, 30, 34, 0xFFFF}) command(id);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     EXPECT_EQ(window.boxes().size(), boxes);
     EXPECT_EQ(windowPicture(), title);
     EXPECT_EQ(profileValue("sound"), "<none>");

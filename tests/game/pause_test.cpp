@@ -90,7 +90,7 @@ TEST_F(PauseTest, GiveUpAndRestartLeaveThePause) {
     playLevel0();
     tapP();
     tapKey(Qt::Key_Escape);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_FALSE(game->paused);
     EXPECT_FALSE(noticeShown());
 
@@ -98,7 +98,7 @@ TEST_F(PauseTest, GiveUpAndRestartLeaveThePause) {
     enterLevel(0);
     tapP();
     tapKey(Qt::Key_Home);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_FALSE(game->paused);
     EXPECT_FALSE(noticeShown());
 }
@@ -179,14 +179,14 @@ TEST_F(PauseTest, OutsidePlayPAndAFocusLossDoNothing) {
     tapP();
     loseFocus();
     EXPECT_FALSE(game->paused);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     EXPECT_FALSE(noticeShown());
 
     command(1);  // the level intro
     tapP();
     loseFocus();
     EXPECT_FALSE(game->paused);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_FALSE(noticeShown());
 }
 

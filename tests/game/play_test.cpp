@@ -248,7 +248,7 @@ TEST_F(PlayTest, SoundOffStaysSilentButUpdatesThePanel) {
     placeBall(200, 9, 0, -512);
     game->playfield.ball.life = 1;
     tick();
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_TRUE(platform_test::requestedTones().empty());
 }
 
@@ -266,10 +266,10 @@ TEST_F(PlayTest, ClearedLevelLeadsToTheNextIntro) {
     enterLevel(2);
     keepOnlyBlocks({});
     tick();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 3);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
     EXPECT_EQ(game->playfield.levelNumber, 3);
     expectPanelLine(windowPicture(), 0, "Level 3 / 4");
 }
@@ -281,7 +281,7 @@ TEST_F(PlayTest, LostBallBeepsAndEndsTheGame) {
     placeBall(200, 9, 0, -512);
     game->playfield.ball.life = 1;
     tick();
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_EQ(game->nameEntryActive, 0);
     ASSERT_EQ(platform_test::requestedTones().size(), 1u);
     EXPECT_EQ(platform_test::requestedTones()[0].frequency, 440u);
@@ -304,7 +304,7 @@ TEST_F(PlayTest, ClearAndLossInOneTickEndWithTheLevelCounted) {
     placeBall(200, 9, 0, -512);
     game->playfield.ball.life = 1;
     tick();
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_EQ(game->levelIndex, 2);
 }
 
@@ -314,12 +314,12 @@ TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
     game->score = 500;
     keepOnlyBlocks({});
     tick();
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(game->levelIndex, 5);
     // A black picture tinted with the intro gradient: 63/256 of the gradient's colour.
     EXPECT_EQ(windowPel(0, 300), qRgb(0xaf * 63 / 256, 0x7f * 63 / 256, 0xef * 63 / 256));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     // The check found 500 above the floor.
     EXPECT_EQ(game->nameEntryActive, 1);
 }
@@ -327,7 +327,7 @@ TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
 TEST_F(PlayTest, RealTimerDrivesPlayUntilTheEnding) {
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Return);  // the release launches the ball
-    ASSERT_EQ(game->phase, 1);
+    ASSERT_EQ(game->phase, PhasePlaying);
     const int ballY = game->playfield.ball.y;
     window.clearDispatched();
     window.pump(300);
@@ -352,7 +352,7 @@ TEST_F(PlayTest, TicksOutsidePlayChangeNothing) {
     unchangedByTicks("intro");
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, 16);
+    ASSERT_EQ(game->phase, PhaseEnding);
     unchangedByTicks("ending");
 }
 

@@ -45,15 +45,15 @@ protected:
         driver.startLevelZero();
         game->score += bonus;
         size_t next = 0;
-        for (int tick = 0; tick < script.result.ticks && game->phase == 1; ++tick) {
+        for (int tick = 0; tick < script.result.ticks && game->phase == PhasePlaying; ++tick) {
             while (next < script.events.size() && script.events[next].tick == tick) driver.send(script.events[next++]);
             driver.tick();
         }
-        ASSERT_EQ(game->phase, 4);
+        ASSERT_EQ(game->phase, PhaseLevelIntro);
         tapKey(Qt::Key_Return);
         WinStopTimer(window.anchor(), window.client(), 1);
         int heading = 0;
-        for (int i = 0; i < extraTicks && game->phase == 1; ++i) {
+        for (int i = 0; i < extraTicks && game->phase == PhasePlaying; ++i) {
             // The roaming paddle keeps going the way it was sent: send it towards the ball.
             const int ballX = game->playfield.ballLeftPx() + 8;
             const int paddleX = game->playfield.paddleLeftPx() + 16;
@@ -65,8 +65,8 @@ protected:
             }
             driver.tick();
         }
-        if (game->phase == 1) tapKey(Qt::Key_Escape);
-        ASSERT_EQ(game->phase, 16);
+        if (game->phase == PhasePlaying) tapKey(Qt::Key_Escape);
+        ASSERT_EQ(game->phase, PhaseEnding);
     }
 
     // Plays the recording in a new window tick by tick (the replay's clock stopped), up to limit ticks.
@@ -77,7 +77,7 @@ protected:
         bool levelZero = false;
         while (game->player.state() == ReplayPlayer::State::Playing) {
             game->player.step();
-            if (!levelZero && game->phase == 1) {
+            if (!levelZero && game->phase == PhasePlaying) {
                 levelZero = true;
                 game->score += bonus;
             }
@@ -103,7 +103,7 @@ TEST_F(RecordingTest, AGivenUpGamePlaysBackToTheSameScreenAndScore) {
     playBack(last);
     EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
     EXPECT_EQ(game->score, score);
-    EXPECT_EQ(game->phase, 16);
+    EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_TRUE(windowPicture() == finalScreen);
     for (const auto& box : window.boxes()) EXPECT_EQ(box.text.find("diverged"), std::string::npos) << box.text;
     EXPECT_NE(window.frameWidget()->windowTitle().toStdString().find("REPLAY of " + last), std::string::npos);
@@ -276,8 +276,8 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     ASSERT_EQ(game->player.state(), ReplayPlayer::State::Playing);
     WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
     // Up to level 0's play, then arrows and Home reach nothing.
-    while (game->phase != 1 && game->player.state() == ReplayPlayer::State::Playing) game->player.step();
-    ASSERT_EQ(game->phase, 1);
+    while (game->phase != PhasePlaying && game->player.state() == ReplayPlayer::State::Playing) game->player.step();
+    ASSERT_EQ(game->phase, PhasePlaying);
     const int pushRight = game->playfield.pushRight;
     const int pushLeft = game->playfield.pushLeft;
     pressKey(Qt::Key_Right);
@@ -285,7 +285,7 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     tapKey(Qt::Key_Home);
     EXPECT_EQ(game->playfield.pushRight, pushRight);
     EXPECT_EQ(game->playfield.pushLeft, pushLeft);
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
     releaseKey(Qt::Key_Right);
     releaseKey(Qt::Key_Left);
     // S plays many ticks at once.

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
         std::string held;
         int tick = 0;
-        for (; tick < 30000 && game.phase == 1; ++tick) {
+        for (; tick < 30000 && game.phase == PhasePlaying; ++tick) {
             // Aim a little off the ball's centre, changing sides now and then, so that the bounces vary.
             const int aim = ((tick / 700) % 3 - 1) * 9;
             const int ballX = game.playfield.ballLeftPx() + 8 + aim;

@@ -14,7 +14,7 @@ TEST_F(GameTest, RecordedLevelZeroReplaysToItsScore) {
     const ReplayResult& recorded = recording.result;
     // The recording itself must be a plausible game: level 0 cleared, every block of the low wall
     // (one hit each) scored at 5 points or, after a touch of the bottom, 2.
-    ASSERT_EQ(recorded.phase, 4);
+    ASSERT_EQ(recorded.phase, PhaseLevelIntro);
     ASSERT_EQ(recorded.levelIndex, 1);
     ASSERT_EQ(recorded.blocksLeft, 0);
     ASSERT_LE(recorded.score, 32 * 5);
@@ -30,7 +30,7 @@ TEST_F(GameTest, RecordedLevelZeroReplaysToItsScore) {
     driver.startLevelZero();
     size_t next = 0;
     int tick = 0;
-    for (; tick < recorded.ticks && game->phase == 1; ++tick) {
+    for (; tick < recorded.ticks && game->phase == PhasePlaying; ++tick) {
         while (next < recording.events.size() && recording.events[next].tick == tick)
             driver.send(recording.events[next++]);
         driver.tick();

@@ -229,7 +229,7 @@ TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
     EXPECT_EQ(special_files::record(folder), before);
 
     openGame();
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     EXPECT_EQ(windowPel(0, 5), qRgb(0, 255, 0));
     closeGame();
     EXPECT_EQ(special_files::record(folder), before);
@@ -255,13 +255,13 @@ TEST_P(BrokenSettings, GameStillStarts) {
     }
     openGame();
     for (const std::string& name : namesOf(*game)) EXPECT_LT(name.size(), 256u);
-    EXPECT_EQ(game->phase, 0);
+    EXPECT_EQ(game->phase, PhaseTitle);
     // The title falls back to its green gradient: column 0 is full green.
     EXPECT_EQ(windowPel(0, 5), qRgb(0, 255, 0));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BrokenSettings, ::testing::Values("missing", "empty", "short", "binary"));

@@ -74,7 +74,7 @@ TEST_F(ZoomTest, CtrlKeysStepTheZoomAndEachGrabIsThePictureScaledPelForPel) {
         EXPECT_EQ(profileValue("zoom"), std::to_string(step.zoom));
     }
     // The keys are the window's: none reached the level intro as a key of its own.
-    EXPECT_EQ(game->phase, 4);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
 }
 
 TEST_F(ZoomTest, ThePlainKeysAndTheZoomKeysDuringPlayLeaveTheGameAlone) {
@@ -85,7 +85,7 @@ TEST_F(ZoomTest, ThePlainKeysAndTheZoomKeysDuringPlayLeaveTheGameAlone) {
     EXPECT_EQ(WinQueryClientZoom(window.client()), 1);
     ctrlKey(Qt::Key_Equal, "=");
     EXPECT_EQ(WinQueryClientZoom(window.client()), 2);
-    EXPECT_EQ(game->phase, 1);
+    EXPECT_EQ(game->phase, PhasePlaying);
     EXPECT_EQ(game->playfield.pushLeft, pushLeft);
     // Play draws at 2x as at 1x.
     tapKey(Qt::Key_Space, " ");
