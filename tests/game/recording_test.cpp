@@ -29,7 +29,7 @@ class RecordingTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        ASSERT_TRUE(readRecording(TORVAN_SOURCE_DIR "/tests/game/replay_level0.txt", &script));
+        ASSERT_TRUE(readRecording(TORVAN_SOURCE_DIR "/tests/fixtures/replays/level0.txt", &script));
         writeSettings();
         writeProfileValue("hsperson", "KEEPER");
         writeProfileValue("hscore", "9000");

@@ -1,5 +1,5 @@
 // Plays level 0 by keeping the paddle under the ball and writes what it pressed as a recording:
-//   game_replay_recorder tests/game/replay_level0.txt
+//   game_replay_recorder tests/fixtures/replays/level0.txt
 #include <unistd.h>
 
 #include <cstdio>

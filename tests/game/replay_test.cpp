@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(GameTest, RecordedLevelZeroReplaysToItsScore) {
     Recording recording;
-    ASSERT_TRUE(readRecording(TORVAN_SOURCE_DIR "/tests/game/replay_level0.txt", &recording));
+    ASSERT_TRUE(readRecording(TORVAN_SOURCE_DIR "/tests/fixtures/replays/level0.txt", &recording));
     const ReplayResult& recorded = recording.result;
     // The recording itself must be a plausible game: level 0 cleared, every block of the low wall
     // (one hit each) scored at 5 points or, after a touch of the bottom, 2.
