@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/trace.h"
 #include "platform/bitmap_limits.h"
 #include "gpi_state.h"
 
@@ -107,16 +108,14 @@ HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 header, ULONG options, PBYTE
                         PBITMAPINFO2 info) {
     if (findSpace(hps) == nullptr || header == nullptr) return GPI_ERROR;
     if (!headerSizeValid(header->cbFix)) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreateBitmap: bitmap header size not supported\n");
+        TRACE_ONCE("GpiCreateBitmap: bitmap header size not supported\n");
         return GPI_ERROR;
     }
     const ULONG width = header->cx;
     const ULONG height = header->cy;
     // Larger bitmaps are refused rather than risking an allocation the process cannot survive.
     if (!platform_limits::bitmapSizeAllowed(width, height)) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreateBitmap: bitmap too large\n");
+        TRACE_ONCE("GpiCreateBitmap: bitmap too large\n");
         return GPI_ERROR;
     }
     Bitmap bitmap;
@@ -132,9 +131,7 @@ HBITMAP GpiCreateBitmap(HPS hps, PBITMAPINFOHEADER2 header, ULONG options, PBYTE
     if ((options & CBM_INIT) != 0 && !initialise) return GPI_ERROR;
     if (initialise && !rowFormat(info, false, &bitCount)) return GPI_ERROR;
     if (initialise) writeRows(bitmap.pels, 0, bitmap.pels.height(), initData, info, bitCount);
-    const HBITMAP hbm = newHandle(HandleKind::Bitmap);
-    state().bitmaps.emplace(hbm, std::move(bitmap));
-    return hbm;
+    return state().bitmaps.add(std::move(bitmap));
 }
 
 HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm) {

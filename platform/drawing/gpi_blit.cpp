@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/trace.h"
 #include "gpi_state.h"
 
 using namespace platform_gpi;
@@ -32,8 +33,7 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
     PresentationSpace* from = findSpace(source);
     if (to == nullptr || from == nullptr || points == nullptr) return GPI_ERROR;
     if (count != 3) {
-        static bool traced = false;
-        traceOnce(traced, "GpiBitBlt: only unscaled transfers of 3 points are supported\n");
+        TRACE_ONCE("GpiBitBlt: only unscaled transfers of 3 points are supported\n");
         return GPI_ERROR;
     }
     Operation operation;
@@ -48,8 +48,7 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
             operation = Operation::And;
             break;
         default: {
-            static bool traced = false;
-            traceOnce(traced, "GpiBitBlt: only ROP_SRCCOPY, ROP_SRCPAINT and ROP_SRCAND are supported\n");
+            TRACE_ONCE("GpiBitBlt: only ROP_SRCCOPY, ROP_SRCPAINT and ROP_SRCAND are supported\n");
             return GPI_ERROR;
         }
     }
@@ -62,8 +61,7 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
     int64_t width = int64_t{points[1].x} - x, height = int64_t{points[1].y} - y;
     int64_t sourceX = points[2].x, sourceY = points[2].y;
     if (width < 0 || height < 0) {
-        static bool traced = false;
-        traceOnce(traced, "GpiBitBlt: inverted target rectangles are not supported\n");
+        TRACE_ONCE("GpiBitBlt: inverted target rectangles are not supported\n");
         return GPI_ERROR;
     }
     QImage& targetImage = *targetCanvas.image;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/trace.h"
 #include "gpi_state.h"
 
 using namespace platform_gpi;
@@ -90,8 +91,7 @@ BOOL GpiSetColor(HPS hps, LONG colour) {
     if (space == nullptr) return FALSE;
     QRgb value;
     if (!colourValue(colour, &value)) {
-        static bool traced = false;
-        traceOnce(traced, "GpiSetColor: only the default colour indexes are supported\n");
+        TRACE_ONCE("GpiSetColor: only the default colour indexes are supported\n");
         return FALSE;
     }
     space->colour = colour;
@@ -115,8 +115,7 @@ LONG GpiLine(HPS hps, PPOINTL point) {
     if (space == nullptr || point == nullptr) return GPI_ERROR;
     const POINTL from = space->position;
     if (!inRange(from.x) || !inRange(from.y) || !inRange(point->x) || !inRange(point->y)) {
-        static bool traced = false;
-        traceOnce(traced, "GpiLine: coordinates beyond 2^27 are not supported\n");
+        TRACE_ONCE("GpiLine: coordinates beyond 2^27 are not supported\n");
         return GPI_ERROR;
     }
     const Canvas canvas = canvasOf(*space);
@@ -134,8 +133,7 @@ LONG GpiBox(HPS hps, LONG control, PPOINTL corner, LONG hRound, LONG vRound) {
     if (space == nullptr || corner == nullptr) return GPI_ERROR;
     if (control != DRO_FILL && control != DRO_OUTLINE && control != DRO_OUTLINEFILL) return GPI_ERROR;
     if (hRound != 0 || vRound != 0) {
-        static bool traced = false;
-        traceOnce(traced, "GpiBox: rounded corners are not supported; drawn square\n");
+        TRACE_ONCE("GpiBox: rounded corners are not supported; drawn square\n");
     }
     const Canvas canvas = canvasOf(*space);
     if (!canvas.valid) return GPI_ERROR;

@@ -12,47 +12,15 @@ State& state() {
 }
 
 DeviceContext* findDeviceContext(HDC hdc) {
-    auto& table = state().deviceContexts;
-    auto it = table.find(hdc);
-    return it == table.end() ? nullptr : &it->second;
+    return state().deviceContexts.find(hdc);
 }
 
 PresentationSpace* findSpace(HPS hps) {
-    auto& table = state().spaces;
-    auto it = table.find(hps);
-    return it == table.end() ? nullptr : &it->second;
+    return state().spaces.find(hps);
 }
 
 Bitmap* findBitmap(HBITMAP hbm) {
-    auto& table = state().bitmaps;
-    auto it = table.find(hbm);
-    return it == table.end() ? nullptr : &it->second;
-}
-
-namespace {
-
-bool isLive(HandleKind kind, LHANDLE handle) {
-    switch (kind) {
-        case HandleKind::DeviceContext:
-            return state().deviceContexts.count(handle) != 0;
-        case HandleKind::Space:
-            return state().spaces.count(handle) != 0;
-        case HandleKind::Bitmap:
-            return state().bitmaps.count(handle) != 0;
-    }
-    return false;
-}
-
-}  // namespace
-
-LHANDLE newHandle(HandleKind kind) {
-    // Kind in the top 4 bits keeps a handle of one table from finding an entry of another. The
-    // serial wraps after 2^28 handles; one still in use is passed over.
-    for (;;) {
-        const uint32_t serial = state().nextSerial++ & 0x0FFFFFFFu;
-        const LHANDLE handle = (static_cast<uint32_t>(kind) << 28) | serial;
-        if (serial != 0 && !isLive(kind, handle)) return handle;
-    }
+    return state().bitmaps.find(hbm);
 }
 
 Canvas canvasOf(const PresentationSpace& space) {
@@ -102,18 +70,17 @@ bool colourValue(LONG index, QRgb* value) {
     }
 }
 
-void traceOnce(bool& done, const char* text) {
-    if (done) return;
-    done = true;
-    trace(text);
-}
 
 }  // namespace platform_gpi
 
 namespace platform_test {
 
 void setNextDrawingHandleSerial(uint32_t serial) {
-    platform_gpi::state().nextSerial = serial;
+    using namespace platform_gpi;
+    const LHANDLE low = serial & 0x0FFFFFFFu;
+    state().deviceContexts.setNext(firstHandle(HandleKind::DeviceContext) - 1 + low);
+    state().spaces.setNext(firstHandle(HandleKind::Space) - 1 + low);
+    state().bitmaps.setNext(firstHandle(HandleKind::Bitmap) - 1 + low);
 }
 
 }  // namespace platform_test
@@ -122,13 +89,10 @@ using namespace platform_gpi;
 
 HDC DevOpenDC(HAB, LONG type, PCSZ, LONG, PDEVOPENDATA, HDC) {
     if (type != OD_MEMORY) {
-        static bool traced = false;
-        traceOnce(traced, "DevOpenDC: only memory device contexts are supported\n");
+        TRACE_ONCE("DevOpenDC: only memory device contexts are supported\n");
         return NULLHANDLE;
     }
-    const HDC hdc = newHandle(HandleKind::DeviceContext);
-    state().deviceContexts.emplace(hdc, DeviceContext{});
-    return hdc;
+    return state().deviceContexts.add(DeviceContext{});
 }
 
 HMF DevCloseDC(HDC hdc) {
@@ -143,21 +107,19 @@ HMF DevCloseDC(HDC hdc) {
 HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG options) {
     constexpr ULONG unitMask = 0x00FC;
     if ((options & unitMask) != PU_PELS) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreatePS: only pel units are supported\n");
+        TRACE_ONCE("GpiCreatePS: only pel units are supported\n");
         return NULLHANDLE;
     }
     if ((options & GPIA_ASSOC) == 0) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreatePS: a presentation space is always associated with its context\n");
+        TRACE_ONCE("GpiCreatePS: a presentation space is always associated with its context\n");
     }
     DeviceContext* dc = findDeviceContext(hdc);
     if (dc == nullptr || dc->associated != NULLHANDLE) return NULLHANDLE;
-    const HPS hps = newHandle(HandleKind::Space);
     PresentationSpace space;
     space.kind = SpaceKind::Memory;
     space.deviceContext = hdc;
-    state().spaces.emplace(hps, std::move(space));
+    const HPS hps = state().spaces.add(std::move(space));
+    if (hps == NULLHANDLE) return NULLHANDLE;
     dc->associated = hps;
     return hps;
 }

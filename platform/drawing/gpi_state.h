@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/gpi.h"
+#include "platform/handle_table.h"
 
 namespace platform_gpi {
 
@@ -50,11 +51,21 @@ struct WindowHooks {
     void (*changed)(HWND, LONG, LONG, LONG, LONG) = nullptr;
 };
 
+// Each kind of handle has the kind in its top 4 bits, so that a handle of one table never finds an
+// entry of another; the low 28 bits wrap, passing over handles still in use.
+enum class HandleKind : uint32_t { DeviceContext = 1, Space = 2, Bitmap = 3 };
+constexpr LHANDLE firstHandle(HandleKind kind) {
+    return (static_cast<uint32_t>(kind) << 28) | 1u;
+}
+constexpr LHANDLE lastHandle(HandleKind kind) {
+    return (static_cast<uint32_t>(kind) << 28) | 0x0FFFFFFFu;
+}
+
 struct State {
-    std::unordered_map<HDC, DeviceContext> deviceContexts;
-    std::unordered_map<HPS, PresentationSpace> spaces;
-    std::unordered_map<HBITMAP, Bitmap> bitmaps;
-    uint32_t nextSerial = 1;
+    HandleTable<DeviceContext, LHANDLE> deviceContexts{firstHandle(HandleKind::DeviceContext),
+                                                       lastHandle(HandleKind::DeviceContext)};
+    HandleTable<PresentationSpace, LHANDLE> spaces{firstHandle(HandleKind::Space), lastHandle(HandleKind::Space)};
+    HandleTable<Bitmap, LHANDLE> bitmaps{firstHandle(HandleKind::Bitmap), lastHandle(HandleKind::Bitmap)};
     WindowHooks hooks;
 };
 
@@ -66,10 +77,6 @@ DeviceContext* findDeviceContext(HDC hdc);
 PresentationSpace* findSpace(HPS hps);
 Bitmap* findBitmap(HBITMAP hbm);
 
-enum class HandleKind : uint32_t { DeviceContext = 1, Space = 2, Bitmap = 3 };
-// A fresh handle of the kind, never one in use; a stale one finds nothing until its serial comes
-// round again, 2^28 handles later.
-LHANDLE newHandle(HandleKind kind);
 
 // The picture a presentation space draws on and where to report changes; image null when it has none
 // (no bitmap selected, window gone). A 0 × 0 bitmap gives a valid canvas with a null image.
@@ -85,7 +92,5 @@ void canvasChanged(const Canvas& canvas, LONG xLeft, LONG yBottom, LONG xRight, 
 // The 32-bit pel value of a colour index, or false for an index without one.
 bool colourValue(LONG index, QRgb* value);
 
-// Traces the text the first time this flag is seen unset.
-void traceOnce(bool& done, const char* text);
 
 }  // namespace platform_gpi

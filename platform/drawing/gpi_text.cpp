@@ -12,6 +12,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/trace.h"
 #include "gpi_state.h"
 #include "gpi_test.h"
 #include "window_internal.h"
@@ -31,8 +32,7 @@ const FontDefinition defaultFont{false, defaultBaselineExt, 0};
 bool ensureFontServices() {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         if (qobject_cast<QGuiApplication*>(app) != nullptr) return true;
-        static bool traced = false;
-        traceOnce(traced, "GpiCharStringAt: the running Qt application cannot draw text\n");
+        TRACE_ONCE("GpiCharStringAt: the running Qt application cannot draw text\n");
         return false;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -133,19 +133,16 @@ LONG GpiCreateLogFont(HPS hps, const char*, LONG lcid, PFATTRS attrs) {
     PresentationSpace* space = findSpace(hps);
     if (space == nullptr || attrs == nullptr || lcid < 1 || lcid > maxLcid) return GPI_ERROR;
     if (attrs->usRecordLength != sizeof(FATTRS)) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreateLogFont: font attributes record of another length\n");
+        TRACE_ONCE("GpiCreateLogFont: font attributes record of another length\n");
         return GPI_ERROR;
     }
     if (attrs->fsSelection != 0 || attrs->lMatch != 0) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreateLogFont: emphasis and match numbers are not supported; ignored\n");
+        TRACE_ONCE("GpiCreateLogFont: emphasis and match numbers are not supported; ignored\n");
     }
     const size_t faceLength = strnlen(attrs->szFacename, sizeof(attrs->szFacename));
     const bool known = faceLength == 7 && std::strncmp(attrs->szFacename, "Tms Rmn", 7) == 0;
     if (!known) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCreateLogFont: unknown face; a serif face is used\n");
+        TRACE_ONCE("GpiCreateLogFont: unknown face; a serif face is used\n");
     }
     // Defining an id again replaces it; when it is current, the new font is current.
     space->fonts[lcid] = FontDefinition{true, attrs->lMaxBaselineExt, attrs->lAveCharWidth};
@@ -171,8 +168,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL point, LONG count, PCH text) {
     PresentationSpace* space = findSpace(hps);
     if (space == nullptr || point == nullptr || count < 0 || (count > 0 && text == nullptr)) return GPI_ERROR;
     if (std::abs(int64_t{point->x}) > coordinateLimit || std::abs(int64_t{point->y}) > coordinateLimit) {
-        static bool traced = false;
-        traceOnce(traced, "GpiCharStringAt: coordinates beyond 2^27 are not supported\n");
+        TRACE_ONCE("GpiCharStringAt: coordinates beyond 2^27 are not supported\n");
         return GPI_ERROR;
     }
     const Canvas canvas = canvasOf(*space);

@@ -1,5 +1,6 @@
 // Presentation spaces on client windows: drawing goes into the window's retained picture and the
 // window shows each changed rectangle.
+#include "platform/trace.h"
 #include "gpi_state.h"
 #include "window_internal.h"
 
@@ -10,12 +11,10 @@ namespace {
 HPS openWindowSpace(HWND hwnd, SpaceKind kind) {
     if (platform_internal::clientPicture(hwnd) == nullptr) return NULLHANDLE;
     state().hooks = WindowHooks{&platform_internal::clientPicture, &platform_internal::clientPictureChanged};
-    const HPS hps = newHandle(HandleKind::Space);
     PresentationSpace space;
     space.kind = kind;
     space.window = hwnd;
-    state().spaces.emplace(hps, std::move(space));
-    return hps;
+    return state().spaces.add(std::move(space));
 }
 
 BOOL closeWindowSpace(HPS hps, SpaceKind kind) {
@@ -37,8 +36,7 @@ BOOL WinReleasePS(HPS hps) {
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL updateRect) {
     if (hps != NULLHANDLE) {
-        static bool traced = false;
-        traceOnce(traced, "WinBeginPaint: a given presentation space is not used; a fresh one is returned\n");
+        TRACE_ONCE("WinBeginPaint: a given presentation space is not used; a fresh one is returned\n");
     }
     const HPS paint = openWindowSpace(hwnd, SpaceKind::WindowPaint);
     if (paint == NULLHANDLE) return NULLHANDLE;

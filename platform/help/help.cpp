@@ -9,6 +9,7 @@
 
 #include "helpinstance.h"
 #include "window_internal.h"
+#include "platform/handle_table.h"
 #include "platform/resources.h"
 #include "platform/trace.h"
 
@@ -17,16 +18,11 @@ namespace {
 // Apart from the window handles, which count up from low numbers.
 constexpr HWND firstHelpHandle = 0x7E000001;
 
-std::map<HWND, std::unique_ptr<HelpInstance>>& instances() {
-    static std::map<HWND, std::unique_ptr<HelpInstance>> all;
+HandleTable<std::unique_ptr<HelpInstance>, HWND>& instances() {
+    static HandleTable<std::unique_ptr<HelpInstance>, HWND> all(firstHelpHandle);
     return all;
 }
 
-void traceOnce(bool* done, const char* text) {
-    if (*done) return;
-    *done = true;
-    trace(text);
-}
 
 // Where a help library is looked for, in order.
 QStringList libraryFolders() {
@@ -64,12 +60,10 @@ bool helpTableOf(const HELPINIT& init, const HelpTableTemplate** table) {
     const auto raw = reinterpret_cast<uintptr_t>(init.phtHelpTable);
     if (raw == 0) return true;
     if (init.hmodHelpTableModule != NULLHANDLE) {
-        static bool traced = false;
-        traceOnce(&traced, "help: help tables come from the program; the module given is not used\n");
+        TRACE_ONCE("help: help tables come from the program; the module given is not used\n");
     }
     if ((raw & ~uintptr_t{0xFFFF}) != 0xFFFF0000u) {
-        static bool traced = false;
-        traceOnce(&traced, "help: help tables in memory are not supported, only resource ids\n");
+        TRACE_ONCE("help: help tables in memory are not supported, only resource ids\n");
         return true;
     }
     *table = programHelpTableResource(static_cast<ULONG>(raw & 0xFFFF));
@@ -83,8 +77,8 @@ bool helpTableOf(const HELPINIT& init, const HelpTableTemplate** table) {
 }  // namespace
 
 HelpInstance* HelpInstance::find(HWND handle) {
-    const auto found = instances().find(handle);
-    return found != instances().end() ? found->second.get() : nullptr;
+    std::unique_ptr<HelpInstance>* found = instances().find(handle);
+    return found != nullptr ? found->get() : nullptr;
 }
 
 void HelpInstance::releaseAllWidgets() {
@@ -123,13 +117,10 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT init) {
                               ? platform_internal::fromProgramText(init->pszHelpWindowTitle)
                               : QStringLiteral("Help");
 
-    static HWND last = firstHelpHandle - 1;
-    do {
-        ++last;
-        if (last < firstHelpHandle) last = firstHelpHandle;
-    } while (instances().count(last) != 0);
-    instances().emplace(last, std::make_unique<HelpInstance>(last, std::move(library), title, table));
-    return last;
+    const HWND handle = instances().add(nullptr);
+    if (handle == NULLHANDLE) return NULLHANDLE;
+    *instances().find(handle) = std::make_unique<HelpInstance>(handle, std::move(library), title, table);
+    return handle;
 }
 
 BOOL WinAssociateHelpInstance(HWND helpInstance, HWND frame) {
@@ -142,7 +133,7 @@ BOOL WinAssociateHelpInstance(HWND helpInstance, HWND frame) {
 }
 
 BOOL WinDestroyHelpInstance(HWND helpInstance) {
-    return instances().erase(helpInstance) != 0 ? TRUE : FALSE;
+    return instances().erase(helpInstance) ? TRUE : FALSE;
 }
 
 namespace platform_internal {
@@ -154,8 +145,7 @@ bool helpInstanceMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* 
     switch (msg) {
         case HM_DISPLAY_HELP:
             if (LONGFROMMP(mp2) != HM_RESOURCEID) {
-                static bool traced = false;
-                traceOnce(&traced, "help: HM_DISPLAY_HELP by panel name is not supported\n");
+                TRACE_ONCE("help: HM_DISPLAY_HELP by panel name is not supported\n");
                 *result = MRFROMLONG(HMERR_PANEL_NOT_FOUND);
             } else if (!instance->display(static_cast<int>(LONGFROMMP(mp1)))) {
                 *result = MRFROMLONG(HMERR_PANEL_NOT_FOUND);
@@ -165,8 +155,7 @@ bool helpInstanceMessage(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* 
             if (!instance->showIndex()) *result = MRFROMLONG(HMERR_PANEL_NOT_FOUND);
             break;
         default: {
-            static bool traced = false;
-            traceOnce(&traced, "help: a message the help instance does not handle was sent to it\n");
+            TRACE_ONCE("help: a message the help instance does not handle was sent to it\n");
             break;
         }
     }

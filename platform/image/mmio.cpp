@@ -12,6 +12,7 @@
 #include "mmio_image.h"
 #include "mmio_test.h"
 #include "platform/regular_file.h"
+#include "platform/handle_table.h"
 #include "platform/trace.h"
 
 namespace platform_mmio {
@@ -59,8 +60,7 @@ struct OpenFile {
 };
 
 struct Files {
-    std::unordered_map<HMMIO, std::unique_ptr<OpenFile>> open;
-    HMMIO next = 1;
+    HandleTable<std::unique_ptr<OpenFile>, HMMIO> open;
     LONG reportedHeaderLength = 0;
 };
 
@@ -70,15 +70,10 @@ Files& files() {
 }
 
 OpenFile* findFile(HMMIO hmmio) {
-    auto it = files().open.find(hmmio);
-    return it != files().open.end() ? it->second.get() : nullptr;
+    std::unique_ptr<OpenFile>* file = files().open.find(hmmio);
+    return file != nullptr ? file->get() : nullptr;
 }
 
-void traceOnce(bool& done, const char* text) {
-    if (done) return;
-    done = true;
-    trace(text);
-}
 
 // Opens a picture file for reading. Devices, pipes and folders are no picture files, and a file
 // too large for the largest picture is not read; either is traced (a missing file is not).
@@ -160,12 +155,10 @@ void setPictureByteLimit(uint64_t bytes) {
 ULONG mmioIdentifyFile(PCSZ fileName, PMMIOINFO info, PMMFORMATINFO formatInfo, PFOURCC storageSystem, ULONG,
                        ULONG flags) {
     if (info != nullptr) {
-        static bool traced = false;
-        traceOnce(traced, "mmioIdentifyFile: files in memory are not supported; the MMIOINFO is ignored\n");
+        TRACE_ONCE("mmioIdentifyFile: files in memory are not supported; the MMIOINFO is ignored\n");
     }
     if (flags != 0) {
-        static bool traced = false;
-        traceOnce(traced, "mmioIdentifyFile: identification flags are not supported; ignored\n");
+        TRACE_ONCE("mmioIdentifyFile: identification flags are not supported; ignored\n");
     }
     if (formatInfo == nullptr) return MMIO_ERROR;
     QFile file;
@@ -189,14 +182,12 @@ ULONG mmioIdentifyFile(PCSZ fileName, PMMIOINFO info, PMMFORMATINFO formatInfo, 
 
 HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags) {
     if ((flags & ~MMIO_READ) != 0 || (flags & MMIO_READ) == 0) {
-        static bool traced = false;
-        traceOnce(traced, "mmioOpen: only reading (MMIO_READ) is supported\n");
+        TRACE_ONCE("mmioOpen: only reading (MMIO_READ) is supported\n");
         return NULLHANDLE;
     }
     constexpr ULONG fullTranslation = MMIO_TRANSLATEDATA | MMIO_TRANSLATEHEADER;
     if (info == nullptr || (info->ulTranslate & fullTranslation) != fullTranslation) {
-        static bool traced = false;
-        traceOnce(traced, "mmioOpen: only translated reading of header and data is supported\n");
+        TRACE_ONCE("mmioOpen: only translated reading of header and data is supported\n");
         return NULLHANDLE;
     }
     QFile file;
@@ -213,15 +204,11 @@ HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags) {
     } else if (procedure == FOURCC_QTIMAGE) {
         ok = platform_mmio::readOtherImage(file, opened->image);
     } else {
-        static bool traced = false;
-        traceOnce(traced, "mmioOpen: translated reading is supported for pictures only\n");
+        TRACE_ONCE("mmioOpen: translated reading is supported for pictures only\n");
     }
     if (!ok) return NULLHANDLE;
 
-    Files& table = files();
-    HMMIO handle = table.next++;
-    while (handle == NULLHANDLE || table.open.count(handle) != 0) handle = table.next++;
-    table.open.emplace(handle, std::move(opened));
+    const HMMIO handle = files().open.add(std::move(opened));
     info->hmmio = handle;
     return handle;
 }
@@ -258,8 +245,7 @@ LONG mmioRead(HMMIO hmmio, char* buffer, LONG count) {
 
 USHORT mmioClose(HMMIO hmmio, USHORT flags) {
     if (flags != 0) {
-        static bool traced = false;
-        traceOnce(traced, "mmioClose: close flags are not supported; ignored\n");
+        TRACE_ONCE("mmioClose: close flags are not supported; ignored\n");
     }
-    return files().open.erase(hmmio) != 0 ? static_cast<USHORT>(MMIO_SUCCESS) : static_cast<USHORT>(0xFFFF);
+    return files().open.erase(hmmio) ? static_cast<USHORT>(MMIO_SUCCESS) : static_cast<USHORT>(0xFFFF);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -20,4 +21,10 @@ void trace(const char* text) {
     if (text == nullptr || !traceEnabled()) return;
     std::fputs(text, stderr);
     std::fflush(stderr);
+}
+
+void traceOnce(bool& told, std::string_view text) {
+    if (told) return;
+    told = true;
+    trace(std::string(text).c_str());
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "prfini.h"
+#include "platform/handle_table.h"
 #include "platform/trace.h"
 
 namespace {
@@ -31,28 +32,15 @@ struct OpenProfile {
     PrfIni ini;
 };
 
-std::map<HINI, OpenProfile>& profiles() {
-    static std::map<HINI, OpenProfile> open;
+HandleTable<OpenProfile, HINI>& profiles() {
+    static HandleTable<OpenProfile, HINI> open;
     return open;
-}
-
-HINI nextHandle() {
-    static HINI last = 0;
-    do {
-        ++last;
-    } while (last == NULLHANDLE || profiles().count(last) != 0);
-    return last;
 }
 
 void traceLine(const std::string& text) {
     trace((text + "\n").c_str());
 }
 
-void traceOnce(bool* done, const char* text) {
-    if (*done) return;
-    *done = true;
-    trace(text);
-}
 
 QString configFolder() {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -251,19 +239,16 @@ bool writeProfileFile(const QString& path, const std::string& text) {
 }
 
 OpenProfile* findProfile(HINI hini) {
-    const auto found = profiles().find(hini);
-    if (found != profiles().end()) return &found->second;
+    if (OpenProfile* found = profiles().find(hini)) return found;
     if (hini != NULLHANDLE) {
-        static bool traced = false;
-        traceOnce(&traced, "Prf: unknown profile handle\n");
+        TRACE_ONCE("Prf: unknown profile handle\n");
     }
     return nullptr;
 }
 
 const std::string* findValue(HINI hini, PCSZ app, PCSZ key) {
     if (app == nullptr || key == nullptr) {
-        static bool traced = false;
-        traceOnce(&traced, "PrfQueryProfile: listing applications or keys is not supported\n");
+        TRACE_ONCE("PrfQueryProfile: listing applications or keys is not supported\n");
         return nullptr;
     }
     OpenProfile* profile = findProfile(hini);
@@ -300,13 +285,11 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
             }
             break;
     }
-    const HINI handle = nextHandle();
-    profiles().emplace(handle, std::move(profile));
-    return handle;
+    return profiles().add(std::move(profile));
 }
 
 BOOL PrfCloseProfile(HINI hini) {
-    return profiles().erase(hini) != 0 ? TRUE : FALSE;
+    return profiles().erase(hini) ? TRUE : FALSE;
 }
 
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {

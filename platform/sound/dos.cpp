@@ -27,11 +27,7 @@ void keep(const platform_test::Tone& tone) {
 APIRET DosBeep(ULONG frequency, ULONG durationMs) {
     keep({frequency, durationMs});
     if (frequency < beepMinFrequency || frequency > beepMaxFrequency) {
-        static bool traced = false;
-        if (!traced) {
-            traced = true;
-            trace("DosBeep: frequency out of range, not played\n");
-        }
+        TRACE_ONCE("DosBeep: frequency out of range, not played\n");
         return ERROR_INVALID_FREQUENCY;
     }
     if (durationMs != 0) SoundEngine::request(frequency, durationMs);

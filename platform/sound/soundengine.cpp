@@ -30,11 +30,6 @@ constexpr Uint16 blockFrames = 1024;
 constexpr auto latestStart = std::chrono::milliseconds(500);
 constexpr std::int64_t latestStartFrames = sampleRate / 2;
 
-void traceOnce(bool& told, const std::string& text) {
-    if (told) return;
-    told = true;
-    trace(text.c_str());
-}
 
 struct Pending {
     double frequency;

@@ -134,19 +134,10 @@ WindowServices* services() {
     return theServices;
 }
 
-HWND newWindowHandle(WindowServices& s) {
-    for (;;) {
-        const HWND handle = s.nextHandle;
-        s.nextHandle = handle >= lastWindowHandle ? firstWindowHandle : handle + 1;
-        if (handle >= firstWindowHandle && handle <= lastWindowHandle && s.windows.count(handle) == 0)
-            return handle;
-    }
-}
-
 WindowRecord* windowRecord(HWND hwnd) {
     if (theServices == nullptr) return nullptr;
-    auto it = theServices->windows.find(hwnd);
-    return it == theServices->windows.end() ? nullptr : it->second.get();
+    std::unique_ptr<WindowRecord>* record = theServices->windows.find(hwnd);
+    return record != nullptr ? record->get() : nullptr;
 }
 
 ULONG messageTime() {
@@ -281,7 +272,7 @@ void clearDefaultProcessedMessages() {
     platform_internal::defaultsSeen().clear();
 }
 void setNextWindowHandle(HWND handle) {
-    if (platform_internal::services() != nullptr) platform_internal::services()->nextHandle = handle;
+    if (platform_internal::services() != nullptr) platform_internal::services()->windows.setNext(handle);
 }
 
 }  // namespace platform_test
@@ -371,12 +362,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     }
 
     auto frame = std::make_unique<WindowRecord>();
-    frame->handle = newWindowHandle(*s);
+    frame->handle = s->windows.take();
     frame->kind = WindowKind::Frame;
     frame->parent = HWND_DESKTOP;
     frame->frame = frame->handle;
     auto clientRecord = std::make_unique<WindowRecord>();
-    clientRecord->handle = newWindowHandle(*s);
+    clientRecord->handle = s->windows.take();
     clientRecord->kind = WindowKind::Client;
     clientRecord->parent = frame->handle;
     clientRecord->frame = frame->handle;
@@ -384,7 +375,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     std::unique_ptr<WindowRecord> menu;
     if ((flags & FCF_MENU) != 0) {
         menu = std::make_unique<WindowRecord>();
-        menu->handle = newWindowHandle(*s);
+        menu->handle = s->windows.take();
         menu->kind = WindowKind::Menu;
         menu->parent = frame->handle;
         menu->frame = frame->handle;
@@ -395,9 +386,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
     }
     const HWND frameHandle = frame->handle;
     const HWND clientHandle = clientRecord->handle;
-    s->windows[frameHandle] = std::move(frame);
-    s->windows[clientHandle] = std::move(clientRecord);
-    if (menu) s->windows[menu->handle] = std::move(menu);
+    s->windows.put(frameHandle, std::move(frame));
+    s->windows.put(clientHandle, std::move(clientRecord));
+    if (menu) {
+        const HWND menuHandle = menu->handle;
+        s->windows.put(menuHandle, std::move(menu));
+    }
 
     if (procedure != nullptr) {
         // A non-zero answer to WM_CREATE refuses the window.

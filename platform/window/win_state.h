@@ -14,6 +14,7 @@
 #include <string>
 
 #include "window_internal.h"
+#include "platform/handle_table.h"
 #include "platform/win.h"
 
 class QApplication;
@@ -75,15 +76,12 @@ struct WindowServices {
     HMQ queueHandle = 0;
     std::deque<QMSG> queue;
     std::map<std::string, std::pair<PFNWP, ULONG>> classes;
-    std::map<HWND, std::unique_ptr<WindowRecord>> windows;
+    HandleTable<std::unique_ptr<WindowRecord>, HWND> windows{firstWindowHandle, lastWindowHandle};
     std::map<std::pair<HWND, ULONG>, TimerRecord> timers;
     HeldRelease heldRelease;
     bool keyDown[256] = {};
-    HWND nextHandle = firstWindowHandle;
 };
 
-// A window handle not in use.
-HWND newWindowHandle(WindowServices& services);
 
 // The services' state; null while they are down.
 WindowServices* services();
