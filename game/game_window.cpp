@@ -172,11 +172,7 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     startZoom = PrfQueryProfileInt(profile, "torvan", "zoom", 1);
     PrfCloseProfile(profile);
 
-    HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
-    USHORT checked = soundOn != 0 ? MenuSoundOn : MenuSoundOff;
-    USHORT unchecked = soundOn != 0 ? MenuSoundOff : MenuSoundOn;
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(checked, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(unchecked, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
+    checkSoundItems();
 
     helpInstance = createHelp(anchorBlock, frameWindow);
     gamepadOpen(clientWindow);

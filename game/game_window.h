@@ -211,6 +211,8 @@ private:
     void readSettings();
     // Stores the sound switch in the profile and moves the menu's check mark.
     void setSound(int value);
+    // Checks Sound On or Sound Off in the menu, whichever soundOn says.
+    void checkSoundItems();
     // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.
     bool loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace);
     // Writes the holder and score to the profile; false, with the reason for the player, when

@@ -56,10 +56,13 @@ void GameWindow::setSound(int value) {
     std::snprintf(text, sizeof text, "%d", value);
     PrfWriteProfileString(profile, "torvan", "sound", text);
     PrfCloseProfile(profile);
+    checkSoundItems();
+}
 
+void GameWindow::checkSoundItems() {
     HWND menu = WinWindowFromID(WinQueryWindow(clientWindow, QW_PARENT), FID_MENU);
-    USHORT chosen = value != 0 ? MenuSoundOn : MenuSoundOff;
-    USHORT other = value != 0 ? MenuSoundOff : MenuSoundOn;
+    USHORT chosen = soundOn != 0 ? MenuSoundOn : MenuSoundOff;
+    USHORT other = soundOn != 0 ? MenuSoundOff : MenuSoundOn;
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(chosen, TRUE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED));
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(other, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
 }
