@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/datafile.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -153,10 +152,10 @@ bool writeFileAtomically(const std::string& path, std::string_view text, std::st
     return true;
 }
 
-
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error) {
-    return writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                               error);
+bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string* error) {
+    return writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>* bytes,

@@ -97,6 +97,8 @@ bool takeMessage(QMSG* out, bool remove, const std::function<bool(const QMSG&)>&
 bool matchesFilter(const QMSG& message, HWND filter, ULONG first, ULONG last);
 // Milliseconds since the services started, for QMSG::time.
 ULONG messageTime();
+// Records a message that reached the default window processing, while a test asks for that.
+void noteDefaultProcessing(ULONG msg);
 
 // Builds the frame's Qt widgets and its menu and client records.
 bool buildFrame(WindowRecord& frame, WindowRecord& client, WindowRecord* menu, PCSZ title, ULONG flags,

@@ -11,7 +11,8 @@ template <typename Value, typename Handle = std::uint32_t>
 class HandleTable {
 public:
     // Handles run from first to last (both inclusive, neither 0), then start again at first.
-    explicit HandleTable(Handle first = 1, Handle last = ~Handle{0}) : first_(first), last_(last), next_(first) {}
+    explicit HandleTable(Handle first = 1, Handle last = ~Handle{0})
+        : first_(first), last_(last), next_(first) {}
 
     // Stores the value under a fresh handle; 0 when every handle of the range is live.
     Handle add(Value value) {
@@ -26,7 +27,8 @@ public:
         for (;;) {
             const Handle handle = next_;
             next_ = handle >= last_ || handle < first_ ? first_ : handle + 1;
-            if (handle >= first_ && handle <= last_ && handle != 0 && entries_.count(handle) == 0) return handle;
+            if (handle >= first_ && handle <= last_ && handle != 0 && entries_.count(handle) == 0)
+                return handle;
         }
     }
     // Stores the value under a handle from take; false when that handle is live or 0.

@@ -10,8 +10,8 @@ void trace(const char* text);
 // comes back.
 void traceOnce(bool& told, std::string_view text);
 // Traces the text the first time this line runs in the process.
-#define TRACE_ONCE(text)                    \
-    do {                                    \
-        static bool traceOnceTold = false;  \
-        traceOnce(traceOnceTold, (text));   \
+#define TRACE_ONCE(text)                   \
+    do {                                   \
+        static bool traceOnceTold = false; \
+        traceOnce(traceOnceTold, (text));  \
     } while (false)

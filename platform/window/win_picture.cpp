@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// Window services: the retained picture of a client window, which the drawing services draw on,
+// and the repaints that its changes ask for.
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/trace.h"
+#include "platform/win.h"
+#include "win_state.h"
+#include "win_widgets.h"
+#include "window_internal.h"
+
+namespace platform_internal {
+
+QImage* clientPicture(HWND hwnd) {
+    WindowRecord* record = windowRecord(hwnd);
+    if (record == nullptr || record->kind != WindowKind::Client) return nullptr;
+    return &record->picture;
+}
+
+void clientPictureChanged(HWND hwnd, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop) {
+    WindowRecord* record = windowRecord(hwnd);
+    if (record == nullptr || record->kind != WindowKind::Client || record->clientWidget == nullptr) return;
+    const int height = record->picture.height();
+    QRect rect(QPoint(xLeft, height - yTop), QPoint(xRight - 1, height - 1 - yBottom));
+    rect = rect.normalized().intersected(QRect(QPoint(0, 0), record->picture.size()));
+    if (rect.isEmpty()) return;
+    rect = widgetRectOf(*record, rect);
+    record->ownUpdates += rect;
+    record->clientWidget->update(rect);
+}
+
+void clientValidated(HWND hwnd) {
+    WindowRecord* record = windowRecord(hwnd);
+    if (record != nullptr && record->kind == WindowKind::Client) record->paintOwed = false;
+}
+
+void resizeClientPicture(WindowRecord& client, int width, int height) {
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    if (client.picture.width() == width && client.picture.height() == height) return;
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    if (!client.picture.isNull()) {
+        // Keep what lay at the lower left: that is where window coordinates start.
+        const int rows = std::min(height, client.picture.height());
+        const int columns = std::min(width, client.picture.width());
+        for (int row = 0; row < rows; ++row) {
+            const auto* from = reinterpret_cast<const QRgb*>(
+                client.picture.constScanLine(client.picture.height() - 1 - row));
+            auto* to = reinterpret_cast<QRgb*>(picture.scanLine(height - 1 - row));
+            std::copy(from, from + columns, to);
+        }
+    }
+    client.picture = picture;
+    client.paintOwed = true;
+}
+
+}  // namespace platform_internal
