@@ -5,7 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
+#include "platform/trace.h"
 #include "platform/win.h"
 #include "platform/win_state.h"
 
@@ -43,6 +46,16 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     // Each pel stays a sharp block on screens with a pixel ratio above 1.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const QRect& rect : event->region()) painter.drawImage(rect, record->picture, rect);
+    if (!shownDrawing_ && foreign.isEmpty()) {
+        // The first paint of what the program drew, with the wall clock, for the start-up benchmark.
+        shownDrawing_ = true;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        char text[64];
+        std::snprintf(text, sizeof text, "first paint at %lld us\n",
+                      static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        trace(text);
+    }
 }
 
 void ClientWidget::resizeEvent(QResizeEvent*) {
