@@ -46,17 +46,14 @@ data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 floor="$(realpath "${floor:-$(dirname "$program")/bench/torvan_floor}")"
 convert=/usr/bin/convert; import=/usr/bin/import
 source "$(dirname "$0")/../tests/system/xvfb.sh"
+source "$(dirname "$0")/game_run.sh"
 [ -x "$program" ] || fail "not a program: $1"
 [ -x "$floor" ] || fail "not a program: $floor (build the benchmarks)"
 [ -f "$data/initial.txt" ] || fail "no initial.txt in $data"
 
 start_xvfb
 
-mkdir -p "$work/game" "$work/home" "$work/config/torvan" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$data/initial.txt" "$data"/*.bmp "$work/game/"
-read -r profile_name title_picture _ <"$work/game/initial.txt"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+prepare_game_folder
 # The title screen's bottom 150 rows are the title picture's, untouched by its text; the floor's
 # are its flat background.
 "$convert" "$work/game/$title_picture" -gravity SouthWest -crop 420x150+0+0 +repage -depth 8 ppm:"$work/game-bottom.ppm" ||
@@ -75,14 +72,6 @@ cpu_of() {
 }
 ticks_per_second="$(getconf CLK_TCK)"
 
-# The play screen shows the play area's dark grey frame at (14, 100) and the panel's at (287, 80)
-# (client coordinates, origin lower left).
-on_play_screen() {
-  local pels
-  pels="$("$import" -window "$window" -gravity SouthWest -crop 420x416+0+0 +repage \
-            -format '%[pixel:p{14,315}] %[pixel:p{287,335}]' info: 2>/dev/null)"
-  [ "$pels" = "srgb(128,128,128) srgb(128,128,128)" ]
-}
 # Enter until the play screen shows (ending to title to intro to play, or intro to play), then launch.
 enter_level() {
   for _ in $(seq 10); do
@@ -99,7 +88,7 @@ enter_level() {
 # to $work/results.
 run_one() {
   local kind="$1" title command start_us
-  printf '[torvan]\nsound=0\nhsperson=Bench\nhscore=99999999\n' >"$work/config/torvan/$profile_name"
+  write_bench_profile
   if [ "$kind" = game ]; then title='^TORVAN version 1\.11$'; command="$program"; else title='^TORVAN floor$'; command="$floor"; fi
   cd "$work/game"
   start_us="$(now_us)"

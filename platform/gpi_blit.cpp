@@ -1,5 +1,8 @@
 // Block transfers between presentation spaces: unscaled, clipped to both pictures, copy, OR and AND.
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -11,17 +14,44 @@ namespace {
 
 enum class Operation { Copy, Or, And };
 
-void transferRow(QRgb* to, const QRgb* from, int64_t count, Operation operation) {
-    switch (operation) {
-        case Operation::Copy:
-            std::memcpy(to, from, static_cast<size_t>(count) * sizeof(QRgb));
-            break;
-        case Operation::Or:
-            for (int64_t i = 0; i < count; ++i) to[i] |= from[i];
-            break;
-        case Operation::And:
-            for (int64_t i = 0; i < count; ++i) to[i] &= from[i];
-            break;
+// One row of 32-bit pels; the rows never overlap (a transfer within one picture goes through a copy).
+#if defined(__SSE2__)
+template <Operation operation>
+void combineRow(QRgb* __restrict to, const QRgb* __restrict from, int64_t count) {
+    const auto combine = [](QRgb* target, const QRgb* source) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                         operation == Operation::Or ? _mm_or_si128(a, b) : _mm_and_si128(a, b));
+    };
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        combine(to + i, from + i);
+        combine(to + i + 4, from + i + 4);
+    }
+    for (; i + 4 <= count; i += 4) combine(to + i, from + i);
+    for (; i < count; ++i) to[i] = operation == Operation::Or ? to[i] | from[i] : to[i] & from[i];
+}
+#else
+template <Operation operation>
+void combineRow(QRgb* __restrict to, const QRgb* __restrict from, int64_t count) {
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = operation == Operation::Or ? to[i] | from[i] : to[i] & from[i];
+}
+#endif
+
+// Rows from the bottom of the rectangle up; strides in bytes, negative when rows go up in memory.
+template <Operation operation>
+void transferRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int64_t width,
+                  int64_t height) {
+    for (int64_t row = 0; row < height; ++row) {
+        auto* target = reinterpret_cast<QRgb*>(to + row * toStride);
+        const auto* source = reinterpret_cast<const QRgb*>(from + row * fromStride);
+        if constexpr (operation == Operation::Copy) {
+            std::memcpy(target, source, static_cast<size_t>(width) * sizeof(QRgb));
+        } else {
+            combineRow<operation>(target, source, width);
+        }
     }
 }
 
@@ -82,27 +112,40 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
     height = std::min({height, targetHeight - y, sourceHeight - sourceY});
     if (width <= 0 || height <= 0) return GPI_OK;
 
-    // Rows of the same picture may overlap: take the source rows first.
-    std::vector<QRgb> copy;
-    const bool samePicture = &targetImage == &sourceImage;
-    if (samePicture) {
-        copy.resize(static_cast<size_t>(width * height));
-        for (int64_t row = 0; row < height; ++row) {
-            const auto* line = reinterpret_cast<const QRgb*>(
-                sourceImage.constScanLine(static_cast<int>(sourceHeight - 1 - (sourceY + row))));
-            std::memcpy(&copy[static_cast<size_t>(row * width)], line + sourceX,
-                        static_cast<size_t>(width) * sizeof(QRgb));
-        }
-    }
+    // Pels are 32-bit and rows are kept top first: the bottom row of the rectangle is the last.
     uchar* targetBits = targetImage.bits();
     const qsizetype targetStride = targetImage.bytesPerLine();
-    for (int64_t row = 0; row < height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(targetBits + (targetHeight - 1 - (y + row)) * targetStride) + x;
-        const QRgb* pels = samePicture ? &copy[static_cast<size_t>(row * width)]
-                                       : reinterpret_cast<const QRgb*>(sourceImage.constScanLine(
-                                             static_cast<int>(sourceHeight - 1 - (sourceY + row)))) +
-                                             sourceX;
-        transferRow(line, pels, width, operation);
+    uchar* targetRow = targetBits + (targetHeight - 1 - y) * targetStride + x * int64_t{sizeof(QRgb)};
+    // Rows of the same picture may overlap: take the source rows first.
+    std::vector<QRgb> copy;
+    const uchar* sourceRow = nullptr;
+    qsizetype fromStride = 0;
+    if (&targetImage == &sourceImage) {
+        copy.resize(static_cast<size_t>(width * height));
+        const uchar* sourceBits =
+            targetBits + (sourceHeight - 1 - sourceY) * targetStride + sourceX * int64_t{sizeof(QRgb)};
+        for (int64_t row = 0; row < height; ++row) {
+            std::memcpy(&copy[static_cast<size_t>(row * width)], sourceBits - row * targetStride,
+                        static_cast<size_t>(width) * sizeof(QRgb));
+        }
+        sourceRow = reinterpret_cast<const uchar*>(copy.data());
+        fromStride = static_cast<qsizetype>(width * int64_t{sizeof(QRgb)});
+    } else {
+        const qsizetype sourceStride = sourceImage.bytesPerLine();
+        sourceRow = sourceImage.constBits() + (sourceHeight - 1 - sourceY) * sourceStride +
+                    sourceX * int64_t{sizeof(QRgb)};
+        fromStride = -sourceStride;
+    }
+    switch (operation) {
+        case Operation::Copy:
+            transferRows<Operation::Copy>(targetRow, -targetStride, sourceRow, fromStride, width, height);
+            break;
+        case Operation::Or:
+            transferRows<Operation::Or>(targetRow, -targetStride, sourceRow, fromStride, width, height);
+            break;
+        case Operation::And:
+            transferRows<Operation::And>(targetRow, -targetStride, sourceRow, fromStride, width, height);
+            break;
     }
     canvasChanged(targetCanvas, static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
                   static_cast<LONG>(y + height));

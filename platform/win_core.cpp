@@ -142,8 +142,7 @@ void clientPictureChanged(HWND hwnd, LONG xLeft, LONG yBottom, LONG xRight, LONG
     QRect rect(QPoint(xLeft, height - yTop), QPoint(xRight - 1, height - 1 - yBottom));
     rect = rect.normalized().intersected(QRect(QPoint(0, 0), record->picture.size()));
     if (rect.isEmpty()) return;
-    record->ownUpdates += rect;
-    record->clientWidget->update(rect);
+    noteClientChange(*record, rect);
 }
 
 void clientValidated(HWND hwnd) {
@@ -360,6 +359,7 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg) {
     if (qmsg == nullptr || !windowServicesUp() || hab != theServices->anchor) return nullptr;
     WindowRecord* record = windowRecord(qmsg->hwnd);
     if (record == nullptr) return nullptr;
+    const DispatchScope scope;
     if (record->kind == WindowKind::Menu) return menuMessage(*record, qmsg->msg, qmsg->mp1, qmsg->mp2);
     if (record->procedure == nullptr) return WinDefWindowProc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
     return record->procedure(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);

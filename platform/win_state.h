@@ -24,6 +24,15 @@ namespace platform_internal {
 
 enum class WindowKind { Frame, Client, Menu };
 
+// A few rectangles of a picture, each pel in at most one; neighbours are joined on the way in.
+struct RectSet {
+    static constexpr int capacity = 8;
+    QRect rects[capacity];
+    int count = 0;
+    void add(QRect rect);
+    void clear() { count = 0; }
+};
+
 struct WindowRecord {
     HWND handle = 0;
     WindowKind kind = WindowKind::Client;
@@ -36,6 +45,8 @@ struct WindowRecord {
     QImage picture;                           // kind Client: the retained picture
     bool paintOwed = false;                   // kind Client: a WM_PAINT is due
     QRegion ownUpdates;                       // kind Client: repaints the services asked for themselves
+    RectSet requested;                        // kind Client: the same, as the rectangles to paint
+    RectSet changes;                          // kind Client: changed, not yet asked to be repainted
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
 };
 
@@ -100,6 +111,16 @@ void flushHeldKeyRelease();
 void forgetKeyState();
 // The scan code given to a key event that carries no native one.
 BYTE syntheticScanCode(int qtKey);
+// A rectangle (Qt coordinates) of a client's picture changed: shown when the dispatch of the
+// current message ends, at once outside a dispatch.
+void noteClientChange(WindowRecord& client, const QRect& rect);
+// Marks the dispatch of one message; at its end every client shows what changed meanwhile.
+struct DispatchScope {
+    DispatchScope();
+    ~DispatchScope();
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
 // Resizes a client's retained picture, keeping its lower-left content.
 void resizeClientPicture(WindowRecord& client, int width, int height);
 // The window services' end for timers and held input.

@@ -39,13 +39,27 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     WindowRecord* record = windowRecord(client_);
     if (record == nullptr) return;
     // Anything Qt wants repainted that the program did not draw itself is an expose.
-    const QRegion foreign = event->region() - record->ownUpdates;
+    const bool onlyOwn = event->region() == record->ownUpdates;
+    const QRegion foreign = onlyOwn ? QRegion() : event->region() - record->ownUpdates;
     record->ownUpdates = QRegion();
     if (!foreign.isEmpty()) record->paintOwed = true;
     QPainter painter(this);
     // Each pel stays a sharp block on screens with a pixel ratio above 1.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (const QRect& rect : event->region()) painter.drawImage(rect, record->picture, rect);
+    // Against a clip of several rectangles Qt composes pel by pel; clipped to the one rectangle
+    // drawn, it copies rows.
+    const bool clipEach = event->region().rectCount() > 1;
+    const auto show = [&](const QRect& rect) {
+        if (clipEach) painter.setClipRect(rect);
+        painter.drawImage(rect, record->picture, rect);
+    };
+    // The program's own changes are a few rectangles that do not overlap: each is drawn once.
+    if (onlyOwn) {
+        for (int i = 0; i < record->requested.count; ++i) show(record->requested.rects[i]);
+    } else {
+        for (const QRect& rect : event->region()) show(rect);
+    }
+    record->requested.clear();
     if (!shownDrawing_ && foreign.isEmpty()) {
         // The first paint of what the program drew, with the wall clock, for the start-up benchmark.
         shownDrawing_ = true;
