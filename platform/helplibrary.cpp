@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringView>
+#include <algorithm>
 #include <set>
 
 #include "platform/trace.h"
@@ -155,8 +156,10 @@ bool HelpLibrary::load(const QString& path, HelpLibrary* out) {
         trace(("help: " + path.toStdString() + " cannot be read\n").c_str());
         return false;
     }
-    // Read one byte past the cap: a file that grows while it is read is still caught.
-    const QByteArray bytes = file.read(sizeCap + 1);
+    // Read one byte past the file's size, and on to one past the cap when there was more: a file
+    // that grows while it is read is still caught, and the buffer is the file's size.
+    QByteArray bytes = file.read(std::min(info.size(), sizeCap) + 1);
+    if (bytes.size() > info.size() && bytes.size() <= sizeCap) bytes += file.read(sizeCap + 1 - bytes.size());
     if (bytes.size() > sizeCap) {
         trace(("help: " + path.toStdString() + " is too large for a help library\n").c_str());
         return false;
