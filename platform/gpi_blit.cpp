@@ -1,7 +1,7 @@
 // Block transfers between presentation spaces: unscaled, clipped to both pictures, copy, OR and AND.
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <cstring>
 #include <vector>
@@ -15,29 +15,37 @@ namespace {
 enum class Operation { Copy, Or, And };
 
 // One row of 32-bit pels; the rows never overlap (a transfer within one picture goes through a copy).
-#if defined(__SSE2__)
-template <Operation operation>
-void combineRow(QRgb* __restrict to, const QRgb* __restrict from, int64_t count) {
-    const auto combine = [](QRgb* target, const QRgb* source) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
-                         operation == Operation::Or ? _mm_or_si128(a, b) : _mm_and_si128(a, b));
-    };
-    int64_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        combine(to + i, from + i);
-        combine(to + i + 4, from + i + 4);
-    }
-    for (; i + 4 <= count; i += 4) combine(to + i, from + i);
-    for (; i < count; ++i) to[i] = operation == Operation::Or ? to[i] | from[i] : to[i] & from[i];
-}
-#else
 template <Operation operation>
 void combineRow(QRgb* __restrict to, const QRgb* __restrict from, int64_t count) {
     for (int64_t i = 0; i < count; ++i)
         to[i] = operation == Operation::Or ? to[i] | from[i] : to[i] & from[i];
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// OR and AND for processors with 256-bit integer vectors: eight pels at a time.
+template <Operation operation>
+__attribute__((target("avx2"))) void transferRowsWide(uchar* to, qsizetype toStride, const uchar* from,
+                                                      qsizetype fromStride, int64_t width, int64_t height) {
+    for (int64_t row = 0; row < height; ++row) {
+        auto* __restrict target = reinterpret_cast<QRgb*>(to + row * toStride);
+        const auto* __restrict source = reinterpret_cast<const QRgb*>(from + row * fromStride);
+        int64_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+            const __m256i r = operation == Operation::Or ? _mm256_or_si256(a, b) : _mm256_and_si256(a, b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), r);
+        }
+        for (; i < width; ++i)
+            target[i] = operation == Operation::Or ? target[i] | source[i] : target[i] & source[i];
+    }
+}
+
+bool wideVectors() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#define TORVAN_WIDE_VECTORS 1
 #endif
 
 // Rows from the bottom of the rectangle up; strides in bytes, negative when rows go up in memory.
@@ -52,6 +60,24 @@ void transferRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fr
         } else {
             combineRow<operation>(target, source, width);
         }
+    }
+}
+
+void transfer(Operation operation, uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride,
+              int64_t width, int64_t height) {
+#if TORVAN_WIDE_VECTORS
+    if (wideVectors() && operation == Operation::Or)
+        return transferRowsWide<Operation::Or>(to, toStride, from, fromStride, width, height);
+    if (wideVectors() && operation == Operation::And)
+        return transferRowsWide<Operation::And>(to, toStride, from, fromStride, width, height);
+#endif
+    switch (operation) {
+        case Operation::Copy:
+            return transferRows<Operation::Copy>(to, toStride, from, fromStride, width, height);
+        case Operation::Or:
+            return transferRows<Operation::Or>(to, toStride, from, fromStride, width, height);
+        case Operation::And:
+            return transferRows<Operation::And>(to, toStride, from, fromStride, width, height);
     }
 }
 
@@ -136,17 +162,7 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
                     sourceX * int64_t{sizeof(QRgb)};
         fromStride = -sourceStride;
     }
-    switch (operation) {
-        case Operation::Copy:
-            transferRows<Operation::Copy>(targetRow, -targetStride, sourceRow, fromStride, width, height);
-            break;
-        case Operation::Or:
-            transferRows<Operation::Or>(targetRow, -targetStride, sourceRow, fromStride, width, height);
-            break;
-        case Operation::And:
-            transferRows<Operation::And>(targetRow, -targetStride, sourceRow, fromStride, width, height);
-            break;
-    }
+    transfer(operation, targetRow, -targetStride, sourceRow, fromStride, width, height);
     canvasChanged(targetCanvas, static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
                   static_cast<LONG>(y + height));
     return GPI_OK;
