@@ -1,5 +1,6 @@
 // The game window's drawing in play, in a real offscreen window: a tick's erase and redraw, a
-// block hit, the full redraw, and whole timer ticks.
+// block hit, the full redraw, whole timer ticks, and the level starts and intros with the
+// installation's pictures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -83,6 +84,14 @@ struct Game {
         for (int i = 0; i < 5; ++i) settings << "0x203040 0x605030 1\n";
         settings.close();
         writeChipSheet(folder + "/chip.bmp");
+        // The installation's intro and background pictures, for the level starts.
+        for (const char* kind : {"intro", "back"}) {
+            for (int i = 0; i <= 5; ++i) {
+                const std::string name = kind + std::to_string(i) + ".bmp";
+                std::error_code ignored;
+                std::filesystem::copy_file(TORVAN_DATA_DIR "/" + name, folder + "/" + name, ignored);
+            }
+        }
         // With the help library in reach no error box waits for an answer.
         setenv("HELP", TORVAN_SOURCE_DIR "/resources", 1);
         window = std::make_unique<GameWindow>(benchWindowProc);
@@ -222,6 +231,41 @@ void BM_OnTimerWithHit(benchmark::State& state) {
     pumpQueue(g.anchor);
 }
 BENCHMARK(BM_OnTimerWithHit);
+
+// A level start: its background picture read and tinted, the play area and the panel drawn and
+// shown. Level 0 is started again at the end, as the other benchmarks expect.
+void BM_StartLevel(benchmark::State& state) {
+    Game& g = game();
+    const int level = static_cast<int>(state.range(0));
+    if (!std::filesystem::exists(g.folder + "/back" + std::to_string(level) + ".bmp")) {
+        state.SkipWithError("no background picture: build the installation data");
+        return;
+    }
+    for (auto _ : state) {
+        g.window->levelIndex = level;
+        g.window->startLevel();
+    }
+    pumpQueue(g.anchor);
+    g.window->levelIndex = 0;
+    g.window->startLevel();
+    pumpQueue(g.anchor);
+}
+BENCHMARK(BM_StartLevel)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// A level's intro screen: its picture read and tinted, and shown.
+void BM_LevelIntro(benchmark::State& state) {
+    Game& g = game();
+    const int level = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        g.window->levelIndex = level;
+        g.window->showLevelIntro(false);
+    }
+    pumpQueue(g.anchor);
+    g.window->levelIndex = 0;
+    g.window->startLevel();
+    pumpQueue(g.anchor);
+}
+BENCHMARK(BM_LevelIntro)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,85 +1,77 @@
 #!/usr/bin/env bash
-# Run benchmark of the real program: plays it on a virtual X display for 30 s and measures
-#   - the time from start to the first painted frame (aim: under 300 ms),
-#   - the CPU time of the process, utime + stime from /proc/PID/stat, as % of one core over the
-#     wall time since its start (aim: under 2 %), and the same over the 30 s of play alone,
-#   - the peak resident memory, VmHWM from /proc/PID/status (aim: under 60 MB).
-# The first frame: no trace line marks the first paint, so the window is looked for in a tight
-# loop (xdotool search without --sync, which retries only every half second) and then captured
-# with import until the bottom 150 rows of the client area equal the title picture's; the time is
-# the end of the first matching capture (an upper bound), the start of the capture before it is
-# shown as the lower bound. The trace line " message loop in" (TORVAN_TRACE=1), which comes just
-# before the first paint is handled, is timed as well.
-# Play: Enter, Enter, space, then now and then a steering key held for a moment (xdotool
-# keydown/keyup); whenever the play screen is gone (ball lost, level cleared) Enter leads back
-# into a level and space launches again. The profile starts with sound off and a high score out
-# of reach, so no name entry stops the play.
-# Builds nothing. Usage: bench/run_bench.sh PROGRAM [DATA-FOLDER] [SECONDS]
+# Run benchmark of the real program against the floor (bench/floor: a bare Qt window of the same
+# size with a menu bar and a 40 ms timer redrawing a 32 x 32 square), both on one virtual X
+# display, in interleaved rounds: game, floor, game, floor, ... Each run measures
+#   - CPU in play: the process's CPU time over the play, as % of one core, from the per-thread
+#     run times in /proc/PID/task/*/schedstat (nanoseconds), and from utime + stime in
+#     /proc/PID/stat (clock ticks of 10 ms: coarse at under 1 % of a core);
+#   - the X server's CPU over the same play, the same two ways (Xvfb's pid);
+#   - the peak resident memory, VmHWM from /proc/PID/status, at the end of the play;
+#   - the time from the start to the first painted pel: the program's trace line "first paint at
+#     N us" (TORVAN_TRACE=1; the wall clock after its first paint of what it drew), and as a
+#     check the end of the first capture (xdotool, import) whose bottom 150 client rows show the
+#     expected pels: the title picture's for the game, the floor's flat blue for the floor.
+# Play: for the game Enter, Enter, space, then now and then a steering key held for a moment
+# (xdotool keydown/keyup); whenever the play screen is gone (ball lost, level cleared) Enter leads
+# back into a level and space launches again. The profile starts with sound off and a high score
+# out of reach, so no name entry stops the play. The floor gets the same keys and the same
+# captures, so both pay the same for being watched.
+# Prints each round, then for every figure the median over the rounds for both, and the median of
+# the per-round ratios game / floor (the figure that counts on a noisy machine).
+# Builds nothing. Usage:
+#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] PROGRAM [DATA-FOLDER] [SECONDS]
 #   PROGRAM      the built program, e.g. build/normal/torvan
 #   DATA-FOLDER  the default installation (initial.txt and the pictures); default: share/torvan
 #                beside PROGRAM
-#   SECONDS      length of the play, default 30
+#   --seconds S  (or SECONDS) length of the play of each run, default 30
+#   --rounds N   rounds of one game run and one floor run, default 5
+#   --floor F    the floor program, default bench/torvan_floor beside PROGRAM
 # Needs Xvfb, xdotool and ImageMagick (/usr/bin/convert, /usr/bin/import).
 set -uo pipefail
+rounds=5; play_seconds=30; floor=""; positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="$2"; shift 2 ;;
+    --seconds) play_seconds="$2"; shift 2 ;;
+    --floor) floor="$2"; shift 2 ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+set -- "${positional[@]}"
+fail() { echo "run_bench: $*" >&2; exit 1; }
+[ $# -ge 1 ] || fail "usage: run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] PROGRAM [DATA-FOLDER] [SECONDS]"
 program="$(realpath "$1")"
 data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
-play_seconds="${3:-30}"
+[ $# -ge 3 ] && play_seconds="$3"
+floor="$(realpath "${floor:-$(dirname "$program")/bench/torvan_floor}")"
 convert=/usr/bin/convert; import=/usr/bin/import
 source "$(dirname "$0")/../tests/system/xvfb.sh"
-fail() { echo "run_bench: $*" >&2; exit 1; }
+source "$(dirname "$0")/game_run.sh"
 [ -x "$program" ] || fail "not a program: $1"
+[ -x "$floor" ] || fail "not a program: $floor (build the benchmarks)"
 [ -f "$data/initial.txt" ] || fail "no initial.txt in $data"
 
 start_xvfb
 
-mkdir -p "$work/game" "$work/home" "$work/config/torvan" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$data/initial.txt" "$data"/*.bmp "$work/game/"
-read -r profile_name title_picture _ <"$work/game/initial.txt"
-printf '[torvan]\nsound=0\nhsperson=Bench\nhscore=99999999\n' >"$work/config/torvan/$profile_name"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-# The title screen's bottom 150 rows are the title picture's, untouched by its text.
-"$convert" "$work/game/$title_picture" -gravity SouthWest -crop 420x150+0+0 +repage -depth 8 ppm:"$work/title-bottom.ppm" ||
+prepare_game_folder
+# The title screen's bottom 150 rows are the title picture's, untouched by its text; the floor's
+# are its flat background.
+"$convert" "$work/game/$title_picture" -gravity SouthWest -crop 420x150+0+0 +repage -depth 8 ppm:"$work/game-bottom.ppm" ||
   fail "cannot read the title picture"
+"$convert" -size 420x150 'xc:rgb(0,0,128)' -depth 8 ppm:"$work/floor-bottom.ppm" || fail "cannot make the floor's picture"
 
 now_us() { local t="$EPOCHREALTIME"; echo "${t/./}"; }
-ms_since_start() { echo $((($1 - start_us) / 1000)); }
-
-cd "$work/game"
-start_us="$(now_us)"
-TORVAN_TRACE=1 "$program" 2> >(while IFS= read -r line; do echo "$(now_us) $line"; done >"$work/trace.log") \
-  >"$work/program.log" &
-program_pid=$!
-
-window=""
-for _ in $(seq 20000); do
-  window="$(xdotool search --name '^TORVAN version 1\.11$' 2>/dev/null | head -n 1)"
-  [ -n "$window" ] && break
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.log" "$work/trace.log")"
-done
-[ -n "$window" ] || fail "no window appeared"
-window_us="$(now_us)"
-
-first_us=""; before_us=""; previous_us="$window_us"
-for _ in $(seq 2000); do
-  poll_us="$(now_us)"
-  if "$import" -window "$window" -gravity SouthWest -crop 420x150+0+0 +repage -depth 8 ppm:- 2>/dev/null |
-     cmp -s - "$work/title-bottom.ppm"; then
-    first_us="$(now_us)"; before_us="$previous_us"; break
-  fi
-  previous_us="$poll_us"
-done
-[ -n "$first_us" ] || fail "the title picture never showed"
-
-# The play screen shows the play area's dark grey frame at (14, 100) and the panel's at (287, 80)
-# (client coordinates, origin lower left).
-on_play_screen() {
-  local pels
-  pels="$("$import" -window "$window" -gravity SouthWest -crop 420x416+0+0 +repage \
-            -format '%[pixel:p{14,315}] %[pixel:p{287,335}]' info: 2>/dev/null)"
-  [ "$pels" = "srgb(128,128,128) srgb(128,128,128)" ]
+# CPU of a process so far: "NANOSECONDS TICKS", the run times of its threads and utime + stime.
+cpu_of() {
+  local pid="$1" ns=0 f stat
+  for f in /proc/"$pid"/task/*/schedstat; do
+    read -r run _ <"$f" 2>/dev/null && ns=$((ns + run))
+  done
+  stat="$(cat "/proc/$pid/stat")"; stat="${stat##*) }"; set -- $stat
+  echo "$ns $((${12} + ${13}))"
 }
-levels_started=0
+ticks_per_second="$(getconf CLK_TCK)"
+
 # Enter until the play screen shows (ending to title to intro to play, or intro to play), then launch.
 enter_level() {
   for _ in $(seq 10); do
@@ -92,42 +84,105 @@ enter_level() {
   levels_started=$((levels_started + 1))
 }
 
-xdotool windowfocus --sync "$window" || fail "could not focus the window"
-xdotool key Return
-sleep 0.3
-enter_level
+# One run of KIND (game or floor); appends "KIND cpu_ns% cpu_ticks% x_ns% x_ticks% hwm_kB paint_ms capture_ms"
+# to $work/results.
+run_one() {
+  local kind="$1" title command start_us
+  write_bench_profile
+  if [ "$kind" = game ]; then title='^TORVAN version 1\.11$'; command="$program"; else title='^TORVAN floor$'; command="$floor"; fi
+  cd "$work/game"
+  start_us="$(now_us)"
+  TORVAN_TRACE=1 "$command" 2>"$work/trace.log" >"$work/program.log" &
+  program_pid=$!
 
-cpu_ticks() { local stat; stat="$(cat "/proc/$program_pid/stat")"; stat="${stat##*) }"; set -- $stat; echo $((${12} + ${13})); }
-ticks_per_second="$(getconf CLK_TCK)"
-play_start_us="$(now_us)"; play_start_ticks="$(cpu_ticks)"
-RANDOM=1
-while [ $(($(now_us) - play_start_us)) -lt $((play_seconds * 1000000)) ]; do
-  if ! on_play_screen; then enter_level; continue; fi
-  case $((RANDOM % 3)) in
-    0) key=Left ;; 1) key=Right ;; *) key="" ;;
-  esac
-  if [ -n "$key" ]; then
-    xdotool keydown "$key"
-    sleep "0.$((2 + RANDOM % 6))"
-    xdotool keyup "$key"
-  fi
-  sleep "0.$((3 + RANDOM % 7))"
+  window=""
+  for _ in $(seq 20000); do
+    window="$(xdotool search --name "$title" 2>/dev/null | head -n 1)"
+    [ -n "$window" ] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "$kind ended: $(cat "$work/program.log" "$work/trace.log")"
+  done
+  [ -n "$window" ] || fail "no $kind window appeared"
+  local first_us=""
+  for _ in $(seq 2000); do
+    if "$import" -window "$window" -gravity SouthWest -crop 420x150+0+0 +repage -depth 8 ppm:- 2>/dev/null |
+       cmp -s - "$work/$kind-bottom.ppm"; then
+      first_us="$(now_us)"; break
+    fi
+  done
+  [ -n "$first_us" ] || fail "the $kind's first picture never showed"
+
+  levels_started=0
+  xdotool windowfocus --sync "$window" || fail "could not focus the $kind window"
+  xdotool key Return
+  sleep 0.3
+  if [ "$kind" = game ]; then enter_level; else on_play_screen; xdotool key space; fi
+
+  local play_us cpu0 x0 end_us cpu1 x1 hwm_kb paint_us
+  play_us="$(now_us)"; cpu0="$(cpu_of "$program_pid")"; x0="$(cpu_of "$xvfb_pid")"
+  RANDOM=1
+  while [ $(($(now_us) - play_us)) -lt $((play_seconds * 1000000)) ]; do
+    if ! on_play_screen && [ "$kind" = game ]; then enter_level; continue; fi
+    case $((RANDOM % 3)) in
+      0) key=Left ;; 1) key=Right ;; *) key="" ;;
+    esac
+    if [ -n "$key" ]; then
+      xdotool keydown "$key"
+      sleep "0.$((2 + RANDOM % 6))"
+      xdotool keyup "$key"
+    fi
+    sleep "0.$((3 + RANDOM % 7))"
+  done
+  end_us="$(now_us)"; cpu1="$(cpu_of "$program_pid")"; x1="$(cpu_of "$xvfb_pid")"
+  hwm_kb="$(awk '$1 == "VmHWM:" {print $2}' "/proc/$program_pid/status")"
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  program_pid=""
+
+  paint_us="$(awk '/^first paint at / {print $4; exit}' "$work/trace.log")"
+  [ -n "$paint_us" ] || fail "no first paint traced by the $kind"
+  awk -v kind="$kind" -v c0="$cpu0" -v c1="$cpu1" -v x0="$x0" -v x1="$x1" -v hz="$ticks_per_second" \
+      -v a="$play_us" -v b="$end_us" -v k="$hwm_kb" -v s="$start_us" -v p="$paint_us" -v f="$first_us" \
+      -v levels="$levels_started" 'BEGIN {
+    split(c0, c0s, " "); split(c1, c1s, " "); split(x0, x0s, " "); split(x1, x1s, " ")
+    wall = (b - a) / 1e6
+    printf "%s %.3f %.3f %.3f %.3f %d %.1f %.1f\n", kind,
+           100 * (c1s[1] - c0s[1]) / 1e9 / wall, 100 * (c1s[2] - c0s[2]) / hz / wall,
+           100 * (x1s[1] - x0s[1]) / 1e9 / wall, 100 * (x1s[2] - x0s[2]) / hz / wall,
+           k, (p - s) / 1000, (f - s) / 1000 >> "'"$work/results"'"
+    printf "  %-5s cpu %.3f %% (ticks %.2f %%), X server %.3f %% (ticks %.2f %%), peak RSS %.1f MB, first paint %.1f ms (capture %.1f ms), %.1f s of play%s\n",
+           kind, 100 * (c1s[1] - c0s[1]) / 1e9 / wall, 100 * (c1s[2] - c0s[2]) / hz / wall,
+           100 * (x1s[1] - x0s[1]) / 1e9 / wall, 100 * (x1s[2] - x0s[2]) / hz / wall,
+           k / 1024, (p - s) / 1000, (f - s) / 1000, wall, kind == "game" ? ", levels started " levels : ""
+  }'
+}
+
+: >"$work/results"
+for round in $(seq "$rounds"); do
+  echo "round $round of $rounds ($play_seconds s of play each)"
+  run_one game
+  run_one floor
 done
-end_us="$(now_us)"; end_ticks="$(cpu_ticks)"
-hwm_kb="$(awk '$1 == "VmHWM:" {print $2}' "/proc/$program_pid/status")"
 
-kill "$program_pid" 2>/dev/null
-wait "$program_pid" 2>/dev/null
-program_pid=""
-
-loop_us="$(awk '/ message loop in/ {print $1; exit}' "$work/trace.log")"
-wall_s="$(awk -v a="$start_us" -v b="$end_us" 'BEGIN {printf "%.1f", (b - a) / 1e6}')"
-awk -v t="$end_ticks" -v hz="$ticks_per_second" -v a="$start_us" -v b="$end_us" \
-    -v pt="$play_start_ticks" -v pa="$play_start_us" 'BEGIN {
-  printf "cpu: %.2f %% of one core over %.1f s since start (utime+stime %.2f s); during the %.1f s of play: %.2f %%\n",
-         100 * t / hz / ((b - a) / 1e6), (b - a) / 1e6, t / hz, (b - pa) / 1e6, 100 * (t - pt) / hz / ((b - pa) / 1e6)
-}'
-awk -v k="$hwm_kb" 'BEGIN {printf "peak RSS (VmHWM): %.1f MB (%d kB)\n", k / 1024, k}'
-echo "first frame: $(ms_since_start "$first_us") ms (title picture captured; the capture before, started at $(ms_since_start "$before_us") ms, did not show it); window found at $(ms_since_start "$window_us") ms"
-[ -n "$loop_us" ] && echo "trace ' message loop in': $(ms_since_start "$loop_us") ms"
-echo "levels started: $levels_started; wall time $wall_s s"
+awk '
+function median(values, n,    i, j, t) {
+  for (i = 2; i <= n; i++) for (j = i; j > 1 && values[j - 1] > values[j]; j--) { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
+  return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
+}
+BEGIN {
+  name[2] = "CPU in play, % of a core"; name[3] = "  the same from clock ticks"
+  name[4] = "X server CPU in play, %"; name[5] = "  the same from clock ticks"
+  name[6] = "peak RSS, MB"; name[7] = "first paint, ms"; name[8] = "first capture, ms"
+}
+{
+  r = $1 == "game" ? ++games : ++floors
+  for (i = 2; i <= 8; i++) value[$1, i, r] = i == 6 ? $i / 1024 : $i
+}
+END {
+  n = games < floors ? games : floors
+  printf "\n%-30s %10s %10s %10s %10s %13s\n", "median over " n " rounds", "game", "floor", "game-floor", "game/floor", "median ratio"
+  for (i = 2; i <= 8; i++) {
+    for (r = 1; r <= n; r++) { g[r] = value["game", i, r]; f[r] = value["floor", i, r]; q[r] = f[r] > 0 ? g[r] / f[r] : 0 }
+    mg = median(g, n); mf = median(f, n); mq = median(q, n)
+    printf "%-30s %10.3f %10.3f %10.3f %10.2f %13.2f\n", name[i], mg, mf, mg - mf, (mf > 0 ? mg / mf : 0), mq
+  }
+}' "$work/results"

@@ -15,7 +15,7 @@ play=(
 test=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt6-qpa-plugins
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
   pulseaudio pulseaudio-utils sox
   desktop-file-utils appstream groff-base
   debhelper dpkg-dev fakeroot lintian

@@ -1,5 +1,8 @@
 // Block transfers between presentation spaces: unscaled, clipped to both pictures, copy, OR and AND.
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -12,17 +15,70 @@ namespace {
 
 enum class Operation { Copy, Or, And };
 
-void transferRow(QRgb* to, const QRgb* from, int64_t count, Operation operation) {
+// One row of 32-bit pels; the rows never overlap (a transfer within one picture goes through a copy).
+template <Operation operation>
+void combineRow(QRgb* __restrict to, const QRgb* __restrict from, int64_t count) {
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = operation == Operation::Or ? to[i] | from[i] : to[i] & from[i];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// OR and AND for processors with 256-bit integer vectors: eight pels at a time.
+template <Operation operation>
+__attribute__((target("avx2"))) void transferRowsWide(uchar* to, qsizetype toStride, const uchar* from,
+                                                      qsizetype fromStride, int64_t width, int64_t height) {
+    for (int64_t row = 0; row < height; ++row) {
+        auto* __restrict target = reinterpret_cast<QRgb*>(to + row * toStride);
+        const auto* __restrict source = reinterpret_cast<const QRgb*>(from + row * fromStride);
+        int64_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+            const __m256i r = operation == Operation::Or ? _mm256_or_si256(a, b) : _mm256_and_si256(a, b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), r);
+        }
+        for (; i < width; ++i)
+            target[i] = operation == Operation::Or ? target[i] | source[i] : target[i] & source[i];
+    }
+}
+
+bool wideVectors() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#define TORVAN_WIDE_VECTORS 1
+#endif
+
+// Rows from the bottom of the rectangle up; strides in bytes, negative when rows go up in memory.
+template <Operation operation>
+void transferRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int64_t width,
+                  int64_t height) {
+    for (int64_t row = 0; row < height; ++row) {
+        auto* target = reinterpret_cast<QRgb*>(to + row * toStride);
+        const auto* source = reinterpret_cast<const QRgb*>(from + row * fromStride);
+        if constexpr (operation == Operation::Copy) {
+            std::memcpy(target, source, static_cast<size_t>(width) * sizeof(QRgb));
+        } else {
+            combineRow<operation>(target, source, width);
+        }
+    }
+}
+
+void transfer(Operation operation, uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride,
+              int64_t width, int64_t height) {
+#if TORVAN_WIDE_VECTORS
+    if (wideVectors() && operation == Operation::Or)
+        return transferRowsWide<Operation::Or>(to, toStride, from, fromStride, width, height);
+    if (wideVectors() && operation == Operation::And)
+        return transferRowsWide<Operation::And>(to, toStride, from, fromStride, width, height);
+#endif
     switch (operation) {
         case Operation::Copy:
-            std::memcpy(to, from, static_cast<size_t>(count) * sizeof(QRgb));
-            break;
+            return transferRows<Operation::Copy>(to, toStride, from, fromStride, width, height);
         case Operation::Or:
-            for (int64_t i = 0; i < count; ++i) to[i] |= from[i];
-            break;
+            return transferRows<Operation::Or>(to, toStride, from, fromStride, width, height);
         case Operation::And:
-            for (int64_t i = 0; i < count; ++i) to[i] &= from[i];
-            break;
+            return transferRows<Operation::And>(to, toStride, from, fromStride, width, height);
     }
 }
 
@@ -80,28 +136,31 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULO
     height = std::min({height, targetHeight - y, sourceHeight - sourceY});
     if (width <= 0 || height <= 0) return GPI_OK;
 
-    // Rows of the same picture may overlap: take the source rows first.
-    std::vector<QRgb> copy;
-    const bool samePicture = &targetImage == &sourceImage;
-    if (samePicture) {
-        copy.resize(static_cast<size_t>(width * height));
-        for (int64_t row = 0; row < height; ++row) {
-            const auto* line = reinterpret_cast<const QRgb*>(
-                sourceImage.constScanLine(static_cast<int>(sourceHeight - 1 - (sourceY + row))));
-            std::memcpy(&copy[static_cast<size_t>(row * width)], line + sourceX,
-                        static_cast<size_t>(width) * sizeof(QRgb));
-        }
-    }
+    // Pels are 32-bit and rows are kept top first: the bottom row of the rectangle is the last.
     uchar* targetBits = targetImage.bits();
     const qsizetype targetStride = targetImage.bytesPerLine();
-    for (int64_t row = 0; row < height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(targetBits + (targetHeight - 1 - (y + row)) * targetStride) + x;
-        const QRgb* pels = samePicture ? &copy[static_cast<size_t>(row * width)]
-                                       : reinterpret_cast<const QRgb*>(sourceImage.constScanLine(
-                                             static_cast<int>(sourceHeight - 1 - (sourceY + row)))) +
-                                             sourceX;
-        transferRow(line, pels, width, operation);
+    uchar* targetRow = targetBits + (targetHeight - 1 - y) * targetStride + x * int64_t{sizeof(QRgb)};
+    // Rows of the same picture may overlap: take the source rows first.
+    std::vector<QRgb> copy;
+    const uchar* sourceRow = nullptr;
+    qsizetype fromStride = 0;
+    if (&targetImage == &sourceImage) {
+        copy.resize(static_cast<size_t>(width * height));
+        const uchar* sourceBits =
+            targetBits + (sourceHeight - 1 - sourceY) * targetStride + sourceX * int64_t{sizeof(QRgb)};
+        for (int64_t row = 0; row < height; ++row) {
+            std::memcpy(&copy[static_cast<size_t>(row * width)], sourceBits - row * targetStride,
+                        static_cast<size_t>(width) * sizeof(QRgb));
+        }
+        sourceRow = reinterpret_cast<const uchar*>(copy.data());
+        fromStride = static_cast<qsizetype>(width * int64_t{sizeof(QRgb)});
+    } else {
+        const qsizetype sourceStride = sourceImage.bytesPerLine();
+        sourceRow = sourceImage.constBits() + (sourceHeight - 1 - sourceY) * sourceStride +
+                    sourceX * int64_t{sizeof(QRgb)};
+        fromStride = -sourceStride;
     }
+    transfer(operation, targetRow, -targetStride, sourceRow, fromStride, width, height);
     canvasChanged(targetCanvas, static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
                   static_cast<LONG>(y + height));
     return GPI_OK;

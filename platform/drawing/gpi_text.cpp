@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -56,49 +57,87 @@ QFont makeFont(bool serif, int pixelSize, int stretch) {
 }
 
 // Average width as the classic font tables define it: lower-case letters and the space weighted by
-// their frequency in English text.
-double weightedAverageWidth(const QFont& font) {
+// their frequency in English text; advance(i) is the width of the i-th of "a".."z", " ".
+template <typename Advance>
+double weightedAverage(Advance advance) {
     static constexpr int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
                                         56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
-    const QFontMetricsF metrics(font);
     double sum = 0;
     int total = 0;
     for (int i = 0; i < 27; ++i) {
-        const QChar c = i < 26 ? QChar(u'a' + i) : QChar(u' ');
-        sum += weights[i] * metrics.horizontalAdvance(c);
+        sum += weights[i] * advance(i);
         total += weights[i];
     }
     return sum / total;
 }
 
+QChar averagedCharacter(int i) {
+    return i < 26 ? QChar(u'a' + i) : QChar(u' ');
+}
+
+double weightedAverageWidth(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return weightedAverage([&](int i) { return metrics.horizontalAdvance(averagedCharacter(i)); });
+}
+
+double weightedAverageWidth(const QRawFont& font) {
+    QString characters;
+    for (int i = 0; i < 27; ++i) characters += averagedCharacter(i);
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(font.glyphIndexesForString(characters));
+    if (advances.size() != 27) return 0;
+    return weightedAverage([&](int i) { return advances[i].x(); });
+}
+
+// A logical font as Qt draws it: resolved once per (face, extent, width) and kept, so drawing
+// text matches no font.
 struct Resolved {
-    int pixelSize;
-    int stretch;
+    QFont font;
+    QFontMetrics metrics;
 };
 
-Resolved resolve(const FontDefinition& definition) {
+// The largest size whose ascent + descent fits the asked extent, of those up to extent + 2, and
+// that size of the face at stretch 100. Only the first size tried is matched as a font; the others
+// are the same face scaled, which matches nothing. Ascent + descent grows with the size: the first
+// size tells roughly where the answer lies, and only the sizes next to it are tried.
+QRawFont fittingSize(bool serif, LONG height) {
+    const int top = static_cast<int>(std::min<LONG>(height, 1024)) + 2;
+    const QRawFont face = QRawFont::fromFont(makeFont(serif, top, 100));
+    const auto sized = [&face](int size) {
+        QRawFont font = face;
+        font.setPixelSize(size);
+        return font;
+    };
+    // As QFontMetrics gives them: each rounded on its own.
+    const auto extentAt = [&](int size) {
+        const QRawFont font = sized(size);
+        return qRound(font.ascent()) + qRound(font.descent());
+    };
+    const int topExtent = extentAt(top);
+    if (topExtent <= height) return face;
+    int size = std::clamp(static_cast<int>(int64_t{top} * height / std::max(topExtent, 1)), 1, top - 1);
+    if (extentAt(size) <= height) {
+        while (size + 1 < top && extentAt(size + 1) <= height) ++size;
+        return sized(size);
+    }
+    while (size > 1 && extentAt(size - 1) > height) --size;
+    return sized(std::max(size - 1, 1));
+}
+
+const Resolved& resolve(const FontDefinition& definition) {
     static auto* const cache = new std::map<std::tuple<bool, LONG, LONG>, Resolved>;
     const LONG height = definition.maxBaselineExt > 0 ? definition.maxBaselineExt : defaultBaselineExt;
     const LONG width = std::max<LONG>(definition.aveCharWidth, 0);
     const auto key = std::make_tuple(definition.serif, height, width);
     if (auto it = cache->find(key); it != cache->end()) return it->second;
-    // The largest size whose ascent + descent fits the asked extent.
-    int pixelSize = 1;
-    for (int size = static_cast<int>(std::min<LONG>(height, 1024)) + 2; size >= 1; --size) {
-        const QFontMetrics metrics(makeFont(definition.serif, size, 100));
-        if (metrics.ascent() + metrics.descent() <= height) {
-            pixelSize = size;
-            break;
-        }
-    }
+    const QRawFont natural100 = fittingSize(definition.serif, height);
+    const int pixelSize = std::max(qRound(natural100.pixelSize()), 1);
     int stretch = 100;
     if (width > 0) {
-        const double natural = weightedAverageWidth(makeFont(definition.serif, pixelSize, 100));
+        const double natural = weightedAverageWidth(natural100);
         if (natural > 0) stretch = std::clamp(qRound(100.0 * width / natural), 25, 400);
     }
-    const Resolved resolved{pixelSize, stretch};
-    cache->emplace(key, resolved);
-    return resolved;
+    const QFont font = makeFont(definition.serif, pixelSize, stretch);
+    return cache->emplace(key, Resolved{font, QFontMetrics(font)}).first->second;
 }
 
 const FontDefinition& currentDefinition(const PresentationSpace& space) {
@@ -106,10 +145,8 @@ const FontDefinition& currentDefinition(const PresentationSpace& space) {
     return it == space.fonts.end() ? defaultFont : it->second;
 }
 
-QFont currentFont(const PresentationSpace& space) {
-    const FontDefinition& definition = currentDefinition(space);
-    const Resolved resolved = resolve(definition);
-    return makeFont(definition.serif, resolved.pixelSize, resolved.stretch);
+const Resolved& currentFont(const PresentationSpace& space) {
+    return resolve(currentDefinition(space));
 }
 
 }  // namespace
@@ -119,11 +156,10 @@ namespace platform_test {
 bool currentFontExtents(HPS hps, FontExtents* extents) {
     PresentationSpace* space = findSpace(hps);
     if (space == nullptr || extents == nullptr || !ensureFontServices()) return false;
-    const QFont font = currentFont(*space);
-    const QFontMetrics metrics(font);
-    extents->ascent = metrics.ascent();
-    extents->descent = metrics.descent();
-    extents->averageWidth = weightedAverageWidth(font);
+    const Resolved& resolved = currentFont(*space);
+    extents->ascent = resolved.metrics.ascent();
+    extents->descent = resolved.metrics.descent();
+    extents->averageWidth = weightedAverageWidth(resolved.font);
     return true;
 }
 
@@ -177,9 +213,10 @@ LONG GpiCharStringAt(HPS hps, PPOINTL point, LONG count, PCH text) {
     space->position = at;
     if (count == 0) return GPI_OK;
     if (!ensureFontServices()) return GPI_ERROR;
-    const QFont font = currentFont(*space);
+    const Resolved& resolved = currentFont(*space);
+    const QFont& font = resolved.font;
+    const QFontMetrics& metrics = resolved.metrics;
     const QString string = platform_internal::fromProgramText(text, count);
-    const QFontMetrics metrics(font);
     space->position.x = at.x + metrics.horizontalAdvance(string);
     QImage& image = *canvas.image;
     if (image.isNull()) return GPI_OK;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <map>
 #include <memory>
 
@@ -27,8 +26,10 @@ HandleTable<std::unique_ptr<HelpInstance>, HWND>& instances() {
 // Where a help library is looked for, in order.
 QStringList libraryFolders() {
     QStringList folders{QDir::currentPath()};
-    static const QRegularExpression separators(QStringLiteral("[:;]"));
-    folders += qEnvironmentVariable("HELP").split(separators, Qt::SkipEmptyParts);
+    // Either separator; a plain split keeps the regular expression engine out of the process.
+    QString list = qEnvironmentVariable("HELP");
+    list.replace(QLatin1Char(';'), QLatin1Char(':'));
+    folders += list.split(QLatin1Char(':'), Qt::SkipEmptyParts);
 #ifdef TORVAN_DATADIR
     folders += QStringLiteral(TORVAN_DATADIR);
 #endif

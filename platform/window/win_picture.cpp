@@ -25,9 +25,7 @@ void clientPictureChanged(HWND hwnd, LONG xLeft, LONG yBottom, LONG xRight, LONG
     QRect rect(QPoint(xLeft, height - yTop), QPoint(xRight - 1, height - 1 - yBottom));
     rect = rect.normalized().intersected(QRect(QPoint(0, 0), record->picture.size()));
     if (rect.isEmpty()) return;
-    rect = widgetRectOf(*record, rect);
-    record->ownUpdates += rect;
-    record->clientWidget->update(rect);
+    noteClientChange(*record, rect);
 }
 
 void clientValidated(HWND hwnd) {

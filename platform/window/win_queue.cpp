@@ -15,9 +15,6 @@ namespace platform_internal {
 namespace {
 
 HandleMessageAnswerer handleAnswerer = nullptr;
-// How many WinDispatchMsg calls are under way.
-int dispatchDepth = 0;
-
 // A timer's tick as the queue hands it out.
 QMSG timerMessage(const TimerRecord& timer) {
     return QMSG{timer.hwnd,
@@ -127,7 +124,7 @@ BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last) {
     // Objects whose deletion was deferred (deleteLater) go here, between two messages: Qt runs them
     // only when an event loop of its own returns, and this loop is not one. Not inside a dispatch,
     // where a caller further up may still use them.
-    if (dispatchDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!insideDispatch()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     for (;;) {
         if (!windowServicesUp() || services()->queueHandle == 0) {
@@ -143,10 +140,8 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg) {
     if (qmsg == nullptr || !windowServicesUp() || hab != services()->anchor) return nullptr;
     WindowRecord* record = windowRecord(qmsg->hwnd);
     if (record == nullptr) return nullptr;
-    ++dispatchDepth;
-    struct Leave {
-        ~Leave() { --dispatchDepth; }
-    } leave;
+    // Changes drawn meanwhile are shown when it ends.
+    const DispatchScope scope;
     return deliver(*record, qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
 }
 

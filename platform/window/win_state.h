@@ -28,6 +28,15 @@ namespace platform_internal {
 
 enum class WindowKind { Frame, Client, Menu };
 
+// A few rectangles of a picture, each pel in at most one; neighbours are joined on the way in.
+struct RectSet {
+    static constexpr int capacity = 8;
+    QRect rects[capacity];
+    int count = 0;
+    void add(QRect rect);
+    void clear() { count = 0; }
+};
+
 struct WindowRecord {
     HWND handle = 0;
     WindowKind kind = WindowKind::Client;
@@ -45,6 +54,8 @@ struct WindowRecord {
     QRect windowGeometry;                     // kind Client: the frame's place before full screen
     QString overlayText;                      // kind Client: shown over the picture, not in it
     QRect overlayArea;                        // kind Client: the overlay's band, picture coordinates
+    RectSet requested;                        // kind Client: the same, as the rectangles to paint (widget coordinates)
+    RectSet changes;                          // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
 };
 
@@ -115,6 +126,21 @@ void flushHeldKeyRelease();
 void forgetKeyState();
 // The scan code given to a key event that carries no native one.
 BYTE syntheticScanCode(int qtKey);
+// A rectangle (Qt coordinates) of a client's picture changed: shown when the dispatch of the
+// current message ends, at once outside a dispatch.
+void noteClientChange(WindowRecord& client, const QRect& rect);
+// Repaints a rectangle of the widget for a change of the services' own (not the program's
+// drawing): no WM_PAINT is owed for it.
+void askOwnRepaint(WindowRecord& client, const QRect& widgetRect);
+// Whether a message is being dispatched (WinDispatchMsg is under way).
+bool insideDispatch();
+// Marks the dispatch of one message; at its end every client shows what changed meanwhile.
+struct DispatchScope {
+    DispatchScope();
+    ~DispatchScope();
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
 // Resizes a client's retained picture, keeping its lower-left content.
 void resizeClientPicture(WindowRecord& client, int width, int height);
 // How a client's picture lies in its widget: each pel a factor x factor block, the picture's

@@ -182,9 +182,7 @@ BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
     record->overlayText = shown;
     if (record->clientWidget != nullptr && !changed.isEmpty()) {
         // Only the shown picture changes: no WM_PAINT is owed for it.
-        const QRect rect = widgetRectOf(*record, changed);
-        record->ownUpdates += rect;
-        record->clientWidget->update(rect);
+        askOwnRepaint(*record, widgetRectOf(*record, changed));
     }
     return TRUE;
 }

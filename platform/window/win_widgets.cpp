@@ -7,7 +7,10 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
+#include "platform/trace.h"
 #include "platform/win.h"
 #include "win_state.h"
 
@@ -43,7 +46,8 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     WindowRecord* record = windowRecord(client_);
     if (record == nullptr) return;
     // Anything Qt wants repainted that the program did not draw itself is an expose.
-    const QRegion foreign = event->region() - record->ownUpdates;
+    const bool onlyOwn = event->region() == record->ownUpdates;
+    const QRegion foreign = onlyOwn ? QRegion() : event->region() - record->ownUpdates;
     record->ownUpdates = QRegion();
     if (!foreign.isEmpty()) record->paintOwed = true;
     QPainter painter(this);
@@ -55,7 +59,11 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     const auto pelAt = [&view](int widgetCoordinate, int offset) {
         return static_cast<int>(std::floor(static_cast<double>(widgetCoordinate - offset) / view.factor));
     };
-    for (const QRect& rect : event->region()) {
+    // Against a clip of several rectangles Qt composes pel by pel; clipped to the one rectangle
+    // drawn, it copies rows.
+    const bool clipEach = event->region().rectCount() > 1;
+    const auto show = [&](const QRect& rect) {
+        if (clipEach) painter.setClipRect(rect);
         const QRect inside = rect.intersected(whole);
         if (!inside.isEmpty()) {
             const QRect source(QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
@@ -64,6 +72,23 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
         }
         // Around the picture in full screen.
         for (const QRect& border : QRegion(rect) - QRegion(whole)) painter.fillRect(border, Qt::black);
+    };
+    // The program's own changes are a few rectangles that do not overlap: each is drawn once.
+    if (onlyOwn) {
+        for (int i = 0; i < record->requested.count; ++i) show(record->requested.rects[i]);
+    } else {
+        for (const QRect& rect : event->region()) show(rect);
+    }
+    record->requested.clear();
+    if (!shownDrawing_ && foreign.isEmpty()) {
+        // The first paint of what the program drew, with the wall clock, for the start-up benchmark.
+        shownDrawing_ = true;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        char text[64];
+        std::snprintf(text, sizeof text, "first paint at %lld us\n",
+                      static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        trace(text);
     }
 }
 
@@ -73,7 +98,10 @@ void ClientWidget::resizeEvent(QResizeEvent* event) {
     const QSize before = record->picture.size();
     if (!record->fullScreen) resizeClientPicture(*record, width() / record->zoom, height() / record->zoom);
     // A new zoom or full screen shows the same picture: the program owes no repaint for it.
-    if (event->oldSize().isValid() && record->picture.size() == before) record->ownUpdates += rect();
+    if (event->oldSize().isValid() && record->picture.size() == before) {
+        record->ownUpdates += rect();
+        record->requested.add(rect());
+    }
 }
 
 void ClientWidget::keyPressEvent(QKeyEvent* event) {

@@ -40,6 +40,7 @@ protected:
 private:
     void postMouse(QMouseEvent* event, ULONG firstMessage);
     HWND client_;
+    bool shownDrawing_ = false;
 };
 
 namespace platform_internal {

@@ -12,7 +12,7 @@ namespace platform_internal {
 // keeps it); null when hwnd is no client window. Drawing on the window changes this picture.
 QImage* clientPicture(HWND hwnd);
 // A rectangle of the retained picture changed (PM coordinates: origin lower left, y up,
-// upper-right exclusive); the window shows it at once.
+// upper-right exclusive); the window shows it when the dispatch of the current message ends.
 void clientPictureChanged(HWND hwnd, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
 // The client has been repainted (WinBeginPaint): no WM_PAINT is owed any more.
 void clientValidated(HWND hwnd);

@@ -61,6 +61,20 @@ TEST_P(RasterOperations, WholePictureIsCombinedBytewise) {
     expectSamePels(source.read(), s);
 }
 
+// Rows combined several pels at a time: a rectangle at odd offsets in wide pictures, its width no
+// multiple of the pels taken at once.
+TEST_P(RasterOperations, RectangleAtOddOffsetsInWidePicturesIsCombinedBytewise) {
+    MemorySpace target(70, 9), source(61, 8);
+    Rows t(70, 9), s(61, 8);
+    t.randomise(11);
+    s.randomise(12);
+    target.write(t);
+    source.write(s);
+    POINTL points[3] = {{3, 2}, {3 + 37, 8}, {5, 1}};
+    EXPECT_EQ(GpiBitBlt(target.ps(), source.ps(), 3, points, ropCode(GetParam()), BBO_IGNORE), GPI_OK);
+    expectSamePels(target.read(), expectedTransfer(t, s, points[0], points[1], points[2], GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rops, RasterOperations, ::testing::Values(Rop::Copy, Rop::Or, Rop::And));
 
 TEST(BitBlt, SpritePairShowsTheSpriteAndKeepsTheBackgroundAroundIt) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ostream>
 
 #include "window_internal.h"
@@ -20,7 +21,14 @@ using namespace gpi_test;
 
 namespace {
 
+// What the client does with WM_USER, set by a test.
+std::function<void()> onUserMessage;
+
 MRESULT clientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_USER && onUserMessage) {
+        onUserMessage();
+        return nullptr;
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -46,6 +54,7 @@ protected:
         settle();
     }
     void TearDown() override {
+        onUserMessage = nullptr;
         if (frame_ != NULLHANDLE) WinDestroyWindow(frame_);
         if (queue_ != NULLHANDLE) WinDestroyMsgQueue(queue_);
         if (hab_ != NULLHANDLE) WinTerminate(hab_);
@@ -133,6 +142,52 @@ TEST_F(WindowSpace, DrawingLandsInThePictureWithRowZeroAtTheBottomAndIsShown) {
     const QImage screen = shown();
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(screen, picture().convertToFormat(QImage::Format_RGB32));
+}
+
+// Drawing while a message is dispatched reaches the screen when the dispatch ends, and already
+// while the procedure runs a loop of its own that lets Qt handle events.
+TEST_F(WindowSpace, ChangesMadeInADispatchAreShownByItsEndOrByALoopInside) {
+    ASSERT_GT(width_, 60);
+    ASSERT_GT(height_, 60);
+    // Boxes apart, side by side and overlapping: changed rectangles that stay apart or join.
+    const auto drawBoxes = [this](LONG colour, LONG shift) {
+        HPS ps = WinGetPS(client_);
+        ASSERT_NE(ps, NULLHANDLE);
+        GpiSetColor(ps, colour);
+        const RECTL boxes[] = {{2, 2, 12, 9},   {30, 40, 41, 47}, {41, 40, 50, 47},
+                               {5, 30, 20, 50}, {15, 45, 25, 58}, {width_ - 9, height_ - 7, width_, height_}};
+        for (const RECTL& box : boxes) {
+            POINTL from{box.xLeft + shift, box.yBottom}, to{box.xRight - 1 + shift, box.yTop - 1};
+            GpiMove(ps, &from);
+            ASSERT_EQ(GpiBox(ps, DRO_FILL, &to, 0, 0), GPI_OK);
+        }
+        WinReleasePS(ps);
+    };
+    const auto dispatchUserMessage = [this] {
+        ASSERT_TRUE(WinPostMsg(client_, WM_USER, nullptr, nullptr));
+        QMSG message;
+        ASSERT_TRUE(WinPeekMsg(hab_, &message, client_, WM_USER, WM_USER, PM_REMOVE));
+        WinDispatchMsg(hab_, &message);
+    };
+
+    QImage shownInLoop;
+    onUserMessage = [&] {
+        drawBoxes(CLR_RED, 0);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        shownInLoop = shown();
+    };
+    dispatchUserMessage();
+    ASSERT_FALSE(shownInLoop.isNull());
+    EXPECT_EQ(pel(3, 3), 0xFFFF0000u);
+    EXPECT_EQ(shownInLoop, picture().convertToFormat(QImage::Format_RGB32))
+        << "the loop inside showed the boxes";
+
+    onUserMessage = [&] { drawBoxes(CLR_BLUE, 1); };
+    dispatchUserMessage();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(pel(3, 3), 0xFF0000FFu);
+    EXPECT_EQ(shown(), picture().convertToFormat(QImage::Format_RGB32))
+        << "the dispatch's end showed the boxes";
 }
 
 TEST_F(WindowSpace, TransfersBetweenMemoryAndWindowAreByteExact) {
