@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game window's drawing in play, in a real offscreen window: a tick's erase and redraw, a
 // block hit, the full redraw, whole timer ticks, and the level starts and intros with the
 // installation's pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing services: the transfers and text of one game tick and of a full-screen copy.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a 420 x 416 picture of each depth through Surface::loadBitmapFile (file identification,
 // translation, conversion to 24 bits, bitmap creation and its pels), and tinting a 420 x 416 Surface.
 //   build/<tree>/bench/graphics_bench

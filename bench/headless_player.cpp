@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays each of the five level types without a display: launch at once, then keep the paddle under
 // the ball. One line per level type: steps run, blocks left, cleared or not and why.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the simulation step and of the longest fast forward, and the heap allocations made while
 // a level plays (counted by this binary's own global operator new; any is an error).
 #include <benchmark/benchmark.h>

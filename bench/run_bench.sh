@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Run benchmark of the real program against the floor (bench/floor: a bare Qt window of the same
 # size with a menu bar and a 40 ms timer redrawing a 32 x 32 square), both on one virtual X
 # display, in interleaved rounds: game, floor, game, floor, ... Each run measures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds each input as a help library to its parser. Whatever the bytes, the panels it keeps have
 // unique numbers in 1..65535 and a title, and every link leads to a panel of the library.
 #include <cstdint>

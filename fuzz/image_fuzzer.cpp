@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds each input as a picture file to the bitmap file loader, through the image file services.
 // Needs no display and no Qt application object.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds each input as a profile's text to the reader PrfOpenProfile uses. When it is accepted, the
 // values are checked against the file format, written back (as read, and rebuilt key by key through
 // the writer) and read again: every value must come back byte for byte.

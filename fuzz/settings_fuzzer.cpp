@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds each input as an initial.txt to the game's settings reader, through a memory stream. Each
 // name buffer is a heap block of exactly the game's size, so a write past it stops the run; every
 // name must come back terminated and equal to its word of the file cut to 255 bytes.

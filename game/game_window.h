@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's one window object: settings, layout, phases and the tick, input, menu, rendering,
 // screens and the high score.
 #pragma once

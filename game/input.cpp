@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/game_window.h"
 #include "platform/win.h"
 

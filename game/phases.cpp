@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/game_window.h"
 #include "graphics/draw_helpers.h"
 #include "platform/dos.h"

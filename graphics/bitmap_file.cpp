@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/bitmap_file.h"
 
 #include <cstdint>

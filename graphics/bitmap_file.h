@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading picture files through the image file services into 24-bit pel rows.
 #pragma once
 

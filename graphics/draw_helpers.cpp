@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/draw_helpers.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small drawing helpers around the game's window: frame sizing, the text font, framed outlines.
 #pragma once
 

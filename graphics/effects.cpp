@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/effects.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gradient effects on the 24-bit bitmaps of presentation spaces. Colours are 0xBBGGRR: bits 16-23 go
 // to a pel's first (blue) byte, bits 8-15 to green, bits 0-7 to red.
 #pragma once

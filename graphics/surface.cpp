@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/surface.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An offscreen picture: a memory device context, a presentation space on it and its selected bitmap.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Side or corner of a Sprite's box that another box touches, laid out as on a keypad with y upwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's menu, icon and help tables.
 #include <iterator>
 

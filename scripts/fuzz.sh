@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz tree with clang and runs each fuzz target for a bounded time on its seeds; fails on
 # any finding (the input is kept under the tree's findings/ folder).
 #   scripts/fuzz.sh              60 s for the picture target, 15 s for each text target, in build/fuzz

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what building and playing need, builds the game alone (no tests, benchmarks or fuzzers)
 # in build/play, and starts it on the default installation that the build gathers in
 # build/play/share/torvan (the game reads initial.txt from its current folder).

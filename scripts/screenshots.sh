@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes PNG screenshots of every screen of the real program on a virtual X display.
 #
 # Usage: scripts/screenshots.sh [BUILD-DIR [OUT-DIR]]

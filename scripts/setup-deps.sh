@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that are missing; quick when all are there.
 #   scripts/setup-deps.sh --play   what building and playing the game needs (scripts/play.sh)
 #   scripts/setup-deps.sh --test   that, and what the tests, fuzzers, benchmarks and the package

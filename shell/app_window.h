@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base class of the program's window object: its window handles, the message loop, and the
 // dispatch of each window message to one of 23 handlers.
 #pragma once

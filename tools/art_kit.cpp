@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/art_kit.h"
 
 #include <QFontInfo>

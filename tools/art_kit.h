@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the default art: sizes, fonts, the sprites' look and small drawing helpers.
 // Painting uses Qt's coordinates (origin at the top left); pmY() turns the game's
 // bottom-up rows into them.

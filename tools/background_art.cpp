@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/background_art.h"
 
 #include <QPainterPath>

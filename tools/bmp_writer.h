@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes pictures as bitmap files: bottom row first, rows padded to 4 bytes, in 1, 4, 8 or
 // 24 bits per pel, with the 40-byte Windows info header or the 64-byte OS/2 2.x one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character-chip sheet: a mask and an image cell for the paddle, the blocks and the ball.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/colour_quantizer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reduces a picture to an indexed one of at most a given number of colours.
 #pragma once
 

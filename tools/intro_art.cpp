@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/intro_art.h"
 
 #include <QPainterPath>

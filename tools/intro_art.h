@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures shown before each level, and the one after the last level. They tell in words
 // which level comes, what is special about it and which keys steer. The game tints them
 // 63/256 towards a pale gradient, so all their text is dark.

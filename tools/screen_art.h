@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title and ending pictures, designed around the texts the game draws on them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks the real game window through every screen on the X display so that a script can grab each.
 //
 // Run it in the folder that holds initial.txt, like the game. It runs the game's own window with

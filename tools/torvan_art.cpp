@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvan_art: draws the default pictures of the installation and writes them as bitmap files.
 //   torvan_art OUTPUT_DIR [--preview PREVIEW_DIR SETTINGS_FILE]
 // The preview folder gets PNGs of the pictures as the game shows them (the settings file's

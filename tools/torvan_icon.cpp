@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvan_icon: renders an SVG icon into a square PNG.
 //   torvan_icon INPUT.svg OUTPUT.png SIZE
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps: creation, selection into memory presentation spaces, and pel rows in and out.
 // Pels are kept as 32-bit RGB (fast to compose and to show); rows outside are 24-bit blue, green,
 // red, bottom row first, padded to 4 bytes, or 1-, 4- and 8-bit indexes into the table's palette.

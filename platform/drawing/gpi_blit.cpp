@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block transfers between presentation spaces: unscaled, clipped to both pictures, copy, OR and AND.
 #include <algorithm>
 #if defined(__x86_64__)

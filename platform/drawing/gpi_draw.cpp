@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours, the current position, lines and boxes, drawn straight into the pels.
 #include <algorithm>
 #include <cstdlib>

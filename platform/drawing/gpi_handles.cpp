@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts and memory presentation spaces, and the handle tables behind every drawing call.
 #include "gpi_state.h"
 #include "gpi_test.h"

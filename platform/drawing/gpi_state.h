@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared inside the drawing services only: the handle tables of device contexts, presentation
 // spaces and bitmaps, and the pictures they draw on. Includes Qt.
 #pragma once

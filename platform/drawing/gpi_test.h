@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test-only queries of the drawing services. Nothing outside platform/ and tests/ uses this.
 #pragma once
 

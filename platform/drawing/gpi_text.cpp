@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Logical fonts and text. "Tms Rmn" is served by a Times-compatible outline face sized so that its
 // ascent + descent is the asked maximum baseline extent and its average width the asked one; glyphs
 // are drawn without antialiasing, so text is exactly the current colour and the background stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentation spaces on client windows: drawing goes into the window's retained picture and the
 // window shows each changed rectangle.
 #include "platform/trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text pane of the help viewer: shows the pages of a help library by their "help:" address
 // (help:panel/N, help:index, help:using) and keeps the history behind back and forward.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "helpinstance.h"
 
 #include <QApplication>

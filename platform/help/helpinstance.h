@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One help instance: a loaded help library, the program's help table and the viewer window,
 // shown on request or by F1 in the frames it is associated with.
 #pragma once

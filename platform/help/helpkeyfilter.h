@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Catches F1 in a frame and in its menus and asks the help instance for the matching panel.
 #pragma once
 

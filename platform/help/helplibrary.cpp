@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "helplibrary.h"
 
 #include <QFile>

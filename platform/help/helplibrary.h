@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A help library: numbered panels of plain text with links between them, read from our own
 // UTF-8 text format ("TORVAN.HLP"):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help window: one panel at a time with links between panels, back, forward and an index.
 #pragma once
 

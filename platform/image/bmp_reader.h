@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap file reader of the image file services: Windows and OS/2 1.x/2.x bitmaps held in memory,
 // turned into the translated form. No outside library.
 #pragma once

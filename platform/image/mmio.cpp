@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image file services: identification, translated opening, header and pel reading, closing.
 #include "platform/mmio.h"
 

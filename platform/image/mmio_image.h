@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared inside the image file services only: the translated form of a picture and its limits.
 #pragma once
 

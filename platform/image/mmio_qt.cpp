@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures in other formats than the bitmap file (PNG, JPEG, GIF, ...) through Qt's image reader.
 // Needs no application object.
 #include <QIODevice>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test-only view into the image file services. Nothing outside platform/ and tests/ uses this.
 #pragma once
 

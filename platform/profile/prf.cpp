@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/prf.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prfini.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a profile: applications holding keys with string values. It keeps the file's
 // order, comments and untouched lines, so that writing it back changes only what was set.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test-only observation of the window services: the message boxes shown, the default
 // processing, the window handles. Nothing outside platform/ and tests/ uses this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window services: modal message boxes, and their test observation.
 #include <QApplication>
 #include <QMessageBox>

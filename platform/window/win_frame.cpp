@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window services: the standard frame, its menu and icon, and frame sizing.
 #include <QAction>
 #include <QGuiApplication>

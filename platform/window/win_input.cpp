@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window services: keys, key state and timers.
 #include <QKeyEvent>
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State of the window services shared by their sources (platform/win_*.cpp) and the offscreen
 // test fixture; includes Qt.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "win_widgets.h"
 
 #include <QCloseEvent>

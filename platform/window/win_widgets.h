@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt widgets behind a standard frame window and its client.
 #pragma once
 

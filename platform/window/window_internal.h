@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared inside the platform services only; includes Qt.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Draws the art a second time and compares it byte for byte with the build's copy.
 #   cmake -DTOOL=... -DREFERENCE=dir -DWORK=dir -DFILES=a.bmp,b.bmp -P art_deterministic.cmake
 string(REPLACE "," ";" FILES "${FILES}")

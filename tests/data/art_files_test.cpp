@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default installation in the build tree: the settings file names pictures that exist,
 // every picture reads back at its size, the chip sheet's masks and images agree, and the
 // pictures keep the game's texts readable where the game draws them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap writer and the colour quantizer of the art tool, read back with Qt's own
 // bitmap reader (an independent decoder) and checked byte by byte where the layout matters.
 #include "tools/bmp_writer.h"

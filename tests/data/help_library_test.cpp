@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help library as installed: well-formed panels, the panels the help tables name, links
 // that lead somewhere, every panel reachable from the index, and the topics a player looks for.
 #include <gtest/gtest.h>

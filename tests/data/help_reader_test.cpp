@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed help library as the help service's own reader sees it: every panel in file
 // order and every link, each leading to a panel that exists.
 #include <gtest/gtest.h>

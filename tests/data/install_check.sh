@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build tree into a staging folder (DESTDIR), checks that every file is there, and
 # starts the installed launcher once on a virtual X display from an unrelated folder, with a
 # fresh home: the game window must appear, show its pictures and close on request.

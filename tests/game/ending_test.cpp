@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ending screen, the high score in the profile and the name entry.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game window in a real offscreen window, run in a temporary folder of its own that holds the
 // test's initial.txt, pictures and profile.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys and mouse in each phase, sent as real Qt input events to the offscreen window.
 #include <gtest/gtest.h>
 

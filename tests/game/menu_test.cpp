@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu commands: New in every phase, About, the sound switch and its profile value, help.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play screen and the timer tick: what the window, the back buffer and the backdrop show.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorded play: key events by timer tick, fed to the game as real key events, one tick at a time.
 #pragma once
 

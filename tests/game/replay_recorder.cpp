@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays level 0 by keeping the paddle under the ball and writes what it pressed as a recording:
 //   game_replay_recorder tests/fixtures/replays/level0.txt
 #include <unistd.h>

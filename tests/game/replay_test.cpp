@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole level replayed from a recording of real key events, tick by tick.
 #include "tests/game/replay.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's first paint and the full screens: title, level intro, level start, with and
 // without their pictures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file initial.txt: fifteen names and five tint triples, read by position.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap file loader on real files through the real image file services: what it hands back
 // for each depth, and that every refusal leaves nothing open and nothing handed over.
 #include "graphics/bitmap_file.h"

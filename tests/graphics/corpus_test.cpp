@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every picture of the fixture corpus through the loader: the good ones and the damaged ones that
 // keep what they hold load, the hostile ones are refused; none leaves a file open.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framed outline and the font helper on memory presentation spaces of the real drawing services.
 #include "graphics/draw_helpers.h"
 

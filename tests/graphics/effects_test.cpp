@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gradient effects on Surfaces of the real drawing services, compared byte by byte.
 #include "graphics/effects.h"
 

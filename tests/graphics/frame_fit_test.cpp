@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fitFrameToClient on a real frame of the window services, under the offscreen platform with a
 // screen of a known size (set by the test's environment, see CMakeLists.txt).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap files written by ImageMagick in its BMP2/BMP3/BMP variants and depths, read by the loader and
 // compared pel by pel with what ImageMagick itself reads back from the same file.
 #include <gtest/gtest.h>

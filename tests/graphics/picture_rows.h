@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads and writes the whole picture selected in a presentation space as 24-bit rows (bottom first,
 // padded to 4 bytes), for comparing pels as bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Surfaces on the real drawing services, loaded from real files.
 #include "graphics/surface.h"
 

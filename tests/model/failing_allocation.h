@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The test binary replaces the global allocation functions (all over malloc and free); this makes

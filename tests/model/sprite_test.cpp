@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/sprite.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps and memory presentation spaces: pel rows in and out, selection, handles.
 #include <gtest/gtest.h>
 

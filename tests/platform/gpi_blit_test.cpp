@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block transfers between memory presentation spaces: raster operations, clipping, orientation.
 #include <gtest/gtest.h>
 

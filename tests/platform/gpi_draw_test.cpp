@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours, lines and boxes on a memory presentation space, checked pel by pel.
 #include <gtest/gtest.h>
 

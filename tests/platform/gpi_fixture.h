@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A memory presentation space with one selected bitmap, and its pels as 24-bit rows, for the
 // drawing service tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's window object is a static: its surfaces are released after main returns, after the
 // window services have ended and the Qt application is gone. Exit status 0 only when every release
 // still works and the space left on the window fails harmlessly; the sanitizer build checks leaks.

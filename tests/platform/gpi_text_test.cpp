@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Logical fonts and text on memory presentation spaces. No application object is made here: the
 // drawing services bring up what fonts need by themselves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentation spaces on a real client window (offscreen platform): drawing lands in the retained
 // picture the window shows, transfers go both ways, painting validates the client.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help library reader: panels, paragraphs, lists and links, and what it skips.
 #include <gtest/gtest.h>
 

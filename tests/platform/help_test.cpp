@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help services with a real frame and a real viewer window (offscreen): finding the library,
 // showing panels, the index, links, back and forward, and F1 in the frame and its menu.
 #include "platform/help.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's picture on a screen with a device pixel ratio (QT_SCALE_FACTOR, set per ctest
 // entry): the ratio is a whole number, the asked-for factor rounded, and every pel shows as a
 // sharp square block of that many device pixels, with no smoothing.

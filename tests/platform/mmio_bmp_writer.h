@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes small bitmap files byte by byte for the image tests: every header kind, any field value,
 // so that both good and hostile files can be made. Also a scratch folder for the files.
 #pragma once

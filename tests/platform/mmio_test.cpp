@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image file services on real files: identification, the translated form of every bitmap kind,
 // the refusal of hostile files, and other formats through Qt's reader. No Qt application object
 // exists in this binary: the services must work without one.

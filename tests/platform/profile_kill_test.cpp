@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A writer killed at random moments leaves the profile as one whole version, old or new, and
 // the next write removes the temporary file it may have left.
 #include <gtest/gtest.h>

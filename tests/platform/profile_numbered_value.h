@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values the profile writer stores: each shows whether it was written whole.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile service on real files: where profiles live, what reads give, what writes store,
 // and that a file which is not a profile is never touched.
 #include <gtest/gtest.h>

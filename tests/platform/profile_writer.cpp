@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes profile values until it is killed: "start" := argv[2], then round after round one of
 // eight keys gets the next numbered value, each round opening and closing the profile as the
 // game does. Prints "ready" after its first write.

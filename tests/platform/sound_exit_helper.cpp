@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the sound service over the platform layer in a process of its own; exits 0 when all of
 // it went cleanly. Modes:
 //   (none)            the application goes while a long tone plays, twice over, then a beep with

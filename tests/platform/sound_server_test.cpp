@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosBeep through a real PulseAudio server with a null sink; the sink's monitor is recorded and
 // each tone's pitch and length measured.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosBeep with no sound server to reach: it returns at once, says so once, and stays quiet.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window services on a real offscreen Qt window.
 #include <gtest/gtest.h>
 

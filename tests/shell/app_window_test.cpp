@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AppWindow: the dispatcher's result rules and the order of run.
 #include "shell/app_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a window object in a real offscreen Qt window for a test: the same start-up steps as
 // AppWindow::run without its loop, real input events, a pump that dispatches the queue, and
 // read-back of the window's pixels, menu check marks and message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks a window to close as a window manager does: a WM_DELETE_WINDOW client message.
 // Usage: close_window WINDOW-ID (decimal or 0x hex); DISPLAY names the display.
 #include <X11/Xatom.h>

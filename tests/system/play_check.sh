@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Plays the real program on a virtual X display as a person would: Enter on the title, Enter on
 # the level intro, space to launch, a few seconds of play, Esc to give up, Sound Off from the
 # menu with the keyboard, then the window closed as a window manager closes it. Checks the play

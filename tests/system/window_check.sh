@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the program on a virtual X display and checks its window as a person would: the title,
 # the client area's size once painted, the menu texts, and that closing it ends the program with 0.
 # Usage: window_check.sh PROGRAM CLOSE-HELPER CLIENT-WIDTHxHEIGHT

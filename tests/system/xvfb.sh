@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run the program on a virtual X display of their own. Gives them a
 # scratch folder $work, the pids $xvfb_pid and $program_pid (both ended on exit, with $work
 # removed), start_xvfb [WIDTHxHEIGHT], which starts Xvfb on a free display and exports DISPLAY,

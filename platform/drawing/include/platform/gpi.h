@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing services: device contexts, presentation spaces, 24-bit bitmaps, block transfers,
 // colours, lines, boxes, text and logical fonts. Pels, origin at the lower left, y upwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help services: a help instance showing panels of a help library for a frame.
 #pragma once
 

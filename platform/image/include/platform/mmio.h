@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image file services: identification and translated reading of picture files.
 #pragma once
 

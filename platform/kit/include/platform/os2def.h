@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Basic types, handles and parameter packing of the window and drawing services.
 // Handles are 32-bit numbers; 0 is always "no handle".
 #pragma once

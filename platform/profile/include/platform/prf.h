@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile services: string values under an application name and key in an INI file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System services: the beep.
 #pragma once
 

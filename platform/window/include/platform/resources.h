@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own resources (menu, icon, help tables), looked up by id. The tables are
 // defined by the program (resources/); the services read them when a frame or help instance
 // asks for them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window services: application, message queue, windows and messages, timer, keyboard state,
 // menus, message boxes and frame sizing.
 #pragma once
