@@ -22,7 +22,7 @@
 std::string userDataFolder(const char* kind) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
-    // The base directory specification ignores a relative path.
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directory rules say.
     if (xdg != nullptr && xdg[0] == '/') {
         base = xdg;
     } else {
