@@ -34,6 +34,8 @@ constexpr KeyMap kKeys[PadKeyCount] = {
 
 constexpr Uint32 kSubsystems = SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK;
 constexpr int kPollMs = 8;
+// Without a controller only a new one is looked for, which need not wake the program every 8 ms.
+constexpr int kIdlePollMs = 250;
 
 struct Pads {
     HWND client = 0;
@@ -139,6 +141,8 @@ void gamepadPoll() {
         thePads->held[key] = want[key];
         postKey(static_cast<PadKey>(key), want[key]);
     }
+    const int interval = thePads->open.empty() ? kIdlePollMs : kPollMs;
+    if (thePads->timer != nullptr && thePads->timer->interval() != interval) thePads->timer->setInterval(interval);
 }
 
 void gamepadClose() {
