@@ -9,6 +9,10 @@
 #include <QShortcut>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <ctime>
 
 #include "platform/trace.h"
@@ -51,36 +55,13 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     const QRegion foreign = onlyOwn ? QRegion() : event->region() - record->ownUpdates;
     record->ownUpdates = QRegion();
     if (!foreign.isEmpty()) record->paintOwed = true;
-    QPainter painter(this);
-    // Each pel stays a sharp block, zoomed or on screens with a pixel ratio above 1.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const ClientView view = clientView(*record);
     const QImage shown = shownPicture(*record);
-    const QRect whole(view.offset, shown.size() * view.factor);
-    const auto pelAt = [&view](int widgetCoordinate, int offset) {
-        return static_cast<int>(std::floor(static_cast<double>(widgetCoordinate - offset) / view.factor));
-    };
-    // Against a clip of several rectangles Qt composes pel by pel; clipped to the one rectangle
-    // drawn, it copies rows.
-    const bool clipEach = event->region().rectCount() > 1;
-    const auto show = [&](const QRect& rect) {
-        if (clipEach) painter.setClipRect(rect);
-        const QRect inside = rect.intersected(whole);
-        if (!inside.isEmpty()) {
-            const QRect source(QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
-                               QPoint(pelAt(inside.right(), view.offset.x()), pelAt(inside.bottom(), view.offset.y())));
-            painter.drawImage(widgetRectOf(*record, source), shown, source);
-        }
-        // Around the picture in full screen.
-        for (const QRect& border : QRegion(rect) - QRegion(whole)) painter.fillRect(border, Qt::black);
-    };
-    // The program's own changes are a few rectangles that do not overlap: each is drawn once.
-    if (onlyOwn) {
-        for (int i = 0; i < record->requested.count; ++i) show(record->requested.rects[i]);
+    if (copyRows(event->region(), shown, view)) {
+        record->requested.clear();
     } else {
-        for (const QRect& rect : event->region()) show(rect);
+        paintScaled(*record, event->region(), onlyOwn, shown, view);
     }
-    record->requested.clear();
     if (!shownDrawing_ && foreign.isEmpty()) {
         // The first paint of what the program drew, with the wall clock, for the start-up benchmark.
         shownDrawing_ = true;
@@ -91,6 +72,94 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
                       static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
         trace(text);
     }
+}
+
+namespace {
+// A row of RGB32 pels into a store with alpha: the same colours, fully opaque.
+void opaqueRow(QRgb* __restrict to, const QRgb* __restrict from, int width) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= width; i += 4) {
+        const __m128i pels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(pels, alpha));
+    }
+#endif
+    for (; i < width; ++i) to[i] = from[i] | 0xFF000000u;
+}
+}  // namespace
+
+bool ClientWidget::copyRows(const QRegion& region, const QImage& shown, const ClientView& view) {
+    // Unzoomed onto a plain 32-bit backing store, showing is copying rows: Qt's painter costs more
+    // to set up and clip than the copy itself. Anything else goes through the painter.
+    if (view.factor != 1 || shown.format() != QImage::Format_RGB32 || sharedPainter() != nullptr) return false;
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    auto* store = static_cast<QImage*>(device);
+    const QImage::Format format = store->format();
+    const bool opaque = format == QImage::Format_RGB32;
+    if (!opaque && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    if (store->devicePixelRatio() != 1.0) return false;
+    const QRect whole(view.offset, shown.size());
+    const QRect storeRect = store->rect().translated(offset);
+    const QRect bounds = region.boundingRect();
+    if (!whole.contains(bounds) || !storeRect.contains(bounds)) return false;
+    // Pels shared with a copy would be copied away from the store by bits().
+    if (!store->isDetached()) return false;
+    uchar* storeBits = store->bits();
+    const qsizetype storeStride = store->bytesPerLine();
+    const uchar* shownBits = shown.constBits();
+    const qsizetype shownStride = shown.bytesPerLine();
+    for (const QRect& rect : region) {
+        const int width = rect.width();
+        const uchar* from = shownBits + qsizetype{rect.top() - view.offset.y()} * shownStride +
+                            qsizetype{rect.left() - view.offset.x()} * qsizetype{sizeof(QRgb)};
+        uchar* to = storeBits + qsizetype{rect.top() - offset.y()} * storeStride +
+                    qsizetype{rect.left() - offset.x()} * qsizetype{sizeof(QRgb)};
+        for (int row = 0; row < rect.height(); ++row, from += shownStride, to += storeStride) {
+            if (opaque) {
+                std::memcpy(to, from, static_cast<size_t>(width) * sizeof(QRgb));
+            } else {
+                opaqueRow(reinterpret_cast<QRgb*>(to), reinterpret_cast<const QRgb*>(from), width);
+            }
+        }
+    }
+    return true;
+}
+
+void ClientWidget::paintScaled(WindowRecord& client, const QRegion& region, bool onlyOwn, const QImage& shown,
+                               const ClientView& view) {
+    QPainter painter(this);
+    // Each pel stays a sharp block, zoomed or on screens with a pixel ratio above 1.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect whole(view.offset, shown.size() * view.factor);
+    const auto pelAt = [&view](int widgetCoordinate, int offset) {
+        return static_cast<int>(std::floor(static_cast<double>(widgetCoordinate - offset) / view.factor));
+    };
+    // Against a clip of several rectangles Qt composes pel by pel; clipped to the one rectangle
+    // drawn, it copies rows.
+    const bool clipEach = region.rectCount() > 1;
+    const auto show = [&](const QRect& rect) {
+        if (clipEach) painter.setClipRect(rect);
+        const QRect inside = rect.intersected(whole);
+        if (!inside.isEmpty()) {
+            const QRect source(QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
+                               QPoint(pelAt(inside.right(), view.offset.x()), pelAt(inside.bottom(), view.offset.y())));
+            painter.drawImage(widgetRectOf(client, source), shown, source);
+        }
+        // Around the picture in full screen.
+        if (!whole.contains(rect)) {
+            for (const QRect& border : QRegion(rect) - QRegion(whole)) painter.fillRect(border, Qt::black);
+        }
+    };
+    // The program's own changes are a few rectangles that do not overlap: each is drawn once.
+    if (onlyOwn) {
+        for (int i = 0; i < client.requested.count; ++i) show(client.requested.rects[i]);
+    } else {
+        for (const QRect& rect : region) show(rect);
+    }
+    client.requested.clear();
 }
 
 void ClientWidget::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,11 @@
 
 #include "platform/os2def.h"
 
+namespace platform_internal {
+struct ClientView;
+struct WindowRecord;
+}  // namespace platform_internal
+
 // The frame: title bar, menu bar and fixed size; the close request becomes WM_CLOSE for the client.
 class FrameWidget : public QMainWindow {
 public:
@@ -39,6 +44,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Shows the region of the picture by copying its rows into the backing store; false when this
+    // paint cannot be done so (zoom, another kind of device, a redirected or shared painter).
+    bool copyRows(const QRegion& region, const QImage& shown, const platform_internal::ClientView& view);
+    void paintScaled(platform_internal::WindowRecord& client, const QRegion& region, bool onlyOwn,
+                     const QImage& shown, const platform_internal::ClientView& view);
     void postMouse(QMouseEvent* event, ULONG firstMessage);
     HWND client_;
     bool shownDrawing_ = false;
