@@ -3,6 +3,7 @@
 // and shown with one window update when the dispatch ends, or when events are handled meanwhile (a
 // loop of the program's own inside the dispatch); outside a dispatch each change is shown at once.
 #include <QAbstractEventDispatcher>
+#include <algorithm>
 #include <QPointer>
 
 #include "win_state.h"
@@ -63,8 +64,20 @@ void RectSet::add(QRect rect) {
     // Overlapping rectangles, and neighbours whose union wastes nothing, become one: each pel is
     // shown once and the number of rectangles stays small.
     for (int i = 0; i < count;) {
-        const QRect joined = rects[i].united(rect);
-        if (rects[i].intersects(rect) || area(joined) <= area(rects[i]) + area(rect)) {
+        const QRect& kept = rects[i];
+        QRect joined;
+        bool overlap;
+        if (kept.isValid() && rect.isValid()) {
+            // What united and intersects give for valid rectangles, without a call for each.
+            joined = QRect(QPoint(std::min(kept.left(), rect.left()), std::min(kept.top(), rect.top())),
+                           QPoint(std::max(kept.right(), rect.right()), std::max(kept.bottom(), rect.bottom())));
+            overlap = kept.left() <= rect.right() && rect.left() <= kept.right() && kept.top() <= rect.bottom() &&
+                      rect.top() <= kept.bottom();
+        } else {
+            joined = kept.united(rect);
+            overlap = kept.intersects(rect);
+        }
+        if (overlap || area(joined) <= area(kept) + area(rect)) {
             rect = joined;
             rects[i] = rects[--count];
             i = 0;
