@@ -137,6 +137,7 @@ int Playfield::hitBlocks(int hitX, int hitY, int hitW, int hitH, bool restoreOnS
     int result = -1;
     for (int i = 0; i < blockCount; ++i) {
         Sprite& block = blocks[i];
+        if (block.missesBox(hitX, hitY, hitW, hitH)) continue;
         const int code = block.hitTestBox(hitX, hitY, hitW, hitH);
         if (code != ContactNone) {
             block.loseLife();
@@ -222,7 +223,8 @@ int Playfield::stepRoamingPaddle() {
             const int paddleW = paddle.width;
             const int paddleH = paddle.height;
             for (int i = 0; i < blockCount; ++i) {
-                if (blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) {
+                if (!blocks[i].missesBox(paddleX, paddleY, paddleW, paddleH) &&
+                    blocks[i].hitTestBox(paddleX, paddleY, paddleW, paddleH) != ContactNone) {
                     paddle.restorePosition();
                 }
             }

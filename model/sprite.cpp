@@ -142,14 +142,11 @@ void Sprite::loseLife() {
 }
 
 int Sprite::hitTestBox(int cx, int cy, int w, int h) {
-    if (life == 0) return ContactNone;
+    if (missesBox(cx, cy, w, h)) return ContactNone;
     const int left = x - width / 2;
     const int right = left + width;
     const int bottom = y - height / 2;
     const int top = bottom + height;
-    const int oLeft = cx - w / 2;
-    const int oBottom = cy - h / 2;
-    if (left > oLeft + w || oLeft > right || bottom > oBottom + h || oBottom > top) return ContactNone;
 
     // A tie between two sides goes to the right and the top.
     const bool nearLeft = std::abs(cx - right) > std::abs(cx - left);

@@ -73,6 +73,16 @@ public:
     virtual void loseLife();
     // ContactCode of a w x h box centred at (cx, cy) against this box; ContactNone when this is dead.
     virtual int hitTestBox(int cx, int cy, int w, int h);
+    // hitTestBox's quick answer: true when it would report no contact because this is dead or the
+    // boxes lie apart. The steps ask it first, so that most blocks cost no call.
+    bool missesBox(int cx, int cy, int w, int h) const {
+        if (life == 0) return true;
+        const int left = x - width / 2;
+        const int bottom = y - height / 2;
+        const int oLeft = cx - w / 2;
+        const int oBottom = cy - h / 2;
+        return left > oLeft + w || oLeft > left + width || bottom > oBottom + h || oBottom > bottom + height;
+    }
     // 1 when a disc at (cx, cy) with radius r touches this round body; then the disc's velocity
     // mirrored at the line of centres, scaled to speed, goes to the outputs. 0 (outputs untouched)
     // when there is no contact or this is dead.
