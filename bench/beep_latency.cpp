@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
 
     QProcess recorder;
     recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    recorder.start("parec", {"-d", QString(argv[1]) + ".monitor", "--format=s16le", "--rate=44100", "--channels=1",
-                             "--latency-msec=2", "--raw"});
+    recorder.start("parec", {"-d", QString(argv[1]) + ".monitor", "--format=s16le", "--rate=44100",
+                             "--channels=1", "--latency-msec=2", "--raw"});
     if (!recorder.waitForStarted(5000)) {
         std::fprintf(stderr, "beep_latency: parec did not start\n");
         return 1;
@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Block> blocks;
     const auto readFor = [&](double ms) {
-        const Clock::time_point until = Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
+        const Clock::time_point until =
+            Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
         while (Clock::now() < until) {
             if (!recorder.waitForReadyRead(1)) continue;
             const double arrivedMs = msSince(origin, Clock::now());
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         }
         auto k = static_cast<std::size_t>(std::max(0.0, (beepMs[i] - zeroMs) * rate / 1000.0));
         const double endMs = i + 1 < beepMs.size() ? beepMs[i + 1] : std::numeric_limits<double>::infinity();
-        while (k < samples.size() && std::abs(samples[k]) < threshold && zeroMs + k * 1000.0 / rate < endMs) ++k;
+        while (k < samples.size() && std::abs(samples[k]) < threshold && zeroMs + k * 1000.0 / rate < endMs)
+            ++k;
         if (k >= samples.size() || zeroMs + k * 1000.0 / rate >= endMs) {
             std::printf("beep %zu: not heard\n", i);
             continue;
@@ -105,7 +107,8 @@ int main(int argc, char** argv) {
     std::printf("first beep (opens the device): %.1f ms\n", latencies.front());
     std::vector<double> rest(latencies.begin() + 1, latencies.end());
     std::sort(rest.begin(), rest.end());
-    std::printf("later beeps: %zu heard of %d; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f\n", rest.size(),
-                count - 1, rest[rest.size() / 2], rest.front(), rest[rest.size() * 9 / 10], rest.back());
+    std::printf("later beeps: %zu heard of %d; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f\n",
+                rest.size(), count - 1, rest[rest.size() / 2], rest.front(), rest[rest.size() * 9 / 10],
+                rest.back());
     return 0;
 }

@@ -227,7 +227,8 @@ void BM_OnTimerWithHit(benchmark::State& state) {
         g.ballBelowABlock();
         g.window->onTimer(nullptr, nullptr);
     }
-    if (g.window->phase != PhasePlaying || g.window->score == score) state.SkipWithError("no hit or the game left play");
+    if (g.window->phase != PhasePlaying || g.window->score == score)
+        state.SkipWithError("no hit or the game left play");
     g.window->score = score;
     pumpQueue(g.anchor);
 }

@@ -84,7 +84,8 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
             const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
             if (row == nullptr) return 0;
             // A paused game only resumes, gives up or restarts.
-            if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward)) return -1;
+            if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward))
+                return -1;
             switch (row->action) {
                 case KeyAction::Steer:
                     steerPaddle(row->a, 1);

@@ -19,7 +19,8 @@ void GameWindow::pausePlay() {
     paused = true;
     // As if the keys went up now: a held-key paddle stops, a latched one keeps its course.
     for (int direction = 0; direction < 4; ++direction) {
-        if ((heldSteering & (1 << direction)) != 0) playfield.controlPaddle(ActionRelease, kDirectionCommands[direction]);
+        if ((heldSteering & (1 << direction)) != 0)
+            playfield.controlPaddle(ActionRelease, kDirectionCommands[direction]);
     }
     heldSteering = 0;
     const int middle = playAreaBottom + playAreaHeight / 2;

@@ -36,14 +36,16 @@ bool ReplayPlayer::load(const std::string& name, std::string* error) {
     std::vector<unsigned char> bytes;
     std::string problem;
     if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) {
-        *error = bytes.size() > replay::maxFileSize ? replay::describe(replay::ReadResult::NotARecording, path, 0)
-                                                    : problem + ".";
+        *error = bytes.size() > replay::maxFileSize
+                     ? replay::describe(replay::ReadResult::NotARecording, path, 0)
+                     : problem + ".";
         return false;
     }
     return load(bytes, path, error);
 }
 
-bool ReplayPlayer::load(const std::vector<unsigned char>& bytes, const std::string& name, std::string* error) {
+bool ReplayPlayer::load(const std::vector<unsigned char>& bytes, const std::string& name,
+                        std::string* error) {
     int version = 0;
     replay::Recording recording;
     const replay::ReadResult result = replay::decode(bytes, &recording, &version);
@@ -126,7 +128,8 @@ void ReplayPlayer::step() {
 
 void ReplayPlayer::playRecordsOfThisTick() {
     const std::vector<replay::Record>& records = recording_.records;
-    while (state_ == State::Playing && !endingSeen_ && next_ < records.size() && records[next_].tick == ticks_) {
+    while (state_ == State::Playing && !endingSeen_ && next_ < records.size() &&
+           records[next_].tick == ticks_) {
         const replay::Record& record = records[next_++];
         switch (record.kind) {
             case replay::RecordKind::Key:
@@ -140,8 +143,8 @@ void ReplayPlayer::playRecordsOfThisTick() {
                 break;
             case replay::RecordKind::Command:
                 if (replayedCommand(record.mp1))
-                    feed(WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(record.mp1)), MPFROM2SHORT(CMDSRC_MENU, FALSE),
-                         false);
+                    feed(WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(record.mp1)),
+                         MPFROM2SHORT(CMDSRC_MENU, FALSE), false);
                 break;
             case replay::RecordKind::Pause:
                 if (pauseHandler) pauseHandler(record.mp1 != 0);
@@ -149,8 +152,8 @@ void ReplayPlayer::playRecordsOfThisTick() {
             case replay::RecordKind::Checkpoint: {
                 ++checkpointsPassed_;
                 if (!(game_.replayState() == record.state)) {
-                    stop(name_ + " diverged from this game at checkpoint " + std::to_string(checkpointsPassed_) +
-                         " (tick " + std::to_string(record.tick) +
+                    stop(name_ + " diverged from this game at checkpoint " +
+                         std::to_string(checkpointsPassed_) + " (tick " + std::to_string(record.tick) +
                          "): it was recorded by a build that plays differently. The replay stopped there.");
                 }
                 break;
@@ -164,11 +167,12 @@ void ReplayPlayer::checkEnd() {
     const replay::Ending& e = recording_.ending;
     const bool recordsLeft = next_ < recording_.records.size();
     if (endingSeen_) {
-        if (recordsLeft || ticks_ != e.ticks || endingChecked_ != e.checkedHighScore || game_.score != e.score ||
-            game_.levelIndex != e.level) {
-            stop(name_ + " diverged from this game at tick " + std::to_string(ticks_) + ": the game ended with " +
-                 std::to_string(game_.score) + " points where the recording ended at tick " +
-                 std::to_string(e.ticks) + " with " + std::to_string(e.score) + ". The replay stopped there.");
+        if (recordsLeft || ticks_ != e.ticks || endingChecked_ != e.checkedHighScore ||
+            game_.score != e.score || game_.levelIndex != e.level) {
+            stop(name_ + " diverged from this game at tick " + std::to_string(ticks_) +
+                 ": the game ended with " + std::to_string(game_.score) +
+                 " points where the recording ended at tick " + std::to_string(e.ticks) + " with " +
+                 std::to_string(e.score) + ". The replay stopped there.");
         } else {
             finish();
         }

@@ -36,7 +36,8 @@ void GameWindow::replayGameStarted() {
     }
 }
 
-bool GameWindow::replayHighScore(bool checkHighScore, bool profileOpened, char* holder, int holderSize, int* best) {
+bool GameWindow::replayHighScore(bool checkHighScore, bool profileOpened, char* holder, int holderSize,
+                                 int* best) {
     if (player.active()) {
         player.endingReached(checkHighScore);
         const replay::Ending& recorded = player.ending();

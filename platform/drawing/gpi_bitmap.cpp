@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/trace.h"
-#include "platform/bitmap_limits.h"
 #include "gpi_state.h"
+#include "platform/bitmap_limits.h"
+#include "platform/trace.h"
 
 using namespace platform_gpi;
 

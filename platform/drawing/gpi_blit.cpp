@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/trace.h"
 #include "gpi_state.h"
+#include "platform/trace.h"
 
 using namespace platform_gpi;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/trace.h"
 #include "gpi_state.h"
+#include "platform/trace.h"
 
 using namespace platform_gpi;
 

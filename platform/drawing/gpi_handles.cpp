@@ -71,7 +71,6 @@ bool colourValue(LONG index, QRgb* value) {
     }
 }
 
-
 }  // namespace platform_gpi
 
 namespace platform_test {

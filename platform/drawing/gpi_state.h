@@ -65,7 +65,8 @@ constexpr LHANDLE lastHandle(HandleKind kind) {
 struct State {
     HandleTable<DeviceContext, LHANDLE> deviceContexts{firstHandle(HandleKind::DeviceContext),
                                                        lastHandle(HandleKind::DeviceContext)};
-    HandleTable<PresentationSpace, LHANDLE> spaces{firstHandle(HandleKind::Space), lastHandle(HandleKind::Space)};
+    HandleTable<PresentationSpace, LHANDLE> spaces{firstHandle(HandleKind::Space),
+                                                   lastHandle(HandleKind::Space)};
     HandleTable<Bitmap, LHANDLE> bitmaps{firstHandle(HandleKind::Bitmap), lastHandle(HandleKind::Bitmap)};
     WindowHooks hooks;
 };
@@ -77,7 +78,6 @@ State& state();
 DeviceContext* findDeviceContext(HDC hdc);
 PresentationSpace* findSpace(HPS hps);
 Bitmap* findBitmap(HBITMAP hbm);
-
 
 // The picture a presentation space draws on and where to report changes; image null when it has none
 // (no bitmap selected, window gone). A 0 × 0 bitmap gives a valid canvas with a null image.
@@ -92,6 +92,5 @@ void canvasChanged(const Canvas& canvas, LONG xLeft, LONG yBottom, LONG xRight, 
 
 // The 32-bit pel value of a colour index, or false for an index without one.
 bool colourValue(LONG index, QRgb* value);
-
 
 }  // namespace platform_gpi

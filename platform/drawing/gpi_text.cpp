@@ -14,9 +14,9 @@
 #include <map>
 #include <tuple>
 
-#include "platform/trace.h"
 #include "gpi_state.h"
 #include "gpi_test.h"
+#include "platform/trace.h"
 #include "window_internal.h"
 
 using namespace platform_gpi;

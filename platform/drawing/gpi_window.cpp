@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Presentation spaces on client windows: drawing goes into the window's retained picture and the
 // window shows each changed rectangle.
-#include "platform/trace.h"
 #include "gpi_state.h"
+#include "platform/trace.h"
 #include "window_internal.h"
 
 using namespace platform_gpi;

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "helpinstance.h"
-#include "window_internal.h"
 #include "platform/handle_table.h"
 #include "platform/resources.h"
 #include "platform/trace.h"
+#include "window_internal.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ HandleTable<std::unique_ptr<HelpInstance>, HWND>& instances() {
     static HandleTable<std::unique_ptr<HelpInstance>, HWND> all(firstHelpHandle);
     return all;
 }
-
 
 // Where a help library is looked for, in order.
 QStringList libraryFolders() {

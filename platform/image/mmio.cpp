@@ -12,8 +12,8 @@
 #include "bmp_reader.h"
 #include "mmio_image.h"
 #include "mmio_test.h"
-#include "platform/regular_file.h"
 #include "platform/handle_table.h"
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 
 namespace platform_mmio {
@@ -74,7 +74,6 @@ OpenFile* findFile(HMMIO hmmio) {
     std::unique_ptr<OpenFile>* file = files().open.find(hmmio);
     return file != nullptr ? file->get() : nullptr;
 }
-
 
 // Opens a picture file for reading. Devices, pipes and folders are no picture files, and a file
 // too large for the largest picture is not read; either is traced (a missing file is not).

@@ -19,11 +19,11 @@
 #include <random>
 #include <string>
 
-#include "prfini.h"
 #include "platform/datafile.h"
 #include "platform/handle_table.h"
 #include "platform/regular_file.h"
 #include "platform/trace.h"
+#include "prfini.h"
 
 namespace {
 
@@ -43,7 +43,6 @@ HandleTable<OpenProfile, HINI>& profiles() {
 void traceLine(const std::string& text) {
     trace((text + "\n").c_str());
 }
-
 
 QString configFolder() {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -66,7 +65,8 @@ enum class ReadResult { Read, Missing, Refused };
 // A FIFO, a device, a folder or a larger file is refused untouched, with a short reason in *problem.
 ReadResult readProfileFile(const QString& path, std::string* text, std::string* problem) {
     using platform_file::OpenStatus;
-    const OpenStatus status = platform_file::readRegularFile(QFile::encodeName(path).constData(), profileSizeCap, *text);
+    const OpenStatus status =
+        platform_file::readRegularFile(QFile::encodeName(path).constData(), profileSizeCap, *text);
     switch (status) {
         case OpenStatus::Opened:
             return ReadResult::Read;

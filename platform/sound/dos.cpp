@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "soundengine.h"
-#include "sound_test.h"
 #include "platform/trace.h"
+#include "sound_test.h"
+#include "soundengine.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "platform/sdl_subsystem.h"
-#include "soundtone.h"
 #include "platform/trace.h"
+#include "soundtone.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr int sampleRate = 44100;
 constexpr Uint16 blockFrames = 1024;
 constexpr auto latestStart = std::chrono::milliseconds(500);
 constexpr std::int64_t latestStartFrames = sampleRate / 2;
-
 
 struct Pending {
     double frequency;

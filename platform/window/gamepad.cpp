@@ -21,15 +21,15 @@ using namespace platform_internal;
 enum PadKey { PadLeft, PadRight, PadUp, PadDown, PadEnter, PadEsc, PadPause, PadHome, PadKeyCount };
 
 struct KeyMap {
-    int qtKey;         // the keyboard key it stands for: its scan code is shared with it
-    USHORT virtualKey; // 0: none
-    USHORT character;  // 0: none
+    int qtKey;          // the keyboard key it stands for: its scan code is shared with it
+    USHORT virtualKey;  // 0: none
+    USHORT character;   // 0: none
 };
 
 constexpr KeyMap kKeys[PadKeyCount] = {
-    {Qt::Key_Left, VK_LEFT, 0},      {Qt::Key_Right, VK_RIGHT, 0}, {Qt::Key_Up, VK_UP, 0},
-    {Qt::Key_Down, VK_DOWN, 0},      {Qt::Key_Return, VK_NEWLINE, '\r'},
-    {Qt::Key_Escape, VK_ESC, 0x1B},  {Qt::Key_P, 0, 'p'},          {Qt::Key_Home, VK_HOME, 0},
+    {Qt::Key_Left, VK_LEFT, 0}, {Qt::Key_Right, VK_RIGHT, 0},       {Qt::Key_Up, VK_UP, 0},
+    {Qt::Key_Down, VK_DOWN, 0}, {Qt::Key_Return, VK_NEWLINE, '\r'}, {Qt::Key_Escape, VK_ESC, 0x1B},
+    {Qt::Key_P, 0, 'p'},        {Qt::Key_Home, VK_HOME, 0},
 };
 
 constexpr Uint32 kSubsystems = SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK;
@@ -57,8 +57,13 @@ void postKey(PadKey key, bool press) {
     if (map.virtualKey != 0) flags |= KC_VIRTUALKEY;
     if (map.character != 0) flags |= KC_CHAR;
     if (!press) flags |= KC_KEYUP | KC_PREVDOWN;
-    enqueue(QMSG{thePads->client, WM_CHAR, MPFROMSH2CH(flags, 1, scan), MPFROM2SHORT(map.character, map.virtualKey),
-                 messageTime(), {0, 0}, 0});
+    enqueue(QMSG{thePads->client,
+                 WM_CHAR,
+                 MPFROMSH2CH(flags, 1, scan),
+                 MPFROM2SHORT(map.character, map.virtualKey),
+                 messageTime(),
+                 {0, 0},
+                 0});
 }
 
 // Opens the controllers that came, closes the ones that went.
@@ -142,7 +147,8 @@ void gamepadPoll() {
         postKey(static_cast<PadKey>(key), want[key]);
     }
     const int interval = thePads->open.empty() ? kIdlePollMs : kPollMs;
-    if (thePads->timer != nullptr && thePads->timer->interval() != interval) thePads->timer->setInterval(interval);
+    if (thePads->timer != nullptr && thePads->timer->interval() != interval)
+        thePads->timer->setInterval(interval);
 }
 
 void gamepadClose() {

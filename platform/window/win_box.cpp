@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "test_observer.h"
 #include "platform/trace.h"
 #include "platform/win.h"
+#include "test_observer.h"
 #include "win_state.h"
 #include "win_widgets.h"
 

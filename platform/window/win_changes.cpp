@@ -3,8 +3,8 @@
 // and shown with one window update when the dispatch ends, or when events are handled meanwhile (a
 // loop of the program's own inside the dispatch); outside a dispatch each change is shown at once.
 #include <QAbstractEventDispatcher>
-#include <algorithm>
 #include <QPointer>
+#include <algorithm>
 
 #include "win_state.h"
 #include "win_widgets.h"
@@ -69,10 +69,11 @@ void RectSet::add(QRect rect) {
         bool overlap;
         if (kept.isValid() && rect.isValid()) {
             // What united and intersects give for valid rectangles, without a call for each.
-            joined = QRect(QPoint(std::min(kept.left(), rect.left()), std::min(kept.top(), rect.top())),
-                           QPoint(std::max(kept.right(), rect.right()), std::max(kept.bottom(), rect.bottom())));
-            overlap = kept.left() <= rect.right() && rect.left() <= kept.right() && kept.top() <= rect.bottom() &&
-                      rect.top() <= kept.bottom();
+            joined =
+                QRect(QPoint(std::min(kept.left(), rect.left()), std::min(kept.top(), rect.top())),
+                      QPoint(std::max(kept.right(), rect.right()), std::max(kept.bottom(), rect.bottom())));
+            overlap = kept.left() <= rect.right() && rect.left() <= kept.right() &&
+                      kept.top() <= rect.bottom() && rect.top() <= kept.bottom();
         } else {
             joined = kept.united(rect);
             overlap = kept.intersects(rect);

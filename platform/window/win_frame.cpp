@@ -263,7 +263,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
             zoom = std::min(zoom, largestZoom(*record, QSize(clientWidth, clientHeight)));
             clientRecord->zoom = zoom;
         }
-        if (QWidget* client = widget->centralWidget()) client->setFixedSize(clientWidth * zoom, clientHeight * zoom);
+        if (QWidget* client = widget->centralWidget())
+            client->setFixedSize(clientWidth * zoom, clientHeight * zoom);
         outer.setSize(QSize(cx + (zoom - 1) * clientWidth, cy + (zoom - 1) * clientHeight));
     }
     if ((flags & SWP_MOVE) != 0 && (flags & SWP_SIZE) != 0 && zoom > 1) {

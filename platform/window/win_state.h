@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "window_internal.h"
 #include "platform/handle_table.h"
 #include "platform/win.h"
+#include "window_internal.h"
 
 class QApplication;
 class QMenuBar;
@@ -44,19 +44,19 @@ struct WindowRecord {
     HWND parent = 0;
     HWND frame = 0;  // the frame this window belongs to (itself for a frame)
     PFNWP procedure = nullptr;
-    FrameWidget* frameWidget = nullptr;       // kind Frame
-    ClientWidget* clientWidget = nullptr;     // kind Client
-    QMenuBar* menuBar = nullptr;              // kind Menu
-    QImage picture;                           // kind Client: the retained picture
-    bool paintOwed = false;                   // kind Client: a WM_PAINT is due
-    QRegion ownUpdates;                       // kind Client: repaints the services asked for themselves
-    int zoom = 1;                             // kind Client: the factor it is shown at in a window
-    bool fullScreen = false;                  // kind Client: its frame fills the screen
-    QRect windowGeometry;                     // kind Client: the frame's place before full screen
-    QString overlayText;                      // kind Client: shown over the picture, not in it
-    QRect overlayArea;                        // kind Client: the overlay's band, picture coordinates
-    RectSet requested;                        // kind Client: the same, as the rectangles to paint (widget coordinates)
-    RectSet changes;                          // kind Client: changed, not yet asked to be repainted (picture coordinates)
+    FrameWidget* frameWidget = nullptr;    // kind Frame
+    ClientWidget* clientWidget = nullptr;  // kind Client
+    QMenuBar* menuBar = nullptr;           // kind Menu
+    QImage picture;                        // kind Client: the retained picture
+    bool paintOwed = false;                // kind Client: a WM_PAINT is due
+    QRegion ownUpdates;                    // kind Client: repaints the services asked for themselves
+    int zoom = 1;                          // kind Client: the factor it is shown at in a window
+    bool fullScreen = false;               // kind Client: its frame fills the screen
+    QRect windowGeometry;                  // kind Client: the frame's place before full screen
+    QString overlayText;                   // kind Client: shown over the picture, not in it
+    QRect overlayArea;                     // kind Client: the overlay's band, picture coordinates
+    RectSet requested;  // kind Client: the same, as the rectangles to paint (widget coordinates)
+    RectSet changes;    // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
 };
 
@@ -93,7 +93,6 @@ struct WindowServices {
     HeldRelease heldRelease;
     bool keyDown[256] = {};
 };
-
 
 // The services' state; null while they are down.
 WindowServices* services();

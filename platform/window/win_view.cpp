@@ -114,8 +114,10 @@ LONG WinSetClientZoom(HWND client, LONG factor) {
     WindowRecord* record = clientRecordOf(client);
     if (record == nullptr) return 0;
     WindowRecord* frame = windowRecord(record->frame);
-    if (frame == nullptr || frame->frameWidget == nullptr || record->clientWidget == nullptr) return record->zoom;
-    const int zoom = static_cast<int>(std::clamp<LONG>(factor, 1, largestZoom(*frame, record->picture.size())));
+    if (frame == nullptr || frame->frameWidget == nullptr || record->clientWidget == nullptr)
+        return record->zoom;
+    const int zoom =
+        static_cast<int>(std::clamp<LONG>(factor, 1, largestZoom(*frame, record->picture.size())));
     if (zoom == record->zoom) return zoom;
     record->zoom = zoom;
     if (record->fullScreen) return zoom;
@@ -174,9 +176,9 @@ BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
     if (!shown.isEmpty()) {
         if (area == nullptr) return FALSE;
         const int height = record->picture.height();
-        record->overlayArea =
-            QRect(QPoint(area->xLeft, height - area->yTop), QPoint(area->xRight - 1, height - 1 - area->yBottom))
-                .normalized();
+        record->overlayArea = QRect(QPoint(area->xLeft, height - area->yTop),
+                                    QPoint(area->xRight - 1, height - 1 - area->yBottom))
+                                  .normalized();
         changed |= record->overlayArea;
     }
     record->overlayText = shown;

@@ -92,14 +92,16 @@ void opaqueRow(QRgb* __restrict to, const QRgb* __restrict from, int width) {
 bool ClientWidget::copyRows(const QRegion& region, const QImage& shown, const ClientView& view) {
     // Unzoomed onto a plain 32-bit backing store, showing is copying rows: Qt's painter costs more
     // to set up and clip than the copy itself. Anything else goes through the painter.
-    if (view.factor != 1 || shown.format() != QImage::Format_RGB32 || sharedPainter() != nullptr) return false;
+    if (view.factor != 1 || shown.format() != QImage::Format_RGB32 || sharedPainter() != nullptr)
+        return false;
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
     if (device == nullptr || device->devType() != QInternal::Image) return false;
     auto* store = static_cast<QImage*>(device);
     const QImage::Format format = store->format();
     const bool opaque = format == QImage::Format_RGB32;
-    if (!opaque && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    if (!opaque && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
     if (store->devicePixelRatio() != 1.0) return false;
     const QRect whole(view.offset, shown.size());
     const QRect storeRect = store->rect().translated(offset);
@@ -144,8 +146,9 @@ void ClientWidget::paintScaled(WindowRecord& client, const QRegion& region, bool
         if (clipEach) painter.setClipRect(rect);
         const QRect inside = rect.intersected(whole);
         if (!inside.isEmpty()) {
-            const QRect source(QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
-                               QPoint(pelAt(inside.right(), view.offset.x()), pelAt(inside.bottom(), view.offset.y())));
+            const QRect source(
+                QPoint(pelAt(inside.left(), view.offset.x()), pelAt(inside.top(), view.offset.y())),
+                QPoint(pelAt(inside.right(), view.offset.x()), pelAt(inside.bottom(), view.offset.y())));
             painter.drawImage(widgetRectOf(client, source), shown, source);
         }
         // Around the picture in full screen.

@@ -28,6 +28,8 @@ using HandleMessageAnswerer = bool (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM 
 // window services need not know the help service.
 void setHandleMessageAnswerer(HandleMessageAnswerer answerer);
 // Converts a program text (UTF-8) for Qt.
-inline QString fromProgramText(PCSZ text, int length = -1) { return QString::fromUtf8(text, length); }
+inline QString fromProgramText(PCSZ text, int length = -1) {
+    return QString::fromUtf8(text, length);
+}
 
 }  // namespace platform_internal

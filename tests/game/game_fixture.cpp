@@ -14,9 +14,9 @@
 #include "graphics/effects.h"
 #include "platform/gpi.h"
 #include "platform/prf.h"
+#include "platform/win.h"
 #include "sound_test.h"
 #include "test_observer.h"
-#include "platform/win.h"
 
 namespace game_test {
 

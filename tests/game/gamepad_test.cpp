@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A virtual controller of SDL's plays the real game window: its buttons and stick arrive as keys.
+#include "platform/gamepad.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/gamepad.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {
@@ -84,9 +85,9 @@ TEST_F(GamepadTest, ButtonsArePressedAndReleasedAsTheirKeys) {
         USHORT virtualKey;
         USHORT character;
     } cases[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT, 0},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT, 0},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP, 0},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN, 0},
-        {SDL_CONTROLLER_BUTTON_B, VK_ESC, 0x1B},         {SDL_CONTROLLER_BUTTON_START, 0, 'p'},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT, 0}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT, 0},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP, 0},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN, 0},
+        {SDL_CONTROLLER_BUTTON_B, VK_ESC, 0x1B},       {SDL_CONTROLLER_BUTTON_START, 0, 'p'},
         {SDL_CONTROLLER_BUTTON_BACK, VK_HOME, 0},
     };
     for (const Case& c : cases) {

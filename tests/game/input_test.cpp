@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "test_observer.h"
 #include "platform/win.h"
+#include "test_observer.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

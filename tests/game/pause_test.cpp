@@ -21,8 +21,9 @@ protected:
     // Everything a tick could change: the ball, the paddle, the steering, the blocks, the score.
     std::vector<int> state() {
         Playfield& f = game->playfield;
-        std::vector<int> s = {f.ball.x,   f.ball.y,   f.ball.vx, f.ball.vy,    f.ball.life, f.paddle.x,
-                              f.paddle.y, f.pushUp,   f.pushDown, f.pushLeft,  f.pushRight, f.stepCounter,
+        std::vector<int> s = {f.ball.x,    f.ball.y,    f.ball.vx,   f.ball.vy,
+                              f.ball.life, f.paddle.x,  f.paddle.y,  f.pushUp,
+                              f.pushDown,  f.pushLeft,  f.pushRight, f.stepCounter,
                               f.ballsLeft, game->score, game->phase, f.query(QueryBlocksLeft)};
         for (int i = 0; i < f.blockCount; ++i) s.push_back(f.blocks[i].life);
         return s;

@@ -7,8 +7,8 @@
 
 #include "platform/dos.h"
 #include "platform/gpi.h"
-#include "sound_test.h"
 #include "platform/win.h"
+#include "sound_test.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {

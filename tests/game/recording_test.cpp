@@ -21,8 +21,8 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
 }
 
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class RecordingTest : public GameTest {
@@ -46,7 +46,8 @@ protected:
         game->score += bonus;
         size_t next = 0;
         for (int tick = 0; tick < script.result.ticks && game->phase == PhasePlaying; ++tick) {
-            while (next < script.events.size() && script.events[next].tick == tick) driver.send(script.events[next++]);
+            while (next < script.events.size() && script.events[next].tick == tick)
+                driver.send(script.events[next++]);
             driver.tick();
         }
         ASSERT_EQ(game->phase, PhaseLevelIntro);
@@ -105,7 +106,8 @@ TEST_F(RecordingTest, AGivenUpGamePlaysBackToTheSameScreenAndScore) {
     EXPECT_EQ(game->score, score);
     EXPECT_EQ(game->phase, PhaseEnding);
     EXPECT_TRUE(windowPicture() == finalScreen);
-    for (const auto& box : window.boxes()) EXPECT_EQ(box.text.find("diverged"), std::string::npos) << box.text;
+    for (const auto& box : window.boxes())
+        EXPECT_EQ(box.text.find("diverged"), std::string::npos) << box.text;
     EXPECT_NE(window.frameWidget()->windowTitle().toStdString().find("REPLAY of " + last), std::string::npos);
     closeGame();
     // Watching wrote nothing: neither the profile nor a recording.
@@ -193,8 +195,9 @@ TEST_F(RecordingTest, AnAlteredCheckpointStopsTheReplayThere) {
     ASSERT_EQ(game->player.state(), ReplayPlayer::State::Stopped);
     EXPECT_EQ(game->player.ticks(), alteredTick);
     const std::string message = game->player.stopMessage();
-    EXPECT_NE(message.find("diverged from this game at checkpoint 7 (tick " + std::to_string(alteredTick) + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        message.find("diverged from this game at checkpoint 7 (tick " + std::to_string(alteredTick) + ")"),
+        std::string::npos)
         << message;
     ASSERT_FALSE(window.boxes().empty());
     EXPECT_EQ(window.boxes().back().text, message);
@@ -219,7 +222,8 @@ TEST_F(RecordingTest, AScoreChangedAtTheEndIsFoundAtTheEnd) {
     writeBytes(last, replay::encode(recording));
     playBack("last");
     ASSERT_EQ(game->player.state(), ReplayPlayer::State::Stopped);
-    EXPECT_NE(game->player.stopMessage().find("the recording ended at tick " + std::to_string(recording.ending.ticks)),
+    EXPECT_NE(game->player.stopMessage().find("the recording ended at tick " +
+                                              std::to_string(recording.ending.ticks)),
               std::string::npos)
         << game->player.stopMessage();
 }
@@ -276,7 +280,8 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     ASSERT_EQ(game->player.state(), ReplayPlayer::State::Playing);
     WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
     // Up to level 0's play, then arrows and Home reach nothing.
-    while (game->phase != PhasePlaying && game->player.state() == ReplayPlayer::State::Playing) game->player.step();
+    while (game->phase != PhasePlaying && game->player.state() == ReplayPlayer::State::Playing)
+        game->player.step();
     ASSERT_EQ(game->phase, PhasePlaying);
     const int pushRight = game->playfield.pushRight;
     const int pushLeft = game->playfield.pushLeft;

@@ -73,7 +73,8 @@ TEST(ReplayFile, AHeldKeyCostsOneByteATick) {
     rec.ending.ticks = 1000;
     rec.records.push_back(key(0, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, true));
     const std::size_t one = encode(rec).size();
-    for (std::uint32_t t = 1; t <= 100; ++t) rec.records.push_back(key(t, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, true));
+    for (std::uint32_t t = 1; t <= 100; ++t)
+        rec.records.push_back(key(t, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, true));
     EXPECT_EQ(encode(rec).size(), one + 100);
 }
 
@@ -102,7 +103,8 @@ TEST(ReplayFile, BadFilesAreRefusedWithTheirReason) {
         {"cut in the records", {good.begin(), good.end() - 3}, ReadResult::Truncated, "is cut short"},
         {"a flipped bit", flipped, ReadResult::Damaged, "is damaged"},
         {"bytes after the records", longer, ReadResult::Damaged, "is damaged"},
-        {"version 2", otherVersion, ReadResult::OtherVersion, "format version 2; this TORVAN plays version 1"},
+        {"version 2", otherVersion, ReadResult::OtherVersion,
+         "format version 2; this TORVAN plays version 1"},
     };
     for (const Refusal& c : cases) {
         Recording out;

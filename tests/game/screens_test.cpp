@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/gpi.h"
 #include "mmio_image.h"
+#include "platform/gpi.h"
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/special_files.h"

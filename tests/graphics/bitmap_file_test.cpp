@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/mmio.h"
 #include "mmio_image.h"
 #include "mmio_test.h"
+#include "platform/mmio.h"
 #include "tests/platform/mmio_bmp_writer.h"
 #include "tests/support/special_files.h"
 

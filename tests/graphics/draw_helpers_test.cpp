@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/surface.h"
 #include "gpi_test.h"
+#include "graphics/surface.h"
 #include "tests/graphics/picture_rows.h"
 
 namespace {

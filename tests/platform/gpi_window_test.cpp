@@ -14,9 +14,9 @@
 #include <functional>
 #include <ostream>
 
-#include "window_internal.h"
 #include "platform/win.h"
 #include "tests/platform/gpi_fixture.h"
+#include "window_internal.h"
 
 using namespace gpi_test;
 

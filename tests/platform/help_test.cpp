@@ -23,11 +23,11 @@
 #include <filesystem>
 #include <string>
 
-#include "helplibrary.h"
 #include "helpinstance.h"
-#include "window_internal.h"
+#include "helplibrary.h"
 #include "platform/win.h"
 #include "tests/support/special_files.h"
+#include "window_internal.h"
 
 namespace {
 

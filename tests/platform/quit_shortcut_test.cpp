@@ -30,7 +30,8 @@ protected:
     int pressesSeen() const {
         int presses = 0;
         for (const QMSG& m : window_.dispatched()) {
-            if (m.msg == WM_CHAR && (SHORT1FROMMP(m.mp1) & KC_KEYUP) == 0 && SHORT1FROMMP(m.mp2) != 0) ++presses;
+            if (m.msg == WM_CHAR && (SHORT1FROMMP(m.mp1) & KC_KEYUP) == 0 && SHORT1FROMMP(m.mp2) != 0)
+                ++presses;
         }
         return presses;
     }
@@ -48,7 +49,8 @@ TEST_F(QuitShortcut, CtrlQPostsCloseAndNoKeyPress) {
 }
 
 TEST_F(QuitShortcut, PlainAndShiftedQStayTheGamesKeys) {
-    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         window_.clearDispatched();
         QTest::keyClick(window_.clientWidget(), Qt::Key_Q, modifiers);
         window_.pump();

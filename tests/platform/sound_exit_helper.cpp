@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "sound_test.h"
 #include "platform/win.h"
+#include "sound_test.h"
 
 namespace {
 

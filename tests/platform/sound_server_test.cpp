@@ -107,8 +107,8 @@ std::vector<HeardTone> heardTones(const std::vector<int16_t>& samples) {
             const double period = rising[i] - rising[i - 1];
             if (!runs.empty() && runs.back().lastCrossing == i - 1) {
                 const Run& run = runs.back();
-                const double runPeriod =
-                    (rising[run.lastCrossing] - rising[run.firstCrossing]) / (run.lastCrossing - run.firstCrossing);
+                const double runPeriod = (rising[run.lastCrossing] - rising[run.firstCrossing]) /
+                                         (run.lastCrossing - run.firstCrossing);
                 if (std::abs(period - runPeriod) < 0.1 * runPeriod || run.lastCrossing == run.firstCrossing) {
                     runs.back().lastCrossing = i;
                     continue;
@@ -134,8 +134,8 @@ std::vector<HeardTone> heardTones(const std::vector<int16_t>& samples) {
                 const double fullHere = filling(samples, inner.first + window, hz, window, 1.0);
                 const double fullNext = filling(samples, next.last - window, nextHz, window, 1.0);
                 last = inner.last;
-                while (last < next.first + window &&
-                       filling(samples, last, hz, window, fullHere) > filling(samples, last, nextHz, window, fullNext)) {
+                while (last < next.first + window && filling(samples, last, hz, window, fullHere) >
+                                                         filling(samples, last, nextHz, window, fullNext)) {
                     ++last;
                 }
             }
@@ -304,8 +304,8 @@ struct Expected {
 void expectTones(const std::vector<HeardTone>& heard, const std::vector<Expected>& expected) {
     std::string seen;
     for (const HeardTone& tone : heard) {
-        seen += std::to_string(std::lround(tone.hz)) + " Hz " + std::to_string(millisecondsOf(tone.span)) + " ms at " +
-                std::to_string(tone.span.first * 1000.0 / recordRate) + " ms; ";
+        seen += std::to_string(std::lround(tone.hz)) + " Hz " + std::to_string(millisecondsOf(tone.span)) +
+                " ms at " + std::to_string(tone.span.first * 1000.0 / recordRate) + " ms; ";
     }
     ASSERT_EQ(heard.size(), expected.size()) << seen;
     for (std::size_t i = 0; i < expected.size(); ++i) {

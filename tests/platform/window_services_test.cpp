@@ -21,11 +21,11 @@
 #include <functional>
 #include <set>
 
-#include "window_internal.h"
-#include "test_observer.h"
 #include "platform/win.h"
-#include "win_state.h"
+#include "test_observer.h"
 #include "tests/support/test_window.h"
+#include "win_state.h"
+#include "window_internal.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "window_internal.h"
-#include "test_observer.h"
 #include "platform/win.h"
+#include "test_observer.h"
+#include "window_internal.h"
 
 namespace {
 

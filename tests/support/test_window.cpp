@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "window_internal.h"
 #include "win_state.h"
+#include "window_internal.h"
 
 TestWindow::TestWindow() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

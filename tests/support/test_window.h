@@ -15,9 +15,9 @@
 #include <QString>
 #include <vector>
 
-#include "test_observer.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
+#include "test_observer.h"
 
 class QMainWindow;
 class QWidget;

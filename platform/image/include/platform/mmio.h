@@ -9,7 +9,8 @@ using HMMIO = LHANDLE;
 
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
     return static_cast<FOURCC>(static_cast<BYTE>(a)) | (static_cast<FOURCC>(static_cast<BYTE>(b)) << 8) |
-           (static_cast<FOURCC>(static_cast<BYTE>(c)) << 16) | (static_cast<FOURCC>(static_cast<BYTE>(d)) << 24);
+           (static_cast<FOURCC>(static_cast<BYTE>(c)) << 16) |
+           (static_cast<FOURCC>(static_cast<BYTE>(d)) << 24);
 }
 
 constexpr FOURCC FOURCC_DOS = mmioFOURCC('D', 'O', 'S', ' ');
@@ -102,7 +103,8 @@ HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags);
 // The length of the translated header (1116 for a picture).
 ULONG mmioQueryHeaderLength(HMMIO hmmio, PLONG length, ULONG reserved, ULONG flags);
 // Copies the translated header (an MMIMAGEHEADER for a picture); 0 on success.
-ULONG mmioGetHeader(HMMIO hmmio, PVOID header, LONG headerLength, PLONG bytesRead, ULONG reserved, ULONG flags);
+ULONG mmioGetHeader(HMMIO hmmio, PVOID header, LONG headerLength, PLONG bytesRead, ULONG reserved,
+                    ULONG flags);
 // Reads translated pel rows (bottom first, padded to 4 bytes); the count read, 0 at the end, -1 on error.
 LONG mmioRead(HMMIO hmmio, char* buffer, LONG count);
 // Closes a file and releases its handle.

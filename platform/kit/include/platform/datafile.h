@@ -15,7 +15,8 @@ std::string userDataFolder(const char* kind);
 // its permission bits, and one that is read-only to us is refused. Temporary files that killed
 // writes left beside it are removed. False with a reason in *error.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
+bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string* error);
 // Reads a whole regular file of at most maxBytes, never blocking on a pipe or a device. False with
 // a reason in *error (missing, not a regular file, unreadable, larger than maxBytes).
 bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>* bytes,

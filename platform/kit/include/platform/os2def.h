@@ -46,19 +46,46 @@ constexpr HWND HWND_DESKTOP = 1;
 using MPARAM = void*;
 using MRESULT = void*;
 
-inline MPARAM MPFROMLONG(ULONG l) { return reinterpret_cast<MPARAM>(static_cast<uintptr_t>(l)); }
-inline MPARAM MPFROMSHORT(USHORT s) { return MPFROMLONG(s); }
-inline MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) { return MPFROMLONG(static_cast<ULONG>(lo) | (static_cast<ULONG>(hi) << 16)); }
-inline MPARAM MPFROMSH2CH(USHORT s, BYTE c1, BYTE c2) { return MPFROMLONG(static_cast<ULONG>(s) | (static_cast<ULONG>(c1) << 16) | (static_cast<ULONG>(c2) << 24)); }
-inline ULONG LONGFROMMP(MPARAM mp) { return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp)); }
-inline USHORT SHORT1FROMMP(MPARAM mp) { return static_cast<USHORT>(LONGFROMMP(mp) & 0xFFFF); }
-inline USHORT SHORT2FROMMP(MPARAM mp) { return static_cast<USHORT>(LONGFROMMP(mp) >> 16); }
-inline BYTE CHAR3FROMMP(MPARAM mp) { return static_cast<BYTE>((LONGFROMMP(mp) >> 16) & 0xFF); }
-inline BYTE CHAR4FROMMP(MPARAM mp) { return static_cast<BYTE>(LONGFROMMP(mp) >> 24); }
-inline MRESULT MRFROMLONG(ULONG l) { return reinterpret_cast<MRESULT>(static_cast<uintptr_t>(l)); }
-inline MRESULT MRFROMSHORT(USHORT s) { return MRFROMLONG(s); }
-inline ULONG LONGFROMMR(MRESULT mr) { return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mr)); }
-inline USHORT SHORT1FROMMR(MRESULT mr) { return static_cast<USHORT>(LONGFROMMR(mr) & 0xFFFF); }
+inline MPARAM MPFROMLONG(ULONG l) {
+    return reinterpret_cast<MPARAM>(static_cast<uintptr_t>(l));
+}
+inline MPARAM MPFROMSHORT(USHORT s) {
+    return MPFROMLONG(s);
+}
+inline MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
+    return MPFROMLONG(static_cast<ULONG>(lo) | (static_cast<ULONG>(hi) << 16));
+}
+inline MPARAM MPFROMSH2CH(USHORT s, BYTE c1, BYTE c2) {
+    return MPFROMLONG(static_cast<ULONG>(s) | (static_cast<ULONG>(c1) << 16) |
+                      (static_cast<ULONG>(c2) << 24));
+}
+inline ULONG LONGFROMMP(MPARAM mp) {
+    return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp));
+}
+inline USHORT SHORT1FROMMP(MPARAM mp) {
+    return static_cast<USHORT>(LONGFROMMP(mp) & 0xFFFF);
+}
+inline USHORT SHORT2FROMMP(MPARAM mp) {
+    return static_cast<USHORT>(LONGFROMMP(mp) >> 16);
+}
+inline BYTE CHAR3FROMMP(MPARAM mp) {
+    return static_cast<BYTE>((LONGFROMMP(mp) >> 16) & 0xFF);
+}
+inline BYTE CHAR4FROMMP(MPARAM mp) {
+    return static_cast<BYTE>(LONGFROMMP(mp) >> 24);
+}
+inline MRESULT MRFROMLONG(ULONG l) {
+    return reinterpret_cast<MRESULT>(static_cast<uintptr_t>(l));
+}
+inline MRESULT MRFROMSHORT(USHORT s) {
+    return MRFROMLONG(s);
+}
+inline ULONG LONGFROMMR(MRESULT mr) {
+    return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mr));
+}
+inline USHORT SHORT1FROMMR(MRESULT mr) {
+    return static_cast<USHORT>(LONGFROMMR(mr) & 0xFFFF);
+}
 
 struct POINTL {
     LONG x;
