@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up what is missing, then builds and runs every test twice: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build; then the bounded fuzz runs, and the Debian
-# package built, checked with lintian and played from a throw-away root.
+# Sets up what is missing, checks the C++ files' layout, then builds and runs every test twice: a
+# normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build; then the bounded fuzz
+# runs, and the Debian package built, checked with lintian and played from a throw-away root.
 #   scripts/test.sh             one line per stage, a summary at the end; the full output of each
 #                               stage goes to build/logs/STAGE.log
 #   scripts/test.sh --verbose   everything on the terminal as well
-# The last line counts the tests of both builds, the package test and the fuzz targets:
-# "N passed, M failed". The exit status is 0 only when nothing failed.
+# The last line counts the format check, the tests of both builds, the package test and the fuzz
+# targets: "N passed, M failed". The exit status is 0 only when nothing failed.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 verbose=""
@@ -100,6 +100,14 @@ build_and_test() {
 }
 
 stage setup "set-up" "$here/scripts/setup-deps.sh" --test || { show_tail "$logs/setup.log"; echo "0 passed, 1 failed"; exit 1; }
+
+# Every tracked C++ file laid out as .clang-format says.
+if stage format "format check" bash -c 'set -o pipefail; cd "$1" && git ls-files -z "*.cpp" "*.h" |
+      xargs -0 -r clang-format --dry-run --Werror' _ "$here"; then
+  passed=$((passed + 1)); summary+=("format check: passed")
+else
+  show_tail "$logs/format.log"; failed=$((failed + 1)); summary+=("format check: files differ from .clang-format")
+fi
 
 build_and_test normal "normal" 600
 build_and_test asan "sanitizer" 900 -DTORVAN_SANITIZE=ON -DTORVAN_BENCH=OFF

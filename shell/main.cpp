@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The program's entry and its one window object.
-#include <QGuiApplication>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -64,7 +63,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // Wayland desktops match the window to its desktop file by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral(TORVAN_APP_ID));
+    WinSetDesktopFileName(TORVAN_APP_ID);
     theGameWindow.run();
     return 0;
 }

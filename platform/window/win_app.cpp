@@ -154,6 +154,10 @@ HAB WinInitialize(ULONG options) {
     return theServices->anchor;
 }
 
+void WinSetDesktopFileName(PCSZ name) {
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(name != nullptr ? name : ""));
+}
+
 BOOL WinTerminate(HAB hab) {
     WindowServices* s = theServices;
     if (s == nullptr || hab != s->anchor) return FALSE;

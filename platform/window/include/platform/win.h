@@ -238,5 +238,8 @@ BOOL WinQueryClientFullScreen(HWND client);
 // Shows a text centred on a dark box (client pels, origin lower left, upper-right exclusive)
 // over the picture, which stays unchanged; a null or empty text removes it.
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
+// The desktop file the desktop matches the program's windows to (on Wayland, their app id), by its
+// name without ".desktop". Called before WinInitialize.
+void WinSetDesktopFileName(PCSZ name);
 // Sets a frame's title bar text; FALSE when hwnd is no frame.
 BOOL WinSetWindowText(HWND hwnd, PCSZ text);
