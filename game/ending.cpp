@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kHolderSize = 16;
 
-void drawText(HPS ps, LONG x, LONG y, const char* text) {
-    POINTL point = {x, y};
-    GpiCharStringAt(ps, &point, static_cast<LONG>(std::strlen(text)), text);
-}
-
 // Reads the stored holder (cut to 15 characters) and score.
 void readHighScore(HINI profile, char* holder, int* best) {
     PrfQueryProfileString(profile, "torvan", "hsperson", "Default", holder, kHolderSize);
@@ -57,18 +52,9 @@ void GameWindow::showEnding(bool checkHighScore) {
         trace("it is not high score.\n");
         std::snprintf(text, sizeof text, " Score : %d", score);
         // Always white, whichever screen drew last, so the line looks the same after every game.
-        GpiSetColor(screen, CLR_WHITE);
-        drawText(screen, 8, screenHeight / 4, text);
-        GpiSetColor(screen, CLR_DARKGRAY);
-        drawText(screen, 24, screenHeight / 4 + 16, text);
-        GpiSetColor(screen, CLR_BLACK);
-
+        drawShadowedText(screen, screenHeight / 4, text, CLR_WHITE, CLR_DARKGRAY);
         std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
-        GpiSetColor(screen, CLR_WHITE);
-        drawText(screen, 8, screenHeight / 2, text);
-        GpiSetColor(screen, CLR_DARKGRAY);
-        drawText(screen, 24, screenHeight / 2 + 16, text);
-        GpiSetColor(screen, CLR_BLACK);
+        drawShadowedText(screen, screenHeight / 2, text, CLR_WHITE, CLR_DARKGRAY);
     } else {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
         if (profile != NULLHANDLE) {
@@ -82,11 +68,7 @@ void GameWindow::showEnding(bool checkHighScore) {
         } else {
             std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
         }
-        GpiSetColor(screen, CLR_BLACK);
-        drawText(screen, 8, screenHeight / 2, text);
-        GpiSetColor(screen, CLR_WHITE);
-        drawText(screen, 24, screenHeight / 2 + 16, text);
-        GpiSetColor(screen, CLR_BLACK);
+        drawShadowedText(screen, screenHeight / 2, text, CLR_BLACK, CLR_WHITE);
     }
     showScreen(screen);
 }

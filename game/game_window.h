@@ -216,6 +216,9 @@ private:
     void checkSoundItems();
     // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.
     bool loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace);
+    // The screens' one text style: the text at (8, y) in the first colour, then again at
+    // (24, y + 16) in the second over it. The colour is black afterwards.
+    static void drawShadowedText(HPS ps, LONG y, const char* text, LONG firstColour, LONG secondColour);
     // Writes the holder and score to the profile; false, with the reason for the player, when
     // they were not stored.
     bool storeHighScore(std::string* why);

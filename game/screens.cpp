@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <cstdio>
 #include <cstring>
 
 #include "game/game_window.h"
@@ -14,6 +13,17 @@ bool GameWindow::loadScreenPicture(Surface& surface, const char* fileName, const
     return false;
 }
 
+void GameWindow::drawShadowedText(HPS ps, LONG y, const char* text, LONG firstColour, LONG secondColour) {
+    const LONG length = static_cast<LONG>(std::strlen(text));
+    GpiSetColor(ps, firstColour);
+    POINTL first = {8, y};
+    GpiCharStringAt(ps, &first, length, text);
+    GpiSetColor(ps, secondColour);
+    POINTL second = {24, y + 16};
+    GpiCharStringAt(ps, &second, length, text);
+    GpiSetColor(ps, CLR_BLACK);
+}
+
 void GameWindow::showTitle() {
     nameEntryActive = 0;
     phase = PhaseTitle;
@@ -21,16 +31,7 @@ void GameWindow::showTitle() {
     if (!loadScreenPicture(screenSurface, titlePictureName.get(), "opening bmp load no good .\n")) {
         fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
     }
-    char text[256];
-    std::snprintf(text, sizeof text, "TORVAN");
-    LONG length = static_cast<LONG>(std::strlen(text));
-    GpiSetColor(screen, CLR_BLACK);
-    POINTL shadow = {8, screenHeight / 2};
-    GpiCharStringAt(screen, &shadow, length, text);
-    GpiSetColor(screen, CLR_WHITE);
-    POINTL light = {24, screenHeight / 2 + 16};
-    GpiCharStringAt(screen, &light, length, text);
-    GpiSetColor(screen, CLR_BLACK);
+    drawShadowedText(screen, screenHeight / 2, "TORVAN", CLR_BLACK, CLR_WHITE);
     showScreen(screen);
 }
 

@@ -75,14 +75,21 @@ TEST_F(InputTest, OnlyEnterLeavesTheLevelIntro) {
 }
 
 TEST_F(InputTest, DoubleClickOnTheTitleStartsOneGame) {
+    // The pair's first press starts the game; its double click then lands on the level intro.
     window.pressButton(50, 50);
     window.releaseButton(50, 50);
+    pump();
+    ASSERT_EQ(game->phase, PhaseLevelIntro);
+    // What a second start would clear: the score and a level other than the first.
+    game->score = 35;
+    game->levelIndex = 2;
     window.doubleClick(50, 50);
     window.releaseButton(50, 50);
     pump();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_EQ(window.count(WM_BUTTON1DBLCLK), 1);
-    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(game->score, 35);
+    EXPECT_EQ(game->levelIndex, 2);
 }
 
 struct SteerCase {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "tests/model/failing_allocation.h"
@@ -58,19 +59,48 @@ TEST(Playfield, QueriesReadTheState) {
     EXPECT_EQ(field.query(6), 0);
 }
 
+// A block whose getters answer other values than its fields hold, one value per getter, so that a
+// query shows which getter it asked, and that it asked one instead of reading a field.
+class TellingBlock : public Sprite {
+public:
+    int getX() override { return 100 * kPel; }
+    int getY() override { return 200 * kPel; }
+    int getWidth() override { return 20 * kPel; }
+    int getHeight() override { return 10 * kPel; }
+    int getLife() override { return 7; }
+    int getExtraA() override { return 31; }
+    int getExtraB() override { return 32; }
+    int getExtraC() override { return 33; }
+    int getExtraD() override { return 34; }
+};
+static_assert(sizeof(TellingBlock) == sizeof(Sprite), "it stands in the block array in a block's place");
+
+// Kept: the block queries reach a block only through its virtual getters, and selectors 4 and 5
+// both answer the height, as the old game's queries did.
 TEST(Playfield, BlockAttributesGoThroughTheGetters) {
     Playfield field;
     startLevel(field, 1);
-    field.blocks[9].extraA = 11;
-    field.blocks[9].extraB = 12;
-    EXPECT_EQ(field.blockAttribute(9, 0), 2);
-    EXPECT_EQ(field.blockAttribute(9, 1), 11);
-    EXPECT_EQ(field.blockAttribute(9, 2), 12);
-    EXPECT_EQ(field.blockAttribute(9, 3), 8192);
-    EXPECT_EQ(field.blockAttribute(9, 4), 4096);
-    EXPECT_EQ(field.blockAttribute(9, 5), 4096);
+    const Sprite plain = field.blocks[9];
+    ASSERT_EQ(plain.life, 2);
+    ASSERT_EQ(plain.width, 32 * kPel);
+    new (&field.blocks[9]) TellingBlock;
+    field.blocks[9].life = 0;  // the field says destroyed; the getter says 7
+
+    // By selector: getLife, getExtraA, getExtraB, getWidth, getHeight, getHeight.
+    const int expected[] = {7, 31, 32, 20 * kPel, 10 * kPel, 10 * kPel};
+    for (int selector = 0; selector < 6; ++selector) {
+        EXPECT_EQ(field.blockAttribute(9, selector), expected[selector]) << "selector " << selector;
+    }
     EXPECT_EQ(field.blockAttribute(9, 6), 0);
     EXPECT_EQ(field.blockAttribute(9, -1), 0);
+    // The drawing queries and the count ask the getters too: (100 - 10) pels, (200 - 5) pels,
+    // and a life of 7 counts as a block left, whatever its field says.
+    EXPECT_EQ(field.blockLeftPx(9), 90);
+    EXPECT_EQ(field.blockBottomPx(9), 195);
+    EXPECT_EQ(field.query(QueryBlocksLeft), field.query(QueryBlockCount));
+
+    new (&field.blocks[9]) Sprite(plain);
+    EXPECT_EQ(field.blockAttribute(9, 0), 2);
 }
 
 TEST(Playfield, DrawingQueriesRoundTowardsMinusInfinity) {
