@@ -40,6 +40,8 @@ void GameWindow::showEnding(bool checkHighScore) {
         PrfCloseProfile(profile);
         preferUnstoredHighScore(holder, sizeof holder, &best);
         replayHighScore(true, true, holder, kHolderSize, &best);
+        // Kept: the old game's floor: a stored score below 200, or none, counts as 200 by "Default",
+        // so a first game must pass 200 to be asked for a name. The high-score-only screen has none.
         if (best < 200) {
             std::snprintf(holder, sizeof holder, "Default");
             best = 200;
@@ -50,6 +52,7 @@ void GameWindow::showEnding(bool checkHighScore) {
             return;
         }
         trace("it is not high score.\n");
+        // Kept: the leading blank is the old game's.
         std::snprintf(text, sizeof text, " Score : %d", score);
         // Always white, whichever screen drew last, so the line looks the same after every game.
         drawShadowedText(screen, screenHeight / 4, text, CLR_WHITE, CLR_DARKGRAY);
@@ -166,12 +169,15 @@ int GameWindow::moveCursor(int mode, int a, int b) {
     int row = 0;
     bool redraw = true;
     if (mode == 0) {
+        // Kept: truncating divisions, so the margin left of the grid is column 0 and the strip above
+        // it row 0; a position off the cells is stored all the same and highlights none.
         column = (a - gridLeft) / gridCellWidth;
         row = (gridTop + gridCellHeight - b) / gridCellHeight;
         redraw = column != cursorColumn || row != cursorRow;
     } else if (mode == 1) {
         if (cursorColumn == -1) {
-            // The cursor now stands on "A" but shows only once it moves.
+            // Kept: the old game's first key: the cursor now stands on "A" but shows only once it
+            // moves, and Enter right after adds "A".
             cursorColumn = 0;
             cursorRow = 0;
             GpiSetColor(screen, textColour);
@@ -221,6 +227,7 @@ int GameWindow::pickCharacter() {
         char ch = entryCharacters[index];
         int length = static_cast<int>(strnlen(nameBuffer.get(), maxNameLength));
         if (ch == '#') {
+            // Kept: an empty name is stored as "@", as the old game stored it.
             if (length == 0) std::strcpy(nameBuffer.get(), "@");
             std::string why;
             const bool stored = storeHighScore(&why);

@@ -16,6 +16,7 @@
 
 namespace {
 
+// Kept: the old game's grid, '@' standing for "BS" and '#' for "END"; so neither can be in a name.
 constexpr const char* kEntryCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ,./-=!@#";
 
 // Zeroed: a name the settings file does not supply is the empty string.
@@ -86,6 +87,7 @@ GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
     entryNameX = fontWidth;
     entryNameY = 16;
 
+    // Kept: the old game's trace texts, word for word, spelling and all (tests and users match them).
     trace("constructer finish.\n");
 }
 
@@ -159,6 +161,7 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     backdropSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
     backdropSurface.loadBitmapFile(nullptr);
     chipSurface.create(anchorBlock, 0, 0, 1, 24);
+    // Kept: the old game's trace texts, word for word.
     if (chipSurface.presentationSpace == 0) trace("... charchip.Hps() cannot be share\n");
     if (screenSurface.presentationSpace == 0) trace("foo... image.Hps() cannot be share\n");
     chipSurface.loadBitmapFile(chipPictureName.get());
@@ -168,6 +171,8 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     trace("Window Create Return\n");
 
     HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+    // Kept: no "sound" stored means off, and checkSoundItems moves the mark to Off, although the
+    // menu resource checks On; the old game started so.
     soundOn = PrfQueryProfileInt(profile, "torvan", "sound", 0);
     autoPause = PrfQueryProfileInt(profile, "torvan", "autopause", 1);
     startZoom = PrfQueryProfileInt(profile, "torvan", "zoom", 1);

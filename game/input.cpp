@@ -24,7 +24,8 @@ constexpr KeyRow kPlayPressRows[] = {
     {0, 'P', 'p', KeyAction::Pause, 0, 0},
 };
 
-// Releases steer only: the first five rows.
+// Releases steer only: the first five rows. Kept: the release of space or Enter goes to the model
+// too, which launches on a release as on a press, as the old game's did.
 constexpr int kPlayReleaseRowCount = 5;
 
 constexpr KeyRow kEndingRows[] = {
@@ -33,7 +34,8 @@ constexpr KeyRow kEndingRows[] = {
     {VK_DOWN, 'j', 0, KeyAction::Cursor, 0, 1},
 };
 
-// The virtual key decides first; only when no row has it does the character.
+// The virtual key decides first; only when no row has it does the character. Kept: KC_VIRTUALKEY
+// is not looked at, and the keypad's Enter (VK_ENTER) is in no table, as in the old game.
 const KeyRow* matchRow(const KeyRow* rows, int count, USHORT virtualKey, USHORT character) {
     for (int i = 0; i < count; ++i) {
         if (rows[i].virtualKey != 0 && rows[i].virtualKey == virtualKey) return &rows[i];
@@ -135,6 +137,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// Kept: -1, never 0, so the default window processing sets the pointer, as in the old game.
 int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
     if (phase == PhaseEnding && nameEntryActive != 0) moveCursor(0, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     return -1;
@@ -153,11 +156,13 @@ int32_t GameWindow::onButton1Down(MPARAM, MPARAM) {
     return 0;
 }
 
-// A double click counts as one more click.
+// A double click counts as one more click. Kept: like the press, it answers 0 and then reaches the
+// default window processing.
 int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
     return onButton1Down(mp1, mp2);
 }
 
+// Kept: the old game's command numbers (0 give up, 1 restart) and its constant answer.
 int GameWindow::gameCommand(int command) {
     if (command == 0 || command == 1) resumePlay();
     if (command == 0) {

@@ -14,6 +14,7 @@ char helpLibraryName[] = "TORVAN.HLP";
 
 }  // namespace
 
+// Kept: -1 for every command, known or not, as the old game answered.
 int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
     switch (SHORT1FROMMP(mp1)) {
         case MenuNew:
@@ -50,6 +51,8 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
     return -1;
 }
 
+// Kept: the switch is written, and the marks set, even when the setting is already in force, and
+// the profile handle is not checked: without a profile the setting lasts for this run only.
 void GameWindow::setSound(int value) {
     soundOn = value;
     HINI profile = PrfOpenProfile(anchorBlock, profileName.get());

@@ -13,6 +13,8 @@ void GameWindow::startNewGame() {
     showLevelIntro(false);
 }
 
+// Kept: the timer id is not looked at (every WM_TIMER of the client is a tick), and the answer is 0,
+// so the default window processing sees the message too, as in the old game.
 int32_t GameWindow::onTimer(MPARAM, MPARAM) {
     if (phase != PhasePlaying || paused) return 0;
 
@@ -46,6 +48,7 @@ int32_t GameWindow::onTimer(MPARAM, MPARAM) {
 
     if (playfield.query(QueryBlocksLeft) <= 0) showLevelIntro(true);
     if (playfield.query(QueryBallsLeft) <= 0) {
+        // Kept: 99 ms, not 100, the old game's length.
         if (soundOn != 0) DosBeep(440, 99);
         showEnding(true);
     }

@@ -28,6 +28,7 @@ void GameWindow::showTitle() {
     nameEntryActive = 0;
     phase = PhaseTitle;
     HPS screen = screenSurface.presentationSpace;
+    // Kept: the old game's trace text, word for word (tests and users match it).
     if (!loadScreenPicture(screenSurface, titlePictureName.get(), "opening bmp load no good .\n")) {
         fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
     }
@@ -41,6 +42,7 @@ void GameWindow::showLevelIntro(bool advance) {
     HPS screen = screenSurface.presentationSpace;
     const char* name =
         levelIndex >= 0 && levelIndex <= levelCount ? introPictureNames[levelIndex].get() : nullptr;
+    // Kept: the intro's failure traces the title's text, as in the old game.
     if (loadScreenPicture(screenSurface, name, "opening bmp load no good .\n")) {
         tintWithGradient(screen, 0xef7faf, 0xffffff, 1, 63);
     } else {

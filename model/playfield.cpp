@@ -76,6 +76,7 @@ int Playfield::blockAttribute(int i, int selector) {
             return blocks[i].getExtraB();
         case 3:
             return blocks[i].getWidth();
+        // Kept: 4 and 5 both answer the height, as the old game's selectors did.
         case 4:
         case 5:
             return blocks[i].getHeight();

@@ -63,6 +63,7 @@ int Playfield::layOut(int number, int ballSpeed, int paddleSpeed, int rowsAboveW
         block.setLife(striped ? (i / 8) % 2 + 1 : 1);
     }
 
+    // Kept: the old game's pacing fields, never anything but 1, so the pacing test skips no step.
     stepCounter = 1;
     stepPeriod = 1;
     levelFlag = 1;

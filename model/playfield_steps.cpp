@@ -49,7 +49,8 @@ void Playfield::containPaddle(bool turnSteering) {
 
 // The four edges after the ball's move; a bounce puts the ball against the edge and moves it a full
 // step back. A falling ball takes gravity now, loses it again on a side or top bounce, and is
-// relaunched upwards from the bottom.
+// relaunched upwards from the bottom. Kept: that lost gravity is the old game's (the bounces work
+// with the velocity from before it).
 void Playfield::bounceBallOffEdges(bool fallingBall) {
     int wallVx = ball.vx;
     int wallVy = ball.vy;

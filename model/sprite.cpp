@@ -7,7 +7,8 @@
 
 namespace {
 
-// The round bounce's own approximations of pi and 2 pi; its angles are compared against them.
+// Kept: the round bounce's own approximations of pi and 2 pi, the old game's; its angles are
+// compared against them, so the bounces of a replay come out the same.
 constexpr double kPi = 3.1415927;
 constexpr double kTwoPi = 6.2831854;
 
@@ -148,7 +149,7 @@ int Sprite::hitTestBox(int cx, int cy, int w, int h) {
     const int bottom = y - height / 2;
     const int top = bottom + height;
 
-    // A tie between two sides goes to the right and the top.
+    // Kept: a tie between two sides goes to the right and the top, as the old game decided it.
     const bool nearLeft = std::abs(cx - right) > std::abs(cx - left);
     const bool nearBottom = std::abs(cy - bottom) < std::abs(cy - top);
     if (nearLeft ? left < cx : cx < right) return nearBottom ? ContactBottom : ContactTop;
@@ -179,7 +180,9 @@ int Sprite::bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int
         const double phiV = direction(vy, vx);
         const double phiS = direction(dy, dx);
         const double outward = phiS + kPi;
-        // No allowance for the wrap at 0: the side of the line of centres follows the raw angles.
+        // Kept: no allowance for the wrap at 0: the side of the line of centres follows the raw
+        // angles, so a disc whose velocity and line of centres lie either side of the 0 direction
+        // leaves on the far side, as in the old game.
         theta = phiV > phiS ? outward - alpha : outward + alpha;
     }
     *outVx = static_cast<int>(std::cos(theta) * speed);

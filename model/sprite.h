@@ -29,6 +29,9 @@ public:
     int width;
     int height;
     int speed;
+    // Kept: tag (always 1) and extraA..extraD (always 0) are the old record's; nothing sets them and
+    // only their getters, blockAttribute's 1 and 2, read them. The record keeps its fields and its
+    // 30 operations as they were.
     int tag;
     int life;
     int extraA;
@@ -96,6 +99,7 @@ public:
         const double reach = (width + height) * 0.25 + r;
         return !(dx * dx + dy * dy > reach * reach);
     }
+    // Kept: the old record's two spare operations; 0, never called.
     virtual int spareA();
     virtual int spareB();
 };

@@ -29,9 +29,14 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // The default must process the same message that picked the handler.
     auto deflt = [&] { return WinDefWindowProc(hwnd, number, mp1, mp2); };
     auto result = [](int32_t value) { return MRFROMLONG(static_cast<ULONG>(value)); };
+    // Kept: every message above 0x7F goes straight to the default, as in the old game.
     if (number > 0x7F) return deflt();
     MRESULT answer = nullptr;
     if (!admit(number, mp1, mp2, &answer)) return answer;
+    // Kept: each handler's result rule is the old game's, one by one: some results are dropped
+    // and the default runs, some are the answer, some pick between a constant and the default
+    // (onChar's -1, the button-ups' and onMouseMove's 0, onSize's and onTimer's 1). Handlers are
+    // written against these values; the tests pin them.
     switch (number) {
         case WM_CREATE:
             onCreate(WinQueryWindow(hwnd, QW_PARENT), hwnd, mp1, mp2);

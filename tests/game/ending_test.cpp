@@ -103,6 +103,7 @@ struct HighScoreCase {
 
 class HighScoreRules : public EndingTest, public ::testing::WithParamInterface<HighScoreCase> {};
 
+// Kept: the old game's floor of 200 by "Default"; an equal score is no high score.
 TEST_P(HighScoreRules, ScoreAgainstTheFlooredStoredScore) {
     const HighScoreCase& c = GetParam();
     if (c.storedScore != nullptr) writeProfileValue("hscore", c.storedScore);
@@ -128,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "A-holder-of-twe"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Kept: the high-score-only screen has no floor, as in the old game.
 TEST_F(EndingTest, HighScoreOnlyScreenShowsTheStoredValuesUnfloored) {
     writeProfileValue("hscore", "150");
     writeProfileValue("hsperson", "Bob");
@@ -155,6 +157,7 @@ TEST_F(EndingTest, UnopenableProfile) {
     EXPECT_TRUE(std::filesystem::is_directory(profilePath()));
 }
 
+// Kept: the old game's first key in the name entry.
 TEST_F(EndingTest, FirstKeyPlacesTheCursorOnAWithoutShowingIt) {
     endGameWithScore(500);
     const QImage entry = windowPicture();
@@ -205,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CursorSteps,
                                            StepCase{"DownFromY", 0, 2, Qt::Key_Down, "", 0, 2}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Kept: the old game's truncating divisions: the margins select the first column and row.
 TEST_F(EndingTest, MouseMovesTheCursorWithTruncatingDivisions) {
     endGameWithScore(500);
     // The margin left of the grid is column 0; the strip above the top row is row 0.
@@ -267,6 +271,7 @@ TEST_F(EndingTest, EndWritesTheHolderAndShowsIt) {
     EXPECT_EQ(game->phase, PhaseTitle);
 }
 
+// Kept: an empty name is stored as "@", as in the old game.
 TEST_F(EndingTest, EndWithAnEmptyNameStoresTheAtSign) {
     endGameWithScore(250);
     pickAt(9, 2);

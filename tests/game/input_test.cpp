@@ -52,6 +52,7 @@ TEST_F(InputTest, ClickOnTheTitleStartsAGame) {
     EXPECT_EQ(game->levelIndex, 0);
 }
 
+// Kept: the keypad's Enter does nothing, as in the old game.
 TEST_F(InputTest, OtherKeysOnTheTitlePassOn) {
     const QImage title = windowPicture();
     tapKey(Qt::Key_Space, " ");

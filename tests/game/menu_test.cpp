@@ -25,6 +25,7 @@ protected:
     }
 };
 
+// Kept: off without a stored switch, although the menu resource checks On, as in the old game.
 TEST_F(MenuTest, WithoutAStoredSwitchSoundStartsOffAndOffIsChecked) {
     openGame();
     EXPECT_EQ(game->soundOn, 0);
@@ -69,6 +70,7 @@ TEST_P(SoundSwitch, StoresTheValueMovesTheMarkAndHoldsForTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(Commands, SoundSwitch,
                          ::testing::Values(SoundCase{7, "1", 1, 7, 8}, SoundCase{8, "0", 0, 8, 7}));
 
+// Kept: the profile handle is not checked, as in the old game.
 TEST_F(MenuTest, SwitchThatCannotBeStoredHoldsForThisRun) {
     std::filesystem::create_directory(profilePath());
     openGame();

@@ -275,6 +275,7 @@ TEST_F(PlayTest, ClearedLevelLeadsToTheNextIntro) {
     expectPanelLine(windowPicture(), 0, "Level 3 / 4");
 }
 
+// Kept: the old game's 440 Hz for 99 ms.
 TEST_F(PlayTest, LostBallBeepsAndEndsTheGame) {
     enterLevel(0);
     holdSoundOn();

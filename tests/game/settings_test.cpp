@@ -211,6 +211,7 @@ TEST_F(GameTest, SettingsUpToTheirCapAreReadAndLargerOnesRefusedWhole) {
 // one trace line, and no file changes.
 class SpecialSettingsFile : public GameTest, public ::testing::WithParamInterface<special_files::Kind> {};
 
+// Kept: the start-up trace "constructer finish." follows, word for word.
 TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
     std::string valid;
     for (const std::string& name : kNames) valid += name + " ";

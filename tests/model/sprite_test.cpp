@@ -5,6 +5,7 @@
 
 namespace {
 
+// Kept: the old record's tag and spare fields, set and never used.
 TEST(Sprite, ConstructorClearsAllButTagAndLife) {
     Sprite s;
     EXPECT_EQ(s.x, 0);
@@ -105,6 +106,7 @@ TEST_P(HitTestBox, NamesTheTouchedSideOrCorner) {
     EXPECT_EQ(block.hitTestBox(c.cx, c.cy, 4096, 4096), c.expected);
 }
 
+// Kept: the old game's tie rules (right and top win), pinned by the edge and midway cases.
 INSTANTIATE_TEST_SUITE_P(
     Cases, HitTestBox,
     testing::Values(BoxCase{"FarAway", 40000, 16384, ContactNone},
@@ -141,6 +143,7 @@ TEST(Sprite, DeadSpriteIsNeverTouched) {
     EXPECT_EQ(outVy, 88);
 }
 
+// Kept: the old game's pi and 2 pi and its comparison of raw angles (WrapAtZeroTakesTheFarSide).
 // The round body: a 32 x 32 pel paddle at (32768, 4096), radius 4096; the disc has radius 2048,
 // so contact reaches 6144. The bounce's pi and 2 pi constants lie about 5e-8 and 1.4e-7 above the true
 // values, so an exact direction comes out a hair off and a full component truncates to 511.

@@ -52,6 +52,7 @@ TEST(Step, ParkedBallOnlyMovesThePaddle) {
     }
 }
 
+// Kept: the old game's pacing test, which its own setup never lets skip a step.
 TEST(Step, PausedWhileTheCounterIsBelowThePeriod) {
     Playfield field;
     startLevel(field, 0);
@@ -447,6 +448,7 @@ TEST(Step, FallingBallIsRelaunchedFromTheBottom) {
     EXPECT_EQ(field.ball.life, 1);
 }
 
+// Kept: the old game's lost gravity on a wall bounce.
 TEST(Step, FallingBallLosesGravityOnASideBounce) {
     Playfield field;
     startLevel(field, 3);

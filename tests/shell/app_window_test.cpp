@@ -105,6 +105,7 @@ protected:
     void TearDown() override { platform_test::setDefaultProcessingRecorded(false); }
 };
 
+// Kept: each handler's result rule is the old game's.
 TEST_P(Dispatch, HandlerResultDecidesBetweenItsValueAndTheDefault) {
     const DispatchCase& c = GetParam();
     for (int32_t answer : {0, 1, -1, 7}) {
@@ -148,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(AllHandlers, Dispatch, ::testing::ValuesIn(dispatchCase
                              return std::string(info.param.name);
                          });
 
+// Kept: the old game's cut at 0x7F.
 TEST(DispatchOthers, MessagesAboveThe23GoToTheDefaultWithoutAHandler) {
     platform_test::setDefaultProcessingRecorded(true);
     for (ULONG msg : {WM_NULL, WM_HELP, 0x0080u, 0x00FFu, 0x0222u, WM_USER}) {
