@@ -14,7 +14,8 @@
 #include "platform/os2def.h"
 #include "shell/app_window.h"
 
-// Values of GameWindow::phase; no other value occurs.
+// Values of GameWindow::phase; no other value occurs. Kept: the old game's values, 0, 1, 4 and 16,
+// not a count (the screenshot tour's notes print them).
 enum GamePhase : int32_t {
     PhaseTitle = 0,
     PhasePlaying = 1,

@@ -95,6 +95,8 @@ int convert4To24(PictureInfo&, void** bits, BITMAPINFOHEADER2* header, BITMAPINF
 }
 
 int convert1To24(PictureInfo&, void** bits, BITMAPINFOHEADER2* header, BITMAPINFO2** table) {
+    // Kept: a set bit is black and a clear one white whatever the file's palette says, as the old
+    // game's loader drew them.
     return convertTo24(1, bits, header, table, [](const BYTE* row, size_t x, const RGB2*) {
         const bool set = (row[x / 8] >> (7 - x % 8)) & 1;
         return set ? RGB2{0, 0, 0, 0} : RGB2{255, 255, 255, 0};

@@ -28,6 +28,8 @@ BOOL fitFrameToClient(HWND frame, LONG clientWidth, LONG clientHeight) {
 
 BOOL selectFont(HPS ps, const char* face, LONG height, LONG width) {
     constexpr LONG textSet = 1;
+    // Kept: no face puts the default font back and drops set 1; height and width are not looked
+    // at, as in the old helper.
     if (face == nullptr) {
         GpiSetCharSet(ps, LCID_DEFAULT);
         return GpiDeleteSetId(ps, textSet);

@@ -138,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
             {.width = 3, .height = 1, .bits = 4, .palette = palette16, .pels = {0x1F, 0x2E, 0xDD, 0xDD}},
             {{10, 11, 12, 150, 151, 152, 20, 21, 22}}},
         // Pels 8 and 9 are bits 7 and 6 of the second byte; set bits are black whatever the palette says.
+        // Kept: the old loader's black and white for 1-bit pictures.
         ConversionCase{"oneBitTenWide",
                        {.width = 10,
                         .height = 1,
