@@ -136,7 +136,7 @@ void GameWindow::drawBlocks(int mode) {
         int y2 = y + size.height();
         if (mode == 0) {
             // Kept: every destroyed block is erased again on every call, not only the one just hit,
-            // as the old game did; the window sees the same rectangles.
+            // as the old game did.
             if (life != 0) continue;
             copyPlayRect(screen, x, x2, y, y2, background);
             copyPlayRect(backdrop, x, x2, y, y2, background);

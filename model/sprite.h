@@ -29,9 +29,9 @@ public:
     int width;
     int height;
     int speed;
-    // Kept: tag (always 1) and extraA..extraD (always 0) are the old record's; nothing sets them and
-    // only their getters, blockAttribute's 1 and 2, read them. The record keeps its fields and its
-    // 30 operations as they were.
+    // Kept: tag (always 1) and extraA..extraD (always 0) are the old record's. Nothing sets them;
+    // blockAttribute's selectors 1 and 2 read extraA and extraB through their getters, and nothing
+    // reads the others. The record keeps its fields and its 30 operations as they were.
     int tag;
     int life;
     int extraA;

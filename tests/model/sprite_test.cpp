@@ -5,7 +5,7 @@
 
 namespace {
 
-// Kept: the old record's tag and spare fields, set and never used.
+// Kept: the old record's tag and spare fields, which nothing uses.
 TEST(Sprite, ConstructorClearsAllButTagAndLife) {
     Sprite s;
     EXPECT_EQ(s.x, 0);
