@@ -95,6 +95,7 @@ public:
     }
     bool atEnd() const { return at_ == size_; }
     std::size_t left() const { return size_ - at_; }
+    std::size_t consumed() const { return at_; }
 
 private:
     const unsigned char* data_;
@@ -117,8 +118,7 @@ constexpr unsigned kTagPause = 7;
 constexpr unsigned kTagResume = 8;
 constexpr unsigned kTagCheckpoint = 9;
 constexpr unsigned kTagKeyRef = 10;  // a key record met before, by its place in the table of them
-constexpr std::size_t kKeyTableSize = 256;
-constexpr unsigned kLongStep = 15;  // the step follows as a varint, less 15
+constexpr unsigned kLongStep = 15;   // the step follows as a varint, less 15
 
 // A checkpoint is kept as its difference from the one before, which is small; the arithmetic
 // wraps, so any value (a damaged file's too) goes and comes back without overflow.
@@ -130,36 +130,13 @@ int sum(int before, int difference) {
     return static_cast<int>(static_cast<std::uint32_t>(before) + static_cast<std::uint32_t>(difference));
 }
 
-void writeState(Writer& w, const GameState& s, const GameState& before) {
-    w.signedVarint(difference(s.level, before.level));
-    w.signedVarint(difference(s.score, before.score));
-    w.signedVarint(difference(s.ballX, before.ballX));
-    w.signedVarint(difference(s.ballY, before.ballY));
-    w.signedVarint(difference(s.paddleX, before.paddleX));
-    w.signedVarint(difference(s.paddleY, before.paddleY));
-}
-
-bool readState(Reader& r, GameState* s, const GameState& before) {
-    GameState d;
-    if (!(r.signedVarint(&d.level) && r.signedVarint(&d.score) && r.signedVarint(&d.ballX) &&
-          r.signedVarint(&d.ballY) && r.signedVarint(&d.paddleX) && r.signedVarint(&d.paddleY)))
-        return false;
-    s->level = sum(before.level, d.level);
-    s->score = sum(before.score, d.score);
-    s->ballX = sum(before.ballX, d.ballX);
-    s->ballY = sum(before.ballY, d.ballY);
-    s->paddleX = sum(before.paddleX, d.paddleX);
-    s->paddleY = sum(before.paddleY, d.paddleY);
-    return true;
-}
-
 bool sameKey(const Record& a, const Record& b) {
     return a.mp1 == b.mp1 && a.mp2 == b.mp2 && a.keyDown == b.keyDown;
 }
 
-std::vector<unsigned char> encodePayload(const Recording& recording) {
-    Writer w;
-    const Ending& e = recording.ending;
+// Each kind of record: its tag and its fields, written and read as a pair.
+
+void writeEnding(Writer& w, const Ending& e) {
     w.varint(e.ticks);
     w.signedVarint(e.score);
     w.signedVarint(e.level);
@@ -168,168 +145,216 @@ std::vector<unsigned char> encodePayload(const Recording& recording) {
     const std::size_t holder = std::min(e.storedHolder.size(), kMaxHolder);
     w.byte(static_cast<unsigned>(holder));
     for (std::size_t i = 0; i < holder; ++i) w.byte(static_cast<unsigned char>(e.storedHolder[i]));
-    w.varint(static_cast<std::uint32_t>(recording.records.size()));
-
-    std::uint32_t tick = 0;
-    const Record* lastKey = nullptr;
-    std::vector<const Record*> keyTable;
-    GameState lastState;
-    for (const Record& record : recording.records) {
-        unsigned tag = 0;
-        std::size_t keyIndex = 0;
-        switch (record.kind) {
-            case RecordKind::Key:
-                if (lastKey != nullptr && sameKey(*lastKey, record)) {
-                    tag = kTagSameKey;
-                    break;
-                }
-                while (keyIndex < keyTable.size() && !sameKey(*keyTable[keyIndex], record)) ++keyIndex;
-                if (keyIndex < keyTable.size()) {
-                    tag = kTagKeyRef;
-                    break;
-                }
-                tag = record.keyDown ? kTagKeyDown : kTagKeyUp;
-                if (keyTable.size() < kKeyTableSize) keyTable.push_back(&record);
-                break;
-            case RecordKind::Button:
-                tag = kTagButton;
-                break;
-            case RecordKind::DoubleClick:
-                tag = kTagDoubleClick;
-                break;
-            case RecordKind::Command:
-                tag = kTagCommand;
-                break;
-            case RecordKind::Pause:
-                tag = record.mp1 != 0 ? kTagPause : kTagResume;
-                break;
-            case RecordKind::Checkpoint:
-                tag = kTagCheckpoint;
-                break;
-        }
-        // Ticks never go back; a record out of order is written at the tick reached.
-        const std::uint32_t step = record.tick > tick ? record.tick - tick : 0;
-        tick += step;
-        w.byte(tag | (std::min<std::uint32_t>(step, kLongStep) << 4));
-        if (step >= kLongStep) w.varint(step - kLongStep);
-        switch (tag) {
-            case kTagKeyUp:
-            case kTagKeyDown:
-                w.varint(record.mp1 & 0xFFFF);
-                w.byte((record.mp1 >> 16) & 0xFF);
-                w.byte(record.mp1 >> 24);
-                w.varint(record.mp2 & 0xFFFF);
-                w.varint(record.mp2 >> 16);
-                break;
-            case kTagButton:
-            case kTagDoubleClick:
-                w.varint(record.mp1 & 0xFFFF);
-                w.varint(record.mp1 >> 16);
-                break;
-            case kTagKeyRef:
-                w.byte(static_cast<unsigned>(keyIndex));
-                break;
-            case kTagCommand:
-                w.varint(record.mp1);
-                break;
-            case kTagCheckpoint:
-                writeState(w, record.state, lastState);
-                lastState = record.state;
-                break;
-            default:
-                break;
-        }
-        if (record.kind == RecordKind::Key) lastKey = &record;
-    }
-    return w.out;
 }
 
-bool decodePayload(Reader& r, Recording* out) {
-    Ending& e = out->ending;
+bool readEnding(Reader& r, Ending* e) {
     unsigned flags = 0;
     unsigned holder = 0;
-    if (!r.varint(&e.ticks) || !r.signedVarint(&e.score) || !r.signedVarint(&e.level) || !r.byte(&flags) ||
-        (flags & ~3u) != 0 || !r.signedVarint(&e.storedBest) || !r.byte(&holder) || holder > kMaxHolder ||
-        !r.bytes(holder, &e.storedHolder))
+    if (!r.varint(&e->ticks) || !r.signedVarint(&e->score) || !r.signedVarint(&e->level) || !r.byte(&flags) ||
+        (flags & ~3u) != 0 || !r.signedVarint(&e->storedBest) || !r.byte(&holder) || holder > kMaxHolder ||
+        !r.bytes(holder, &e->storedHolder))
         return false;
-    e.checkedHighScore = (flags & 1) != 0;
-    e.profileOpened = (flags & 2) != 0;
-    std::uint32_t count = 0;
-    // Every record takes at least one byte.
-    if (!r.varint(&count) || count > r.left()) return false;
-    out->records.reserve(count);
-    std::uint32_t tick = 0;
-    int lastKey = -1;
-    std::vector<std::size_t> keyTable;
-    GameState lastState;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        unsigned tag = 0;
-        if (!r.byte(&tag)) return false;
-        std::uint32_t step = tag >> 4;
-        tag &= 0x0F;
-        if (step == kLongStep) {
-            std::uint32_t more = 0;
-            if (!r.varint(&more) || more > 0xFFFFFFFFu - kLongStep) return false;
-            step += more;
-        }
-        if (step > 0xFFFFFFFFu - tick) return false;
-        tick += step;
-        Record record;
-        record.tick = tick;
+    e->checkedHighScore = (flags & 1) != 0;
+    e->profileOpened = (flags & 2) != 0;
+    return true;
+}
+
+// The tag byte, with the ticks since the record before.
+void writeStep(Writer& w, unsigned tag, std::uint32_t step) {
+    w.byte(tag | (std::min<std::uint32_t>(step, kLongStep) << 4));
+    if (step >= kLongStep) w.varint(step - kLongStep);
+}
+
+bool readStep(Reader& r, unsigned* tag, std::uint32_t* tick) {
+    if (!r.byte(tag)) return false;
+    std::uint32_t step = *tag >> 4;
+    *tag &= 0x0F;
+    if (step == kLongStep) {
+        std::uint32_t more = 0;
+        if (!r.varint(&more) || more > 0xFFFFFFFFu - kLongStep) return false;
+        step += more;
+    }
+    if (step > 0xFFFFFFFFu - *tick) return false;
+    *tick += step;
+    return true;
+}
+
+// A key is the one before again, one of the table by its place, or new: then its fields follow
+// and it joins the table while there is room.
+unsigned keyTag(const Record& record, const CodecState& s, std::size_t* index) {
+    if (s.haveLastKey && sameKey(s.lastKey, record)) return kTagSameKey;
+    for (*index = 0; *index < s.keyTable.count; ++*index) {
+        if (sameKey(s.keyTable.keys[*index], record)) return kTagKeyRef;
+    }
+    return record.keyDown ? kTagKeyDown : kTagKeyUp;
+}
+
+void noteKey(const Record& record, bool isNew, CodecState& s) {
+    if (isNew && s.keyTable.count < KeyTable::size) s.keyTable.keys[s.keyTable.count++] = record;
+    s.lastKey = record;
+    s.haveLastKey = true;
+}
+
+void writeKey(Writer& w, unsigned tag, std::size_t index, const Record& record, CodecState& s) {
+    if (tag == kTagKeyRef) {
+        w.byte(static_cast<unsigned>(index));
+    } else if (tag != kTagSameKey) {
+        w.varint(record.mp1 & 0xFFFF);
+        w.byte((record.mp1 >> 16) & 0xFF);
+        w.byte(record.mp1 >> 24);
+        w.varint(record.mp2 & 0xFFFF);
+        w.varint(record.mp2 >> 16);
+    }
+    noteKey(record, tag == kTagKeyUp || tag == kTagKeyDown, s);
+}
+
+bool readKey(Reader& r, unsigned tag, Record* record, CodecState& s) {
+    const std::uint32_t tick = record->tick;
+    if (tag == kTagSameKey) {
+        if (!s.haveLastKey) return false;
+        *record = s.lastKey;
+    } else if (tag == kTagKeyRef) {
+        unsigned index = 0;
+        if (!r.byte(&index) || index >= s.keyTable.count) return false;
+        *record = s.keyTable.keys[index];
+    } else {
         unsigned a = 0;
         unsigned b = 0;
         std::uint32_t v1 = 0;
         std::uint32_t v2 = 0;
         std::uint32_t v3 = 0;
-        switch (tag) {
-            case kTagKeyUp:
-            case kTagKeyDown:
-                if (!r.varint(&v1) || v1 > 0xFFFF || !r.byte(&a) || !r.byte(&b) || !r.varint(&v2) ||
-                    v2 > 0xFFFF || !r.varint(&v3) || v3 > 0xFFFF)
-                    return false;
-                record.kind = RecordKind::Key;
-                record.mp1 = v1 | (a << 16) | (static_cast<std::uint32_t>(b) << 24);
-                record.mp2 = v2 | (v3 << 16);
-                record.keyDown = tag == kTagKeyDown;
-                if (keyTable.size() < kKeyTableSize) keyTable.push_back(out->records.size());
-                break;
-            case kTagKeyRef:
-                if (!r.byte(&a) || a >= keyTable.size()) return false;
-                record = out->records[keyTable[a]];
-                record.tick = tick;
-                break;
-            case kTagSameKey:
-                if (lastKey < 0) return false;
-                record = out->records[lastKey];
-                record.tick = tick;
-                break;
-            case kTagButton:
-            case kTagDoubleClick:
-                if (!r.varint(&v1) || v1 > 0xFFFF || !r.varint(&v2) || v2 > 0xFFFF) return false;
-                record.kind = tag == kTagButton ? RecordKind::Button : RecordKind::DoubleClick;
-                record.mp1 = v1 | (v2 << 16);
-                break;
-            case kTagCommand:
-                if (!r.varint(&record.mp1)) return false;
-                record.kind = RecordKind::Command;
-                break;
-            case kTagPause:
-            case kTagResume:
-                record.kind = RecordKind::Pause;
-                record.mp1 = tag == kTagPause ? 1 : 0;
-                break;
-            case kTagCheckpoint:
-                if (!readState(r, &record.state, lastState)) return false;
-                lastState = record.state;
-                record.kind = RecordKind::Checkpoint;
-                break;
-            default:
-                return false;
-        }
-        if (record.kind == RecordKind::Key) lastKey = static_cast<int>(out->records.size());
-        out->records.push_back(record);
+        if (!r.varint(&v1) || v1 > 0xFFFF || !r.byte(&a) || !r.byte(&b) || !r.varint(&v2) || v2 > 0xFFFF ||
+            !r.varint(&v3) || v3 > 0xFFFF)
+            return false;
+        record->kind = RecordKind::Key;
+        record->mp1 = v1 | (a << 16) | (static_cast<std::uint32_t>(b) << 24);
+        record->mp2 = v2 | (v3 << 16);
+        record->keyDown = tag == kTagKeyDown;
     }
-    return r.atEnd() && tick <= e.ticks;
+    record->tick = tick;
+    noteKey(*record, tag == kTagKeyUp || tag == kTagKeyDown, s);
+    return true;
+}
+
+// Button 1 down or its double click: the pointer's position.
+void writeClick(Writer& w, const Record& record) {
+    w.varint(record.mp1 & 0xFFFF);
+    w.varint(record.mp1 >> 16);
+}
+
+bool readClick(Reader& r, unsigned tag, Record* record) {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    if (!r.varint(&x) || x > 0xFFFF || !r.varint(&y) || y > 0xFFFF) return false;
+    record->kind = tag == kTagButton ? RecordKind::Button : RecordKind::DoubleClick;
+    record->mp1 = x | (y << 16);
+    return true;
+}
+
+void writeCommand(Writer& w, const Record& record) {
+    w.varint(record.mp1);
+}
+
+bool readCommand(Reader& r, Record* record) {
+    record->kind = RecordKind::Command;
+    return r.varint(&record->mp1);
+}
+
+void writeCheckpoint(Writer& w, const GameState& state, CodecState& s) {
+    const GameState& before = s.lastState;
+    w.signedVarint(difference(state.level, before.level));
+    w.signedVarint(difference(state.score, before.score));
+    w.signedVarint(difference(state.ballX, before.ballX));
+    w.signedVarint(difference(state.ballY, before.ballY));
+    w.signedVarint(difference(state.paddleX, before.paddleX));
+    w.signedVarint(difference(state.paddleY, before.paddleY));
+    s.lastState = state;
+}
+
+bool readCheckpoint(Reader& r, Record* record, CodecState& s) {
+    GameState d;
+    if (!(r.signedVarint(&d.level) && r.signedVarint(&d.score) && r.signedVarint(&d.ballX) &&
+          r.signedVarint(&d.ballY) && r.signedVarint(&d.paddleX) && r.signedVarint(&d.paddleY)))
+        return false;
+    const GameState& before = s.lastState;
+    GameState& state = record->state;
+    state.level = sum(before.level, d.level);
+    state.score = sum(before.score, d.score);
+    state.ballX = sum(before.ballX, d.ballX);
+    state.ballY = sum(before.ballY, d.ballY);
+    state.paddleX = sum(before.paddleX, d.paddleX);
+    state.paddleY = sum(before.paddleY, d.paddleY);
+    record->kind = RecordKind::Checkpoint;
+    s.lastState = state;
+    return true;
+}
+
+void writeRecord(Writer& w, const Record& record, CodecState& s) {
+    // Ticks never go back; a record out of order is written at the tick reached.
+    const std::uint32_t step = record.tick > s.tick ? record.tick - s.tick : 0;
+    s.tick += step;
+    switch (record.kind) {
+        case RecordKind::Key: {
+            std::size_t index = 0;
+            const unsigned tag = keyTag(record, s, &index);
+            writeStep(w, tag, step);
+            writeKey(w, tag, index, record, s);
+            break;
+        }
+        case RecordKind::Button:
+        case RecordKind::DoubleClick:
+            writeStep(w, record.kind == RecordKind::Button ? kTagButton : kTagDoubleClick, step);
+            writeClick(w, record);
+            break;
+        case RecordKind::Command:
+            writeStep(w, kTagCommand, step);
+            writeCommand(w, record);
+            break;
+        case RecordKind::Pause:
+            writeStep(w, record.mp1 != 0 ? kTagPause : kTagResume, step);
+            break;
+        case RecordKind::Checkpoint:
+            writeStep(w, kTagCheckpoint, step);
+            writeCheckpoint(w, record.state, s);
+            break;
+    }
+}
+
+bool readRecord(Reader& r, Record* record, CodecState& s) {
+    unsigned tag = 0;
+    if (!readStep(r, &tag, &s.tick)) return false;
+    *record = Record{};
+    record->tick = s.tick;
+    switch (tag) {
+        case kTagKeyUp:
+        case kTagKeyDown:
+        case kTagSameKey:
+        case kTagKeyRef:
+            return readKey(r, tag, record, s);
+        case kTagButton:
+        case kTagDoubleClick:
+            return readClick(r, tag, record);
+        case kTagCommand:
+            return readCommand(r, record);
+        case kTagPause:
+        case kTagResume:
+            record->kind = RecordKind::Pause;
+            record->mp1 = tag == kTagPause ? 1 : 0;
+            return true;
+        case kTagCheckpoint:
+            return readCheckpoint(r, record, s);
+        default:
+            return false;
+    }
+}
+
+std::vector<unsigned char> encodePayload(const Recording& recording) {
+    Writer w;
+    writeEnding(w, recording.ending);
+    w.varint(static_cast<std::uint32_t>(recording.records.size()));
+    CodecState state;
+    for (const Record& record : recording.records) writeRecord(w, record, state);
+    return w.out;
 }
 
 }  // namespace
@@ -346,11 +371,12 @@ std::vector<unsigned char> encode(const Recording& recording) {
     return w.out;
 }
 
-ReadResult decode(const std::vector<unsigned char>& bytes, Recording* out, int* version) {
-    *out = Recording{};
+ReadResult RecordReader::open(const std::vector<unsigned char>& bytes, int* version) {
+    *this = RecordReader{};
     *version = 0;
     const std::size_t magicSeen = std::min(bytes.size(), sizeof kMagic);
     if (magicSeen == 0 || std::memcmp(bytes.data(), kMagic, magicSeen) != 0) return ReadResult::NotARecording;
+    if (bytes.size() > maxFileSize) return ReadResult::TooLarge;
     if (bytes.size() < kHeaderSize) return ReadResult::Truncated;
     *version = bytes[8] | (bytes[9] << 8);
     if (*version != formatVersion) return ReadResult::OtherVersion;
@@ -360,11 +386,88 @@ ReadResult decode(const std::vector<unsigned char>& bytes, Recording* out, int* 
     const unsigned char* payload = bytes.data() + kHeaderSize;
     if (crc32(payload, length) != get32(&bytes[16])) return ReadResult::Damaged;
     Reader reader(payload, length);
-    if (!decodePayload(reader, out)) {
-        *out = Recording{};
+    std::uint32_t count = 0;
+    // Every record takes at least one byte.
+    if (!readEnding(reader, &ending_) || !reader.varint(&count) || count > reader.left()) {
+        ending_ = Ending{};
         return ReadResult::Damaged;
     }
+    data_ = payload;
+    size_ = length;
+    at_ = reader.consumed();
+    left_ = count;
     return ReadResult::Ok;
+}
+
+bool RecordReader::next(Record* out) {
+    if (left_ == 0) return false;
+    Reader reader(data_ + at_, size_ - at_);
+    if (!readRecord(reader, out, state_)) {
+        left_ = 0;
+        at_ = size_ + 1;  // never ends cleanly
+        return false;
+    }
+    at_ += reader.consumed();
+    --left_;
+    return true;
+}
+
+bool RecordReader::endedCleanly() const {
+    return left_ == 0 && at_ == size_ && state_.tick <= ending_.ticks;
+}
+
+namespace {
+
+// Reads every record of a file into each, which may refuse one with its result.
+template <typename Each>
+ReadResult readRecords(const std::vector<unsigned char>& bytes, int* version, Ending* ending, Each each) {
+    RecordReader reader;
+    const ReadResult opened = reader.open(bytes, version);
+    if (opened != ReadResult::Ok) return opened;
+    Record record;
+    while (reader.left() > 0) {
+        if (!reader.next(&record)) return ReadResult::Damaged;
+        const ReadResult taken = each(record);
+        if (taken != ReadResult::Ok) return taken;
+    }
+    if (!reader.endedCleanly()) return ReadResult::Damaged;
+    *ending = reader.ending();
+    return ReadResult::Ok;
+}
+
+}  // namespace
+
+ReadResult decode(const std::vector<unsigned char>& bytes, Recording* out, int* version) {
+    *out = Recording{};
+    Recording recording;
+    const ReadResult result = readRecords(bytes, version, &recording.ending, [&](const Record& record) {
+        recording.records.push_back(record);
+        return ReadResult::Ok;
+    });
+    if (result == ReadResult::Ok) *out = std::move(recording);
+    return result;
+}
+
+ReadResult checkPlayable(const std::vector<unsigned char>& bytes, int* version) {
+    std::uint32_t runTick = 0;
+    std::uint32_t run = 0;
+    // The tick of the next checkpoint the recorder writes.
+    std::uint64_t checkpointDue = checkpointInterval;
+    Ending ending;
+    const ReadResult result = readRecords(bytes, version, &ending, [&](const Record& record) {
+        run = record.tick == runTick ? run + 1 : 1;
+        runTick = record.tick;
+        if (run > maxRecordsInOneTick) return ReadResult::TooMuchInOneTick;
+        if (record.kind == RecordKind::Checkpoint) {
+            if (record.tick != checkpointDue) return ReadResult::Damaged;
+            checkpointDue += checkpointInterval;
+        } else if (record.tick > checkpointDue) {
+            return ReadResult::Damaged;
+        }
+        return ReadResult::Ok;
+    });
+    if (result != ReadResult::Ok) return result;
+    return checkpointDue < ending.ticks ? ReadResult::Damaged : ReadResult::Ok;
 }
 
 std::string describe(ReadResult result, const std::string& file, int version) {
@@ -380,6 +483,12 @@ std::string describe(ReadResult result, const std::string& file, int version) {
             return file + " is cut short: the recording is incomplete.";
         case ReadResult::Damaged:
             return file + " is damaged: its contents fail their check.";
+        case ReadResult::TooLarge:
+            return file + " is larger than a recording can be (" + std::to_string(maxFileSize >> 20) +
+                   " MiB).";
+        case ReadResult::TooMuchInOneTick:
+            return file + " asks for more than " + std::to_string(maxRecordsInOneTick) +
+                   " inputs in one tick, more than any game gives: it is not played.";
     }
     return {};
 }

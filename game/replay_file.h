@@ -12,8 +12,11 @@ namespace replay {
 inline constexpr int formatVersion = 1;
 // A checkpoint after every this many ticks.
 inline constexpr int checkpointInterval = 25;
-// Files beyond this are not read at all.
-inline constexpr std::size_t maxFileSize = 8u << 20;
+// Files beyond this are not read at all: a five-level game takes about 23 KB.
+inline constexpr std::size_t maxFileSize = 1u << 20;
+// A replay refuses a file with more records in one tick than this: a player's hands give a
+// handful in 40 ms, and each record is work for the game.
+inline constexpr std::uint32_t maxRecordsInOneTick = 256;
 
 // What a checkpoint compares.
 struct GameState {
@@ -64,11 +67,54 @@ struct Recording {
     bool operator==(const Recording&) const = default;
 };
 
-enum class ReadResult { Ok, NotARecording, OtherVersion, Truncated, Damaged };
+enum class ReadResult { Ok, NotARecording, OtherVersion, Truncated, Damaged, TooLarge, TooMuchInOneTick };
+
+// The key records met so far, which later ones may name by their place.
+struct KeyTable {
+    static constexpr std::size_t size = 256;
+    Record keys[size];
+    std::size_t count = 0;
+};
+
+// What the records before the current one left for it: each kind is kept relative to these.
+struct CodecState {
+    std::uint32_t tick = 0;
+    bool haveLastKey = false;
+    Record lastKey;
+    KeyTable keyTable;
+    GameState lastState;
+};
+
+// Reads a file's records one at a time, so that a replay holds only the file's bytes.
+class RecordReader {
+public:
+    // Checks the header, the check sum and the ending. The bytes stay the caller's and must
+    // outlive the reader and stay where they are.
+    ReadResult open(const std::vector<unsigned char>& bytes, int* version);
+    const Ending& ending() const { return ending_; }
+    // Records not read yet.
+    std::uint32_t left() const { return left_; }
+    // The next record; false when none is left or it is malformed (the file is damaged).
+    bool next(Record* out);
+    // Once every record is read: whether the payload ended with them, within the ending's ticks.
+    bool endedCleanly() const;
+
+private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;
+    std::uint32_t left_ = 0;
+    Ending ending_;
+    CodecState state_;
+};
 
 std::vector<unsigned char> encode(const Recording& recording);
 // Decodes a whole file; *version gets the file's format version when it has a header.
 ReadResult decode(const std::vector<unsigned char>& bytes, Recording* out, int* version);
+// Whether a replay can play the file: it decodes, at most maxRecordsInOneTick records fall in
+// one tick, and its checkpoints are the recorder's, one at every checkpointInterval-th tick
+// before the end. That bounds the ticks a file can ask for by its size.
+ReadResult checkPlayable(const std::vector<unsigned char>& bytes, int* version);
 // The user's message for a refused file.
 std::string describe(ReadResult result, const std::string& file, int version);
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/win.h"
 
 namespace {
@@ -76,6 +79,48 @@ TEST(ReplayFile, AHeldKeyCostsOneByteATick) {
     for (std::uint32_t t = 1; t <= 100; ++t)
         rec.records.push_back(key(t, KC_VIRTUALKEY | KC_SCANCODE, 0x92, 0, VK_LEFT, true));
     EXPECT_EQ(encode(rec).size(), one + 100);
+}
+
+std::vector<unsigned char> fixture(const char* name) {
+    std::ifstream in(std::string(TORVAN_SOURCE_DIR "/tests/fixtures/replays/") + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files written before the codec was split per kind of record read and write back byte for byte:
+// every kind of record, and a real game given up on level 1.
+TEST(ReplayFile, RecordingsOfEarlierBuildsReadAndWriteBackTheSame) {
+    const std::vector<unsigned char> everyRecord = fixture("every-record.tvr");
+    ASSERT_FALSE(everyRecord.empty());
+    EXPECT_EQ(encode(sample()), everyRecord);
+    Recording back;
+    int version = 0;
+    ASSERT_EQ(decode(everyRecord, &back, &version), ReadResult::Ok);
+    EXPECT_EQ(back, sample());
+
+    const std::vector<unsigned char> game = fixture("given-up.tvr");
+    ASSERT_EQ(decode(game, &back, &version), ReadResult::Ok);
+    EXPECT_GT(back.records.size(), 100u);
+    EXPECT_EQ(encode(back), game);
+    EXPECT_EQ(checkPlayable(game, &version), ReadResult::Ok);
+}
+
+// What the reader hands out one at a time is what decode gives whole.
+TEST(ReplayFile, TheRecordReaderGivesTheRecordsOneByOne) {
+    const std::vector<unsigned char> game = fixture("given-up.tvr");
+    Recording whole;
+    int version = 0;
+    ASSERT_EQ(decode(game, &whole, &version), ReadResult::Ok);
+    RecordReader reader;
+    ASSERT_EQ(reader.open(game, &version), ReadResult::Ok);
+    EXPECT_EQ(reader.ending(), whole.ending);
+    EXPECT_EQ(reader.left(), whole.records.size());
+    Record record;
+    for (const Record& expected : whole.records) {
+        ASSERT_TRUE(reader.next(&record));
+        ASSERT_EQ(record, expected);
+    }
+    EXPECT_FALSE(reader.next(&record));
+    EXPECT_TRUE(reader.endedCleanly());
 }
 
 struct Refusal {
