@@ -49,6 +49,7 @@ void GameWindow::showEnding(bool checkHighScore) {
         if (best < score) {
             openNameEntry();
             showScreen(screen);
+            tellRecordingUnstored();
             return;
         }
         trace("it is not high score.\n");
@@ -74,6 +75,15 @@ void GameWindow::showEnding(bool checkHighScore) {
         drawShadowedText(screen, screenHeight / 2, text, CLR_BLACK, CLR_WHITE);
     }
     showScreen(screen);
+    tellRecordingUnstored();
+}
+
+void GameWindow::tellRecordingUnstored() {
+    if (toldRecordingUnstored || recorder.writeError().empty()) return;
+    toldRecordingUnstored = true;
+    const std::string message = "The recording of this game could not be stored: " + recorder.writeError() +
+                                ".\nThe game goes on without it.";
+    WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
 }
 
 void GameWindow::preferUnstoredHighScore(char* holder, int holderSize, int* best) const {

@@ -177,10 +177,12 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     autoPause = PrfQueryProfileInt(profile, "torvan", "autopause", 1);
     startZoom = PrfQueryProfileInt(profile, "torvan", "zoom", 1);
     PrfCloseProfile(profile);
+    // A verification plays as fast as it can, silently, and never waits on a box.
+    if (player.verifying()) soundOn = 0;
 
     checkSoundItems();
 
-    helpInstance = createHelp(anchorBlock, frameWindow);
+    if (!player.verifying()) helpInstance = createHelp(anchorBlock, frameWindow);
     gamepadOpen(clientWindow);
     // A pause that a focus loss gave comes back as one in the replay.
     player.pauseHandler = [this](bool pause) {

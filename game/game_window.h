@@ -23,6 +23,8 @@ enum GamePhase : int32_t {
     PhaseEnding = 16,
 };
 
+enum class ZoomStep { None, Larger, Smaller, Actual, FullScreen };
+
 class GameWindow : public AppWindow {
 public:
     // Reads initial.txt from the current directory and fixes the layout; no window yet.
@@ -63,8 +65,10 @@ public:
     // Takes the notice away and lets the ticks step again.
     void resumePlay();
     // Ctrl with '=' or '+' (one step larger), '-' (one smaller), '0' (1x), and F11 (full screen
-    // and back); true when the key was one of them. Any phase.
-    bool zoomKey(USHORT flags, USHORT character, USHORT virtualKey);
+    // and back), in any phase; None for every other key.
+    static ZoomStep zoomStepOf(USHORT flags, USHORT character, USHORT virtualKey);
+    // Takes the step; a zoom that changed is stored in the profile when store says so.
+    void zoom(ZoomStep step, bool store);
 
     // Menu (menu.cpp).
     int32_t onCommand(MPARAM mp1, MPARAM mp2) override;
@@ -132,6 +136,8 @@ public:
     std::string unstoredHolder;
     // The player has been told that a high score could not be stored.
     bool toldHighScoreUnstored = false;
+    // The player has been told that a recording could not be stored.
+    bool toldRecordingUnstored = false;
     std::unique_ptr<char[]> entryCharacters;
     // Size of the entryCharacters buffer.
     static constexpr int entryCharactersSize = 64;
@@ -223,6 +229,8 @@ private:
     // Writes the holder and score to the profile; false, with the reason for the player, when
     // they were not stored.
     bool storeHighScore(std::string* why);
+    // Once a run, a box when the last recording could not be written.
+    void tellRecordingUnstored();
     // The high score kept in memory when it beats the one read.
     void preferUnstoredHighScore(char* holder, int holderSize, int* best) const;
 };

@@ -61,7 +61,12 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     const USHORT character = SHORT1FROMMP(mp2);
     const USHORT virtualKey = SHORT2FROMMP(mp2);
     const bool release = (flags & KC_KEYUP) != 0;
-    if (!release && zoomKey(flags, character, virtualKey)) return -1;
+    const ZoomStep zoomStep = zoomStepOf(flags, character, virtualKey);
+    if (!release && zoomStep != ZoomStep::None) {
+        // A replay's picture is the same at any zoom: the recorded keys are taken and do nothing.
+        if (!player.active()) zoom(zoomStep, true);
+        return -1;
+    }
 
     switch (phase) {
         case PhaseTitle:

@@ -34,35 +34,36 @@ void GameWindow::resumePlay() {
     WinSetClientOverlay(clientWindow, nullptr, nullptr);
 }
 
-bool GameWindow::zoomKey(USHORT flags, USHORT character, USHORT virtualKey) {
-    if (virtualKey == VK_F11) {
-        WinSetClientFullScreen(clientWindow, !WinQueryClientFullScreen(clientWindow));
-        return true;
-    }
-    if ((flags & KC_CTRL) == 0) return false;
-    const LONG before = WinQueryClientZoom(clientWindow);
-    LONG wanted = 0;
+ZoomStep GameWindow::zoomStepOf(USHORT flags, USHORT character, USHORT virtualKey) {
+    if (virtualKey == VK_F11) return ZoomStep::FullScreen;
+    if ((flags & KC_CTRL) == 0) return ZoomStep::None;
     switch (character) {
         case '=':
         case '+':
-            wanted = before + 1;
-            break;
+            return ZoomStep::Larger;
         case '-':
-            wanted = before - 1;
-            break;
+            return ZoomStep::Smaller;
         case '0':
-            wanted = 1;
-            break;
+            return ZoomStep::Actual;
         default:
-            return false;
+            return ZoomStep::None;
     }
+}
+
+void GameWindow::zoom(ZoomStep step, bool store) {
+    if (step == ZoomStep::None) return;
+    if (step == ZoomStep::FullScreen) {
+        WinSetClientFullScreen(clientWindow, !WinQueryClientFullScreen(clientWindow));
+        return;
+    }
+    const LONG before = WinQueryClientZoom(clientWindow);
+    const LONG wanted = step == ZoomStep::Larger ? before + 1 : step == ZoomStep::Smaller ? before - 1 : 1;
     const LONG zoom = WinSetClientZoom(clientWindow, wanted);
-    if (zoom != before) {
+    if (zoom != before && store) {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
         char text[16];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(zoom));
         PrfWriteProfileString(profile, "torvan", "zoom", text);
         PrfCloseProfile(profile);
     }
-    return true;
 }

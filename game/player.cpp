@@ -7,6 +7,7 @@
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
+#include "resources/menu_ids.h"
 
 namespace {
 
@@ -15,13 +16,15 @@ constexpr int kFastForwardTicks = 250;
 // steps of the fast-forward key in play).
 constexpr int kFastForwardLowTicks = 25;
 
-// Commands that neither open a box or help nor write the profile are replayed.
-bool replayedCommand(std::uint32_t id) {
-    return id != 5 && id != 7 && id != 8 && id != 31 && id != 32 && id != 33;
+// Of the recorded commands only New is replayed, judged by the id as it is sent: the others open
+// a box or help, or write the profile.
+bool replayedCommand(USHORT id) {
+    return id == MenuNew;
 }
 
+// The watcher's own About and help; the Sound items would write the profile.
 bool viewerCommand(USHORT id) {
-    return id == 5 || id == 31 || id == 32 || id == 33;
+    return id == MenuAbout || id == MenuHelpGeneral || id == MenuHelpIndex || id == MenuHelpForHelp;
 }
 
 }  // namespace
@@ -36,8 +39,8 @@ bool ReplayPlayer::load(const std::string& name, std::string* error) {
     std::vector<unsigned char> bytes;
     std::string problem;
     if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) {
-        *error = bytes.size() > replay::maxFileSize
-                     ? replay::describe(replay::ReadResult::NotARecording, path, 0)
+        *error = problem.find(" is larger than ") != std::string::npos
+                     ? replay::describe(replay::ReadResult::TooLarge, path, 0)
                      : problem + ".";
         return false;
     }
@@ -47,13 +50,14 @@ bool ReplayPlayer::load(const std::string& name, std::string* error) {
 bool ReplayPlayer::load(const std::vector<unsigned char>& bytes, const std::string& name,
                         std::string* error) {
     int version = 0;
-    replay::Recording recording;
-    const replay::ReadResult result = replay::decode(bytes, &recording, &version);
+    const replay::ReadResult result = replay::checkPlayable(bytes, &version);
     if (result != replay::ReadResult::Ok) {
         *error = replay::describe(result, name, version);
         return false;
     }
-    recording_ = std::move(recording);
+    bytes_ = bytes;
+    reader_.open(bytes_, &version);
+    havePending_ = false;
     name_ = name;
     loaded_ = true;
     return true;
@@ -63,7 +67,8 @@ void ReplayPlayer::begin() {
     if (!loaded_ || state_ != State::Idle) return;
     state_ = State::Playing;
     showBanner();
-    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, 40);
+    // A verification waits only for the window to be made.
+    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, verifying_ ? 0 : 40);
 }
 
 bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
@@ -71,12 +76,21 @@ bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
     *result = nullptr;
     switch (msg) {
         case WM_TIMER:
-            if (SHORT1FROMMP(mp1) == clockTimerId) step();
+            if (SHORT1FROMMP(mp1) != clockTimerId) return false;
+            if (verifying_) {
+                playToTheEnd();
+            } else {
+                step();
+            }
             return false;
         case WM_CHAR: {
             if ((SHORT1FROMMP(mp1) & KC_KEYUP) != 0) return false;
             const USHORT character = SHORT1FROMMP(mp2);
-            if (SHORT2FROMMP(mp2) == VK_ESC) {
+            // The watcher's own zoom and full screen act; a replay stores nothing.
+            const ZoomStep zoom = GameWindow::zoomStepOf(SHORT1FROMMP(mp1), character, SHORT2FROMMP(mp2));
+            if (zoom != ZoomStep::None) {
+                game_.zoom(zoom, false);
+            } else if (SHORT2FROMMP(mp2) == VK_ESC) {
                 WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
             } else if (character == 'p' || character == 'P') {
                 togglePause();
@@ -126,11 +140,21 @@ void ReplayPlayer::step() {
     checkEnd();
 }
 
+bool ReplayPlayer::peek() {
+    // The file was read whole when it was loaded: no record fails now.
+    if (!havePending_) havePending_ = reader_.next(&pending_);
+    return havePending_;
+}
+
+void ReplayPlayer::playToTheEnd() {
+    // The file's checkpoints bound its ticks.
+    while (state_ == State::Playing) step();
+}
+
 void ReplayPlayer::playRecordsOfThisTick() {
-    const std::vector<replay::Record>& records = recording_.records;
-    while (state_ == State::Playing && !endingSeen_ && next_ < records.size() &&
-           records[next_].tick == ticks_) {
-        const replay::Record& record = records[next_++];
+    while (state_ == State::Playing && !endingSeen_ && peek() && pending_.tick == ticks_) {
+        const replay::Record record = pending_;
+        havePending_ = false;
         switch (record.kind) {
             case replay::RecordKind::Key:
                 feed(WM_CHAR, MPFROMLONG(record.mp1), MPFROMLONG(record.mp2), record.keyDown);
@@ -142,7 +166,7 @@ void ReplayPlayer::playRecordsOfThisTick() {
                 feed(WM_BUTTON1DBLCLK, MPFROMLONG(record.mp1), nullptr, false);
                 break;
             case replay::RecordKind::Command:
-                if (replayedCommand(record.mp1))
+                if (replayedCommand(static_cast<USHORT>(record.mp1)))
                     feed(WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(record.mp1)),
                          MPFROM2SHORT(CMDSRC_MENU, FALSE), false);
                 break;
@@ -164,8 +188,8 @@ void ReplayPlayer::playRecordsOfThisTick() {
 
 void ReplayPlayer::checkEnd() {
     if (state_ != State::Playing) return;
-    const replay::Ending& e = recording_.ending;
-    const bool recordsLeft = next_ < recording_.records.size();
+    const replay::Ending& e = reader_.ending();
+    const bool recordsLeft = peek();
     if (endingSeen_) {
         if (recordsLeft || ticks_ != e.ticks || endingChecked_ != e.checkedHighScore ||
             game_.score != e.score || game_.levelIndex != e.level) {
@@ -226,6 +250,10 @@ void ReplayPlayer::stop(const std::string& why) {
     stopMessage_ = why;
     WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
     showBanner();
+    if (verifying_) {
+        WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
+        return;
+    }
     std::fprintf(stderr, "torvan: %s\n", why.c_str());
     WinMessageBox(HWND_DESKTOP, game_.clientWindow, why.c_str(), "TORVAN", 0, MB_OK | MB_ERROR);
 }
@@ -235,6 +263,20 @@ void ReplayPlayer::finish() {
     WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
     showBanner();
     trace("replay finished\n");
+    if (verifying_) WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
+}
+
+std::string ReplayPlayer::summary() const {
+    std::string line = name_ + ": level " + std::to_string(game_.levelIndex) + ", score " +
+                       std::to_string(game_.score) + ", " + std::to_string(ticks_) + " ticks";
+    switch (state_) {
+        case State::Finished:
+            return line + "; all " + std::to_string(checkpointsPassed_) + " checkpoints matched";
+        case State::Stopped:
+            return line + "; " + stopMessage_;
+        default:
+            return line + "; the replay did not run to its end";
+    }
 }
 
 std::string ReplayPlayer::banner() const {

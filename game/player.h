@@ -29,6 +29,13 @@ public:
     bool active() const { return loaded_; }
     // Starts playing in the open window.
     void begin();
+    // Set before the window opens: the recording is played at once without a clock, a box or a
+    // sound, and the window closes at its end; summary() then tells how it went.
+    void verifyOnly() { verifying_ = true; }
+    bool verifying() const { return verifying_; }
+    // One line: the recording, the level, score and ticks reached, and whether every checkpoint
+    // matched or where the first did not.
+    std::string summary() const;
 
     // Decides about a message that reached the window: false answers it with *result. Recorded
     // messages pass; live ones steer the replay (Esc stops, P pauses, S fast-forwards) or are
@@ -39,10 +46,12 @@ public:
     // The game reports these while it is replayed.
     void gameStarted();
     void endingReached(bool checkedHighScore);
-    const replay::Ending& ending() const { return recording_.ending; }
+    const replay::Ending& ending() const { return reader_.ending(); }
 
     // One clock tick of the replay: the next recorded tick and the messages that followed it.
     void step();
+    // Steps until the replay finishes or stops.
+    void playToTheEnd();
     void togglePause();
     // Plays ahead at once until the ball comes down to the paddle's quarter, the screen changes,
     // or 250 ticks have gone.
@@ -60,6 +69,8 @@ public:
 
 private:
     void feed(ULONG msg, MPARAM mp1, MPARAM mp2, bool keyDown);
+    // The next record, read ahead; false when none is left.
+    bool peek();
     void playRecordsOfThisTick();
     void checkEnd();
     void stop(const std::string& why);
@@ -69,16 +80,20 @@ private:
 
     GameWindow& game_;
     std::string name_;
-    replay::Recording recording_;
+    // The file's bytes are the records, read one at a time: a replay holds no more than them.
+    std::vector<unsigned char> bytes_;
+    replay::RecordReader reader_;
+    replay::Record pending_;
+    bool havePending_ = false;
     bool loaded_ = false;
     State state_ = State::Idle;
     bool started_ = false;
     int gamesStarted_ = 0;
     bool endingSeen_ = false;
     bool endingChecked_ = false;
-    std::size_t next_ = 0;
     std::uint32_t ticks_ = 0;
     int checkpointsPassed_ = 0;
+    bool verifying_ = false;
     bool feeding_ = false;
     bool feedingKeyDown_ = false;
     std::string stopMessage_;

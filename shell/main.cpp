@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's entry and its one window object.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,15 @@ namespace {
 // object reads initial.txt from the current folder before main runs.
 constexpr char usage[] =
     "Usage: torvan [FOLDER] [--replay best|last|FILE]\n"
+    "       torvan [FOLDER] --verify best|last|FILE\n"
     "       torvan --help | --version\n"
     "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
     "installed game when no FOLDER is given. Ctrl+Q or closing the window quits.\n"
     "\n"
     "  --replay NAME  play back a recorded game: best (the high score's), last, or a file\n"
+    "  --verify NAME  play a recorded game back without a window, as fast as possible, and check\n"
+    "                 it: one line with its level, score and ticks; exit 0 when every checkpoint\n"
+    "                 matched, 1 at the first that did not, 2 when it is not a recording\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n";
 }  // namespace
@@ -45,22 +50,35 @@ int main(int argc, char* argv[]) {
             std::puts(appWindowTitle);
             return 0;
         }
-        if (argument == "--replay") {
+        if (argument == "--replay" || argument == "--verify") {
             ++i;
             continue;
         }
-        if (argument.starts_with("--replay=")) continue;
+        if (argument.starts_with("--replay=") || argument.starts_with("--verify=")) continue;
         if (argument.size() > 1 && argument[0] == '-') {
             std::fprintf(stderr, "torvan: unknown option %s\n%s", argv[i], usage);
             return 2;
         }
     }
     std::string replay;
+    std::string verify;
     std::string error;
-    if (!findReplayOption(argc, argv, &replay, &error) ||
-        (!replay.empty() && !theGameWindow.player.load(replay, &error))) {
+    if (findReplayOption(argc, argv, &replay, &error) && findVerifyOption(argc, argv, &verify, &error) &&
+        !replay.empty() && !verify.empty())
+        error = "--replay and --verify go one at a time";
+    if (!error.empty() || (!replay.empty() && !theGameWindow.player.load(replay, &error)) ||
+        (!verify.empty() && !theGameWindow.player.load(verify, &error))) {
         std::fprintf(stderr, "torvan: %s\n", error.c_str());
         return 2;
+    }
+    if (!verify.empty()) {
+        // No display is needed, and nothing is shown.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (std::getenv("QT_LOGGING_RULES") == nullptr) setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 1);
+        theGameWindow.player.verifyOnly();
+        theGameWindow.run();
+        std::puts(theGameWindow.player.summary().c_str());
+        return theGameWindow.player.state() == ReplayPlayer::State::Finished ? 0 : 1;
     }
     // Wayland desktops match the window to its desktop file by this name.
     WinSetDesktopFileName(TORVAN_APP_ID);

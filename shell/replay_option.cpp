@@ -2,16 +2,20 @@
 #include "shell/replay_option.h"
 
 #include <cstring>
+#include <string_view>
 
-bool findReplayOption(int argc, char* argv[], std::string* name, std::string* error) {
+namespace {
+
+bool findNamedOption(int argc, char* argv[], std::string_view option, std::string* name, std::string* error) {
     name->clear();
     for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (argument == nullptr) continue;
-        if (std::strcmp(argument, "--") == 0) break;
-        if (std::strncmp(argument, "--replay=", 9) == 0) {
-            *name = argument + 9;
-        } else if (std::strcmp(argument, "--replay") == 0) {
+        if (argv[i] == nullptr) continue;
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;
+        if (argument.size() > option.size() && argument.starts_with(option) &&
+            argument[option.size()] == '=') {
+            *name = argument.substr(option.size() + 1);
+        } else if (argument == option) {
             if (i + 1 >= argc || argv[i + 1] == nullptr) {
                 *name = "";
             } else {
@@ -21,9 +25,19 @@ bool findReplayOption(int argc, char* argv[], std::string* name, std::string* er
             continue;
         }
         if (name->empty()) {
-            *error = "--replay needs best, last or a recording's file name";
+            *error = std::string(option) + " needs best, last or a recording's file name";
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool findReplayOption(int argc, char* argv[], std::string* name, std::string* error) {
+    return findNamedOption(argc, argv, "--replay", name, error);
+}
+
+bool findVerifyOption(int argc, char* argv[], std::string* name, std::string* error) {
+    return findNamedOption(argc, argv, "--verify", name, error);
 }

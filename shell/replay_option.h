@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The command line's --replay option.
+// The command line's --replay and --verify options.
 #pragma once
 
 #include <string>
@@ -7,3 +7,5 @@
 // Finds "--replay NAME" or "--replay=NAME"; *name stays empty when the option is absent. False
 // with a message when the option has no name.
 bool findReplayOption(int argc, char* argv[], std::string* name, std::string* error);
+// The same for "--verify NAME".
+bool findVerifyOption(int argc, char* argv[], std::string* name, std::string* error);

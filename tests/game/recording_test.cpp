@@ -2,13 +2,18 @@
 // Games recorded as they are played through the real window, and played back in a new window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QProcess>
+#include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "game/replay_file.h"
+#include "platform/win.h"
+#include "resources/menu_ids.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/replay.h"
 
@@ -86,8 +91,40 @@ protected:
         }
     }
 
+    // The last game's recording, decoded.
+    replay::Recording lastRecording() {
+        replay::Recording recording;
+        int version = 0;
+        EXPECT_EQ(replay::decode(fileBytes(replayFolder() + "/last.tvr"), &recording, &version),
+                  replay::ReadResult::Ok);
+        return recording;
+    }
+
     Recording script;
 };
+
+// The recording with more records at their tick (all at one), after the ones recorded there.
+replay::Recording withRecords(replay::Recording recording, const std::vector<replay::Record>& added) {
+    auto& records = recording.records;
+    auto at = records.begin();
+    while (at != records.end() && at->tick <= added.front().tick) ++at;
+    records.insert(at, added.begin(), added.end());
+    return recording;
+}
+
+replay::Record commandRecord(std::uint32_t tick, std::uint32_t id) {
+    replay::Record record;
+    record.tick = tick;
+    record.kind = replay::RecordKind::Command;
+    record.mp1 = id;
+    return record;
+}
+
+int visibleWindows() {
+    int count = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) count += widget->isVisible() ? 1 : 0;
+    return count;
+}
 
 TEST_F(RecordingTest, AGivenUpGamePlaysBackToTheSameScreenAndScore) {
     const std::string profileBefore = profileValue("hscore") + profileValue("hsperson");
@@ -308,6 +345,194 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     EXPECT_FALSE(window.quitSeen());
     tapKey(Qt::Key_Escape);
     EXPECT_TRUE(window.quitSeen());
+}
+
+TEST_F(RecordingTest, RecordedCommandsAreJudgedAsSentAndNeverOpenABoxHelpOrChangeASetting) {
+    std::filesystem::copy_file(TORVAN_SOURCE_DIR "/resources/TORVAN.HLP", folder + "/TORVAN.HLP");
+    writeProfileValue("sound", "1");
+    playScriptedGame(50);
+    closeGame();
+    const replay::Recording recorded = lastRecording();
+    // Bits above the 16 that are sent: the ids as sent are Sound Off, About and the three helps.
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+    } cases[] = {
+        {"sound off", 0x10000u | MenuSoundOff},
+        {"about", 0x10000u | MenuAbout},
+        {"help", 0x10000u | MenuHelpGeneral},
+        {"help index", 0x10000u | MenuHelpIndex},
+        {"help for help", 0x10000u | MenuHelpForHelp},
+        {"sound off, plain", MenuSoundOff},
+        {"about, plain", MenuAbout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder + "/hostile.tvr";
+        writeBytes(file, replay::encode(withRecords(recorded, {commandRecord(30, c.id)})));
+        const auto profileTime = std::filesystem::last_write_time(profilePath());
+        const std::vector<unsigned char> profileBytes = fileBytes(profilePath());
+        playBack(file);
+        EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
+        EXPECT_TRUE(window.boxes().empty()) << window.boxes().front().text;
+        EXPECT_EQ(visibleWindows(), 1);
+        EXPECT_EQ(game->soundOn, 1);
+        EXPECT_EQ(fileBytes(profilePath()), profileBytes);
+        EXPECT_EQ(std::filesystem::last_write_time(profilePath()), profileTime);
+        closeGame();
+    }
+    // The watcher's own help still opens: the count above sees a help window.
+    playBack(folder + "/hostile.tvr");
+    command(MenuHelpGeneral);
+    EXPECT_EQ(visibleWindows(), 2);
+}
+
+TEST_F(RecordingTest, FilesThatAskForTooMuchAreRefusedBeforeTheWindowOpens) {
+    playScriptedGame(50);
+    closeGame();
+    const replay::Recording recorded = lastRecording();
+    replay::Record zoomKey;
+    zoomKey.tick = 40;
+    zoomKey.kind = replay::RecordKind::Key;
+    zoomKey.mp1 = LONGFROMMP(MPFROMSH2CH(KC_CHAR | KC_CTRL | KC_SCANCODE, 1, 0x15));
+    zoomKey.mp2 = LONGFROMMP(MPFROM2SHORT('=', 0));
+    zoomKey.keyDown = true;
+    const std::vector<replay::Record> zoomKeys(100000, zoomKey);
+    const std::vector<replay::Record> mostInOneTick(replay::maxRecordsInOneTick - 1, zoomKey);
+    replay::Recording noCheckpoint = recorded;
+    std::erase_if(noCheckpoint.records, [](const replay::Record& r) {
+        return r.kind == replay::RecordKind::Checkpoint && r.tick == 100;
+    });
+    replay::Recording longer = recorded;
+    longer.ending.ticks += replay::checkpointInterval + 1;
+    // Pauses cost a byte each: a file just past the cap, whose check sum holds.
+    replay::Record pause;
+    pause.tick = 40;
+    pause.kind = replay::RecordKind::Pause;
+    pause.mp1 = 1;
+    const std::vector<unsigned char> oversize =
+        replay::encode(withRecords(recorded, std::vector<replay::Record>(replay::maxFileSize, pause)));
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* says;  // nullptr: played
+    } cases[] = {
+        {"100,000 zoom keys in one tick", replay::encode(withRecords(recorded, zoomKeys)),
+         "asks for more than 256"},
+        {"256 records in one tick", replay::encode(withRecords(recorded, mostInOneTick)), nullptr},
+        {"a checkpoint left out", replay::encode(noCheckpoint), "is damaged"},
+        {"ticks past the last checkpoint", replay::encode(longer), "is damaged"},
+        {"over 1 MiB", oversize, "is larger than a recording can be (1 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/hostile.tvr";
+        writeBytes(path, c.bytes);
+        GameWindow viewer(nullptr);
+        std::string error;
+        EXPECT_EQ(viewer.player.load(path, &error), c.says == nullptr) << error;
+        if (c.says != nullptr) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+}
+
+// torvan --verify, run as a user runs it: no display, the test's folder as the current one.
+class VerifyTest : public RecordingTest {
+protected:
+    struct Run {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+    Run verify(const std::string& name) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(variable);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(QString::fromStdString(folder));
+        program.start(TORVAN_PROGRAM, {"--verify", QString::fromStdString(name)});
+        Run run;
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+            return run;
+        }
+        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        run.out = program.readAllStandardOutput().toStdString();
+        run.err = program.readAllStandardError().toStdString();
+        return run;
+    }
+    static int lines(const std::string& text) {
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+TEST_F(VerifyTest, AMatchingRecordingIsOneLineAndExitZero) {
+    playScriptedGame(200);
+    const int score = game->score;
+    const int level = game->levelIndex;
+    closeGame();
+    const replay::Recording recorded = lastRecording();
+    const std::string last = replayFolder() + "/last.tvr";
+    const auto recordedTime = std::filesystem::last_write_time(last);
+    const auto profileTime = std::filesystem::last_write_time(profilePath());
+    const std::size_t checkpoints =
+        std::count_if(recorded.records.begin(), recorded.records.end(),
+                      [](const auto& r) { return r.kind == replay::RecordKind::Checkpoint; });
+    const Run run = verify("last");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, last + ": level " + std::to_string(level) + ", score " + std::to_string(score) + ", " +
+                           std::to_string(recorded.ending.ticks) + " ticks; all " +
+                           std::to_string(checkpoints) + " checkpoints matched\n");
+    // Nothing written, nothing beeped at the null sink of a test machine: only the one line.
+    EXPECT_EQ(std::filesystem::last_write_time(last), recordedTime);
+    EXPECT_EQ(std::filesystem::last_write_time(profilePath()), profileTime);
+}
+
+TEST_F(VerifyTest, TheFirstCheckpointThatDiffersIsNamedWithExitOne) {
+    playScriptedGame(50);
+    closeGame();
+    replay::Recording recording = lastRecording();
+    int seen = 0;
+    std::uint32_t alteredTick = 0;
+    for (replay::Record& record : recording.records) {
+        if (record.kind != replay::RecordKind::Checkpoint || ++seen < 4) continue;
+        // Every checkpoint from the fourth on differs: the fourth is named.
+        record.state.score += 5;
+        if (alteredTick == 0) alteredTick = record.tick;
+    }
+    const std::string altered = folder + "/altered.tvr";
+    writeBytes(altered, replay::encode(recording));
+    const Run run = verify(altered);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(lines(run.out), 1) << run.out;
+    EXPECT_NE(run.out.find("ticks; " + altered + " diverged from this game at checkpoint 4 (tick " +
+                           std::to_string(alteredTick) + ")"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(VerifyTest, WhatIsNotARecordingIsOneLineOnStandardErrorAndExitTwo) {
+    const std::vector<unsigned char> bitmap = {'B', 'M', 0x36, 0, 0, 0};
+    writeBytes(folder + "/picture.tvr", bitmap);
+    struct Case {
+        std::string name;
+        const char* says;
+    } cases[] = {
+        {folder + "/picture.tvr", "is not a TORVAN recording"},
+        {"last", "last.tvr: No such file"},
+        {folder, "not a regular file"},
+        {"", "--verify needs"},
+    };
+    for (const Case& c : cases) {
+        const Run run = verify(c.name);
+        EXPECT_EQ(run.status, 2) << c.name << ": " << run.out << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace
