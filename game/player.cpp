@@ -175,7 +175,7 @@ void ReplayPlayer::playRecordsOfThisTick() {
                 break;
             case replay::RecordKind::Checkpoint: {
                 ++checkpointsPassed_;
-                if (!(game_.replayState() == record.state)) {
+                if (!matches(record.state)) {
                     stop(name_ + " diverged from this game at checkpoint " +
                          std::to_string(checkpointsPassed_) + " (tick " + std::to_string(record.tick) +
                          "): it was recorded by a build that plays differently. The replay stopped there.");
@@ -184,6 +184,19 @@ void ReplayPlayer::playRecordsOfThisTick() {
             }
         }
     }
+}
+
+bool ReplayPlayer::matches(const replay::GameState& recorded) const {
+    replay::GameState now = game_.replayState();
+    // Before a level starts, the ball and the paddle stand where the game before this one left
+    // them, in the window it was played in: only the level and the score belong to this game.
+    if (game_.phase != PhasePlaying) {
+        now.ballX = recorded.ballX;
+        now.ballY = recorded.ballY;
+        now.paddleX = recorded.paddleX;
+        now.paddleY = recorded.paddleY;
+    }
+    return now == recorded;
 }
 
 void ReplayPlayer::checkEnd() {

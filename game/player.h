@@ -72,6 +72,8 @@ private:
     // The next record, read ahead; false when none is left.
     bool peek();
     void playRecordsOfThisTick();
+    // Whether the game now is where a checkpoint recorded it.
+    bool matches(const replay::GameState& recorded) const;
     void checkEnd();
     void stop(const std::string& why);
     void finish();

@@ -347,6 +347,51 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     EXPECT_TRUE(window.quitSeen());
 }
 
+TEST_F(RecordingTest, ASecondGameOfTheWindowReplaysThoughItsIntroHoldsTheFirstGamesBall) {
+    playScriptedGame(10);
+    tapKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, PhaseTitle);
+    tapKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, PhaseLevelIntro);
+    WinStopTimer(window.anchor(), window.client(), 1);
+    // Over a second in the intro: checkpoints hold the ball where the first game left it.
+    for (int i = 0; i < 2 * replay::checkpointInterval; ++i) tick();
+    tapKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, PhasePlaying);
+    for (int i = 0; i < 3 * replay::checkpointInterval; ++i) tick();
+    tapKey(Qt::Key_Escape);
+    ASSERT_EQ(game->phase, PhaseEnding);
+    closeGame();
+    playBack("last");
+    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
+}
+
+TEST_F(RecordingTest, ARecordingThatCannotBeStoredIsToldOnceAndTheGameGoesOn) {
+    // A file where the recordings' folder would be: nothing can be written there, not even as root.
+    std::filesystem::create_directories(folder + "/data/torvan");
+    writeBytes(replayFolder(), {'x'});
+    auto told = [this] {
+        std::vector<platform_test::ShownBox> boxes;
+        for (const auto& box : window.boxes())
+            if (box.text.find("recording") != std::string::npos) boxes.push_back(box);
+        return boxes;
+    };
+    playScriptedGame(10);
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0].text.find("The recording of this game could not be stored: cannot "), 0u)
+        << told()[0].text;
+    EXPECT_NE(told()[0].text.find("The game goes on without it."), std::string::npos);
+    EXPECT_EQ(told()[0].style, MB_OK | MB_WARNING);
+    // The next game of the run ends without another box.
+    tapKey(Qt::Key_Return);
+    tapKey(Qt::Key_Return);
+    tapKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, PhasePlaying);
+    tapKey(Qt::Key_Escape);
+    ASSERT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(told().size(), 1u);
+}
+
 TEST_F(RecordingTest, RecordedCommandsAreJudgedAsSentAndNeverOpenABoxHelpOrChangeASetting) {
     std::filesystem::copy_file(TORVAN_SOURCE_DIR "/resources/TORVAN.HLP", folder + "/TORVAN.HLP");
     writeProfileValue("sound", "1");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# torvan --replay refuses what it cannot play with one line naming why, before any window opens.
+# torvan --replay (and --verify) refuses what it cannot play with one line naming why, before any window opens.
 set -u
 torvan="$1"
 work="$(mktemp -d)"
@@ -23,4 +23,6 @@ check "is cut short" --replay="$work/cut.tvr"
 check "format version 7" --replay "$work/v7.tvr"
 check "$work/data/torvan/replays/last.tvr: No such file" --replay last
 check "--replay needs" --replay
+check "--verify needs" --verify=
+check "--replay and --verify go one at a time" --replay "$work/picture.tvr" --verify last
 echo ok

@@ -5,6 +5,10 @@
 
 #include <QMainWindow>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
@@ -186,6 +190,105 @@ TEST_F(ZoomTest, F11FillsTheScreenWithBlackBordersAndComesBackToTheWindow) {
     EXPECT_EQ(frame->size(), size);
     EXPECT_EQ(WinQueryClientZoom(window.client()), 2);
     EXPECT_TRUE(grabbed() == blockScaled(picture, 2));
+}
+
+// Every file of a folder (and the profile) with its bytes and its time.
+struct FileState {
+    std::string bytes;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileState&) const = default;
+};
+
+std::map<std::string, FileState> filesOf(const std::vector<std::string>& paths) {
+    std::map<std::string, FileState> files;
+    auto add = [&files](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        files[path.string()] = {
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            std::filesystem::last_write_time(path)};
+    };
+    for (const std::string& path : paths) {
+        if (std::filesystem::is_directory(path)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) add(entry.path());
+        } else {
+            add(path);
+        }
+    }
+    return files;
+}
+
+TEST_F(ZoomTest, AReplayOfAGameThatUsedEveryKeyWritesNothingAndOnlyTheWatchersZoomActs) {
+    writeProfileValue("sound", "0");
+    open();
+    tapKey(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(game->phase, PhasePlaying);
+    WinStopTimer(window.anchor(), window.client(), 1);
+    // Restart first: the recording starts again with the new game.
+    tapKey(Qt::Key_R, "r");
+    releaseKey(Qt::Key_Return);
+    struct Key {
+        int qtKey;
+        const char* text;
+        bool ctrl;
+    } keys[] = {
+        {Qt::Key_Home, "", false},   {Qt::Key_Space, " ", false},  {Qt::Key_Left, "", false},
+        {Qt::Key_Right, "", false},  {Qt::Key_Up, "", false},      {Qt::Key_Down, "", false},
+        {Qt::Key_Comma, ",", false}, {Qt::Key_Period, ".", false}, {Qt::Key_H, "h", false},
+        {Qt::Key_L, "l", false},     {Qt::Key_A, "a", false},      {Qt::Key_K, "k", false},
+        {Qt::Key_Z, "z", false},     {Qt::Key_J, "j", false},      {Qt::Key_Return, "\r", false},
+        {Qt::Key_S, "s", false},     {Qt::Key_P, "p", false},      {Qt::Key_P, "P", false},
+        {Qt::Key_Equal, "=", true},  {Qt::Key_Plus, "+", true},    {Qt::Key_Minus, "-", true},
+        {Qt::Key_0, "0", true},      {Qt::Key_F11, "", false},     {Qt::Key_Equal, "=", true},
+    };
+    for (const Key& key : keys) {
+        if (key.ctrl) {
+            ctrlKey(key.qtKey, key.text);
+        } else {
+            tapKey(key.qtKey, key.text);
+        }
+        for (int i = 0; i < 3; ++i) tick();
+    }
+    for (USHORT id : {7, 8, 5, 31, 32, 33}) {
+        command(id);
+        tick();
+    }
+    window.click(200, 200);
+    tick();
+    ASSERT_EQ(game->phase, PhasePlaying);
+    tapKey(Qt::Key_Escape);
+    ASSERT_EQ(game->phase, PhaseEnding);
+    ASSERT_EQ(WinQueryClientZoom(window.client()), 2);
+    ASSERT_TRUE(WinQueryClientFullScreen(window.client()));
+    closeGame();
+    ASSERT_EQ(profileValue("zoom"), "2");
+    // Set back by hand; the replay must neither use nor store the recorded zoom.
+    writeProfileValue("zoom", "1");
+    const auto before = filesOf({profilePath(), replayFolder()});
+    ASSERT_EQ(before.count(replayFolder() + "/last.tvr"), 1u);
+
+    openGame("last");
+    window.pump(30);
+    WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
+    while (game->player.state() == ReplayPlayer::State::Playing) {
+        game->player.step();
+        pump();
+    }
+    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
+    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(WinQueryClientZoom(window.client()), 1);
+    EXPECT_FALSE(WinQueryClientFullScreen(window.client()));
+    // The watcher's own keys act.
+    ctrlKey(Qt::Key_Equal, "=");
+    EXPECT_EQ(WinQueryClientZoom(window.client()), 2);
+    tapKey(Qt::Key_F11);
+    EXPECT_TRUE(WinQueryClientFullScreen(window.client()));
+    tapKey(Qt::Key_F11);
+    ctrlKey(Qt::Key_0, "0");
+    EXPECT_EQ(WinQueryClientZoom(window.client()), 1);
+    closeGame();
+    EXPECT_TRUE(filesOf({profilePath(), replayFolder()}) == before);
+    EXPECT_EQ(profileValue("zoom"), "1");
 }
 
 }  // namespace
