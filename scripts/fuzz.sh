@@ -21,7 +21,7 @@ else
 fi
 # Only the fuzz targets and what they link, so unrelated folders cannot hold the run up.
 cmake --build "$dir" --parallel "$(nproc)" --target image_fuzzer profile_fuzzer help_fuzzer \
-  settings_fuzzer
+  settings_fuzzer replay_fuzzer
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
@@ -57,3 +57,5 @@ run image_fuzzer "$seconds" "$images/valid" "$images/malformed"
 run profile_fuzzer "$text_seconds" "$here/tests/fixtures/profile"
 run help_fuzzer "$text_seconds" "$here/resources/TORVAN.HLP" "$here/tests/fixtures/help"
 run settings_fuzzer "$text_seconds" "$here/data/initial.txt" "$here/tests/fixtures/settings"
+run replay_fuzzer "$text_seconds" "$here/tests/fixtures/replays/every-record.tvr" \
+  "$here/tests/fixtures/replays/given-up.tvr"

@@ -74,7 +74,8 @@ int main(int argc, char* argv[]) {
     if (!verify.empty()) {
         // No display is needed, and nothing is shown.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (std::getenv("QT_LOGGING_RULES") == nullptr) setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 1);
+        if (std::getenv("QT_LOGGING_RULES") == nullptr)
+            setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
         theGameWindow.player.verifyOnly();
         theGameWindow.run();
         std::puts(theGameWindow.player.summary().c_str());

@@ -1,12 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "tests/game/replay.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/win.h"
+#include "tests/game/game_fixture.h"
 
 namespace game_test {
 
 namespace {
+
+GameWindow* toolGame = nullptr;
+
+MRESULT toolProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return toolGame != nullptr ? toolGame->dispatch(hwnd, msg, mp1, mp2)
+                               : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 int qtKeyOf(const std::string& key) {
     if (key == "Left") return Qt::Key_Left;
@@ -97,6 +108,28 @@ ReplayResult ReplayDriver::result(int ticks) const {
     r.phase = game_.phase;
     r.levelIndex = game_.levelIndex;
     return r;
+}
+
+bool ToolGame::open(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    Settings settings;
+    settings.profile = folder + "/profile.ini";
+    std::ofstream(folder + "/initial.txt") << settings.text();
+    writeBmp(folder + "/chip.bmp", testChipSheet());
+    // The window reads initial.txt as it is made.
+    game = std::make_unique<GameWindow>(toolProc);
+    toolGame = game.get();
+    window.answerBoxes(MBID_OK);
+    if (!window.open(*game, toolProc)) return false;
+    window.pump();
+    return true;
+}
+
+void ToolGame::close() {
+    window.close();
+    toolGame = nullptr;
+    game.reset();
 }
 
 }  // namespace game_test

@@ -2,6 +2,7 @@
 // Recorded play: key events by timer tick, fed to the game as real key events, one tick at a time.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ public:
 private:
     GameWindow& game_;
     TestWindow& window_;
+};
+
+// For the recording tools: the test settings and chip sheet written into a folder that becomes the
+// current one, and a game window opened there offscreen, its boxes answered OK.
+class ToolGame {
+public:
+    // False when the window did not open.
+    bool open(const std::string& folder);
+    void close();
+    std::unique_ptr<GameWindow> game;
+    TestWindow window;
 };
 
 }  // namespace game_test

@@ -10,17 +10,6 @@
 #include "tests/game/game_fixture.h"
 #include "tests/game/replay.h"
 
-namespace {
-
-GameWindow* theGame = nullptr;
-
-MRESULT recorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return theGame != nullptr ? theGame->dispatch(hwnd, msg, mp1, mp2)
-                              : WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace game_test;
     if (argc != 2) {
@@ -31,21 +20,13 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/torvan-record-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string folder = pattern;
-    std::filesystem::current_path(folder);
-    Settings settings;
-    settings.profile = folder + "/profile.ini";
-    std::ofstream(folder + "/initial.txt") << settings.text();
-    writeBmp(folder + "/chip.bmp", testChipSheet());
 
     Recording recording;
     {
-        GameWindow game(recorderProc);
-        theGame = &game;
-        TestWindow window;
-        window.answerBoxes(MBID_OK);
-        if (!window.open(game, recorderProc)) return 1;
-        window.pump();
-        ReplayDriver driver(game, window);
+        ToolGame tool;
+        if (!tool.open(folder)) return 1;
+        GameWindow& game = *tool.game;
+        ReplayDriver driver(game, tool.window);
         driver.startLevelZero();
 
         std::string held;
@@ -66,8 +47,7 @@ int main(int argc, char** argv) {
             driver.tick();
         }
         recording.result = driver.result(tick);
-        window.close();
-        theGame = nullptr;
+        tool.close();
     }
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);
