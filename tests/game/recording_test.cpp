@@ -531,7 +531,7 @@ TEST_F(VerifyTest, AMatchingRecordingIsOneLineAndExitZero) {
     EXPECT_EQ(run.out, last + ": level " + std::to_string(level) + ", score " + std::to_string(score) + ", " +
                            std::to_string(recorded.ending.ticks) + " ticks; all " +
                            std::to_string(checkpoints) + " checkpoints matched\n");
-    // Nothing written, nothing beeped at the null sink of a test machine: only the one line.
+    // Nothing written: neither the recording nor the profile.
     EXPECT_EQ(std::filesystem::last_write_time(last), recordedTime);
     EXPECT_EQ(std::filesystem::last_write_time(profilePath()), profileTime);
 }
