@@ -245,6 +245,8 @@ int GameWindow::pickCharacter() {
             unstoredBest = stored ? 0 : score;
             unstoredHolder = stored ? std::string() : std::string(nameBuffer.get());
             if (stored) recorder.highScoreStored();
+            // "@" stands in for a name left empty: the hall keeps the account's name then.
+            if (length > 0) recorder.nameEntered(nameBuffer.get());
             showEnding(true);
             nameEntryActive = 0;
             if (!stored && !toldHighScoreUnstored) {

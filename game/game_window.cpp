@@ -211,6 +211,7 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
 }
 
 int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
+    closeHall();
     gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
     return 0;

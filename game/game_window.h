@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/hall.h"
 #include "game/player.h"
 #include "game/recorder.h"
 #include "graphics/surface.h"
@@ -105,6 +107,21 @@ public:
     int moveCursor(int mode, int a, int b);
     // Adds, deletes or ends at the cell under the cursor; returns -1.
     int pickCharacter();
+
+    // The hall of fame over the title screen (hall_screen.cpp).
+    // Reads the hall and shows it with its best game picked; nothing outside the title screen.
+    void openHall();
+    void closeHall();
+    bool hallShown() const { return hallShown_; }
+    // A key while the hall is shown: arrows pick, Enter plays, Esc or H closes; every key is taken.
+    int32_t hallKey(bool release, USHORT character, USHORT virtualKey);
+    // The game's line under a client position (origin lower left); -1 for none.
+    int hallRowAt(int x, int y) const;
+    void pickHallRow(int row);
+    // Opens the picked game's replay in a window of its own; this one stays on the hall.
+    void playHallRow(int row);
+    // The program that plays a replay: started with "--replay FILE" in the current folder.
+    std::string replayProgram = "/proc/self/exe";
 
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.
@@ -214,6 +231,21 @@ public:
 private:
     // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
     void blitBlock(HPS target, int index);
+    struct HallRow {
+        hall::Entry entry;
+        bool playable = false;
+    };
+    void drawHall();
+    // The hall's box and the height of each of its lines.
+    RECTL hallBox() const;
+    int hallLineCount() const;
+    bool hallShown_ = false;
+    std::string hallFolder_;
+    std::vector<HallRow> hallRows_;
+    int hallPick_ = 0;
+    // Replays started from the hall, waited for once they end.
+    std::vector<int> replayChildren_;
+
     // Fills the whole back buffer with the paper colour.
     void fillScreen();
     void readSettings();

@@ -70,6 +70,12 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
 
     switch (phase) {
         case PhaseTitle:
+            if (hallShown()) return hallKey(release, character, virtualKey);
+            if (!release && virtualKey == 0 && (flags & (KC_CTRL | KC_ALT)) == 0 &&
+                (character == 'h' || character == 'H')) {
+                openHall();
+                return -1;
+            }
             if (release || virtualKey != VK_NEWLINE) return 0;
             startNewGame();
             return -1;
@@ -144,11 +150,18 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
 
 // Kept: -1, never 0, so the default window processing sets the pointer, as in the old game.
 int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
+    if (hallShown()) pickHallRow(hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
     if (phase == PhaseEnding && nameEntryActive != 0) moveCursor(0, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     return -1;
 }
 
-int32_t GameWindow::onButton1Down(MPARAM, MPARAM) {
+int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
+    if (hallShown()) {
+        const int row = hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        pickHallRow(row);
+        playHallRow(row);
+        return 0;
+    }
     if (phase == PhaseTitle) {
         startNewGame();
     } else if (phase == PhaseEnding) {
@@ -164,6 +177,8 @@ int32_t GameWindow::onButton1Down(MPARAM, MPARAM) {
 // A double click counts as one more click. Kept: like the press, it answers 0 and then reaches the
 // default window processing.
 int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
+    // On the hall the first click has started the replay already.
+    if (hallShown()) return 0;
     return onButton1Down(mp1, mp2);
 }
 

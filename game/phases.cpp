@@ -5,6 +5,7 @@
 #include "platform/win.h"
 
 void GameWindow::startNewGame() {
+    closeHall();
     replayGameStarted();
     levelIndex = 0;
     score = 0;

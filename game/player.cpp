@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/game_window.h"
+#include "game/hall.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -35,7 +36,9 @@ std::string ReplayPlayer::pathFor(const std::string& name) {
 }
 
 bool ReplayPlayer::load(const std::string& name, std::string* error) {
-    const std::string path = pathFor(name);
+    std::string path = pathFor(name);
+    if (const int rank = hall::rankOf(name); rank != 0 && !hall::recordingOfRank(rank, {}, &path, error))
+        return false;
     std::vector<unsigned char> bytes;
     std::string problem;
     if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) {

@@ -20,7 +20,8 @@ public:
 
     explicit ReplayPlayer(GameWindow& game) : game_(game) {}
 
-    // "best" and "last" name the recordings the game keeps; anything else is a file.
+    // "best" and "last" name the recordings the game keeps; anything else is a file. load also
+    // takes "1" … "10", the hall of fame's ranks (hall::recordingOfRank).
     static std::string pathFor(const std::string& name);
     // Reads a recording to play once the window is open; false with the user's message.
     bool load(const std::string& name, std::string* error);

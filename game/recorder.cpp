@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "game/recorder.h"
 
+#include <ctime>
+
+#include "game/hall.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
 
 void Recorder::gameStarted() {
     finished_.clear();
+    hallFile_.clear();
     current_ = replay::Recording{};
     ticks_ = 0;
     recording_ = enabled;
@@ -66,6 +70,25 @@ void Recorder::gameEnded(const replay::Ending& ending) {
     finished_ = replay::encode(current_);
     current_ = replay::Recording{};
     write(lastPath(), finished_);
+    enterHall(ending);
+}
+
+void Recorder::enterHall(const replay::Ending& ending) {
+    hallFile_.clear();
+    std::string error;
+    const std::string where = hallFolder.empty() ? hall::defaultFolder() : hallFolder;
+    if (!hall::enter(where, ending.score, ending.level, std::time(nullptr), hall::accountName(), finished_,
+                     &hallFile_, &error)) {
+        trace(("hall: the game is not kept: " + error + "\n").c_str());
+    }
+}
+
+void Recorder::nameEntered(const std::string& name) {
+    if (hallFile_.empty() || name.empty()) return;
+    std::string error;
+    const std::string where = hallFolder.empty() ? hall::defaultFolder() : hallFolder;
+    if (!hall::rename(where, hallFile_, name, &error))
+        trace(("hall: the name is not kept: " + error + "\n").c_str());
 }
 
 void Recorder::highScoreStored() {

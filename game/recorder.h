@@ -12,6 +12,8 @@ class Recorder {
 public:
     // Where last.tvr and best.tvr go; empty (the default) is the user's replay folder.
     std::string folder;
+    // The hall of fame's folder; empty (the default) is the user's.
+    std::string hallFolder;
     // false: nothing is recorded (a replay is being watched).
     bool enabled = true;
 
@@ -30,6 +32,8 @@ public:
     void gameEnded(const replay::Ending& ending);
     // The high score of the game that ended last was stored: it becomes best.tvr.
     void highScoreStored();
+    // The name entered for the high score of the game that ended last: its hall entry takes it.
+    void nameEntered(const std::string& name);
 
     // The files, in folder.
     std::string lastPath() const;
@@ -40,11 +44,14 @@ public:
 private:
     void append(replay::RecordKind kind, std::uint32_t mp1, std::uint32_t mp2, bool keyDown);
     bool write(const std::string& path, const std::vector<unsigned char>& bytes);
+    void enterHall(const replay::Ending& ending);
 
     bool recording_ = false;
     std::uint32_t ticks_ = 0;
     replay::Recording current_;
     // The encoded last game while its high score may still be stored.
     std::vector<unsigned char> finished_;
+    // The hall's file of the game that ended last; empty when it did not enter the hall.
+    std::string hallFile_;
     std::string writeError_;
 };

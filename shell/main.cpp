@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/game_window.h"
+#include "game/hall.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
 #include "shell/replay_option.h"
@@ -22,18 +23,30 @@ namespace {
 // FOLDER is the launcher's: it changes into it before the program starts, because the window
 // object reads initial.txt from the current folder before main runs.
 constexpr char usage[] =
-    "Usage: torvan [FOLDER] [--replay best|last|FILE]\n"
-    "       torvan [FOLDER] --verify best|last|FILE\n"
-    "       torvan --help | --version\n"
+    "Usage: torvan [FOLDER] [--replay best|last|1..10|FILE]\n"
+    "       torvan [FOLDER] --verify best|last|1..10|FILE\n"
+    "       torvan --scores | --help | --version\n"
     "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
     "installed game when no FOLDER is given. Ctrl+Q or closing the window quits.\n"
     "\n"
-    "  --replay NAME  play back a recorded game: best (the high score's), last, or a file\n"
+    "  --replay NAME  play back a recorded game: best (the high score's), last, a rank of the\n"
+    "                 hall of fame (1 to 10), or a file\n"
     "  --verify NAME  play a recorded game back without a window, as fast as possible, and check\n"
     "                 it: one line with its level, score and ticks; exit 0 when every checkpoint\n"
     "                 matched, 1 at the first that did not, 2 when it is not a recording\n"
+    "  --scores       print the hall of fame, the ten best games, and exit\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n";
+int printHall() {
+    const std::string folder = hall::defaultFolder();
+    const hall::Table table = hall::read(folder);
+    std::fputs(hall::listing(table).c_str(), stdout);
+    if (table.damaged)
+        std::fprintf(stderr, "torvan: %s/%s is not read whole (%s); it is left as it is\n", folder.c_str(),
+                     hall::tableName, table.problem.c_str());
+    return 0;
+}
+
 }  // namespace
 
 // The options answer before any window exists, so they need no display. Other arguments have
@@ -50,6 +63,7 @@ int main(int argc, char* argv[]) {
             std::puts(appWindowTitle);
             return 0;
         }
+        if (argument == "--scores") return printHall();
         if (argument == "--replay" || argument == "--verify") {
             ++i;
             continue;

@@ -55,6 +55,8 @@ struct WindowRecord {
     QRect windowGeometry;                  // kind Client: the frame's place before full screen
     QString overlayText;                   // kind Client: shown over the picture, not in it
     QRect overlayArea;                     // kind Client: the overlay's band, picture coordinates
+    bool overlayTable = false;             // kind Client: the overlay text is lines in columns
+    int overlayHighlight = -1;             // kind Client: the table's highlighted line (-1: none)
     RectSet requested;  // kind Client: the same, as the rectangles to paint (widget coordinates)
     RectSet changes;    // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id

@@ -2,11 +2,14 @@
 // Window services: how a client's picture is shown in its widget (whole-number zoom, full screen,
 // an overlay text) while the program keeps drawing in the client's own pels.
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <algorithm>
+#include <vector>
 
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -81,6 +84,58 @@ QRect widgetRectOf(const WindowRecord& client, const QRect& pictureRect) {
     return QRect(pictureRect.topLeft() * view.factor + view.offset, pictureRect.size() * view.factor);
 }
 
+namespace {
+
+constexpr int kColumnGap = 12;
+
+void drawOverlayTable(QPainter& painter, const WindowRecord& client) {
+    const QRect area = client.overlayArea;
+    const QStringList lines = client.overlayText.split(QLatin1Char('\n'));
+    const QFontMetrics metrics(painter.font());
+    std::vector<int> widths;
+    for (const QString& line : lines) {
+        if (!line.contains(QLatin1Char('\t'))) continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (widths.size() < static_cast<std::size_t>(fields.size())) widths.resize(fields.size(), 0);
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            widths[i] = std::max(widths[i], metrics.horizontalAdvance(fields[i]));
+    }
+    const auto total = [&] {
+        int sum = 0;
+        for (int width : widths) sum += width > 0 ? width + kColumnGap : 0;
+        return std::max(0, sum - kColumnGap);
+    };
+    const int room = area.width() - 2 * kColumnGap;
+    if (!widths.empty() && total() > room) {
+        int& widest = *std::max_element(widths.begin(), widths.end());
+        widest = std::max(0, widest - (total() - room));
+    }
+    const int left = area.left() + (area.width() - total()) / 2;
+    const int band = area.height() / std::max<qsizetype>(1, lines.size());
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QRect line(area.left(), area.top() + static_cast<int>(row) * band, area.width(), band);
+        const bool highlighted = row == client.overlayHighlight;
+        if (highlighted) painter.fillRect(line.adjusted(4, 1, -4, -1), Qt::white);
+        painter.setPen(highlighted ? Qt::black : Qt::white);
+        if (!lines[row].contains(QLatin1Char('\t'))) {
+            painter.drawText(line, Qt::AlignCenter, lines[row]);
+            continue;
+        }
+        const QStringList fields = lines[row].split(QLatin1Char('\t'));
+        int x = left;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const int width = widths[i];
+            if (width <= 0) continue;
+            const QRect cell(x, line.top(), width, band);
+            painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(fields[i], Qt::ElideRight, width));
+            x += width + kColumnGap;
+        }
+    }
+}
+
+}  // namespace
+
 QImage shownPicture(const WindowRecord& client) {
     if (client.overlayText.isEmpty()) return client.picture;
     QImage shown = client.picture.copy();
@@ -90,7 +145,11 @@ QImage shownPicture(const WindowRecord& client) {
     QFont font(QStringLiteral("Liberation Serif"));
     font.setPixelSize(18);
     painter.setFont(font);
-    painter.drawText(client.overlayArea, Qt::AlignCenter, client.overlayText);
+    if (client.overlayTable) {
+        drawOverlayTable(painter, client);
+    } else {
+        painter.drawText(client.overlayArea, Qt::AlignCenter, client.overlayText);
+    }
     return shown;
 }
 
@@ -168,7 +227,9 @@ BOOL WinSetClientFullScreen(HWND client, BOOL on) {
     return TRUE;
 }
 
-BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
+namespace {
+
+BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted) {
     WindowRecord* record = clientRecordOf(client);
     if (record == nullptr) return FALSE;
     const QString shown = text != nullptr ? fromProgramText(text) : QString();
@@ -182,9 +243,21 @@ BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
         changed |= record->overlayArea;
     }
     record->overlayText = shown;
+    record->overlayTable = table;
+    record->overlayHighlight = table ? highlighted : -1;
     if (record->clientWidget != nullptr && !changed.isEmpty()) {
         // Only the shown picture changes: no WM_PAINT is owed for it.
         askOwnRepaint(*record, widgetRectOf(*record, changed));
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
+    return setOverlay(client, area, text, false, -1);
+}
+
+BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted) {
+    return setOverlay(client, area, text, true, highlighted);
 }

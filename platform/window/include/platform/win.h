@@ -238,6 +238,11 @@ BOOL WinQueryClientFullScreen(HWND client);
 // Shows a text centred on a dark box (client pels, origin lower left, upper-right exclusive)
 // over the picture, which stays unchanged; a null or empty text removes it.
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
+// The same box with lines of text ('\n' between them), each in an equal band from the top; in a
+// line with tabs the fields stand in left-aligned columns as wide as their widest field (the
+// widest cut short when the box is too narrow), a line without tabs is centred. The line
+// highlighted (0 the first, -1 none) is drawn dark on light.
+BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted);
 // The desktop file the desktop matches the program's windows to (on Wayland, their app id), by its
 // name without ".desktop". Called before WinInitialize.
 void WinSetDesktopFileName(PCSZ name);

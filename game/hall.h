@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The hall of fame: the ten best finished games, each with its recording, kept beside the high
+// score in a small text table (hall.txt) and the .tvr files it names, in one folder.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hall {
+
+inline constexpr int places = 10;
+inline constexpr const char* tableName = "hall.txt";
+// A table is a few hundred bytes; anything far larger is not one.
+inline constexpr std::size_t tableCap = 64 * 1024;
+
+struct Entry {
+    int score = 0;
+    int level = 0;     // the level the game ended in, as the status panel counts them
+    std::string date;  // "YYYY-MM-DD HH:MM", local time
+    std::string file;  // the recording, a plain name in the hall's folder
+    std::string name;
+    bool operator==(const Entry&) const = default;
+};
+
+struct Table {
+    // Best first; equal scores in the order they entered.
+    std::vector<Entry> entries;
+    // Something in the file could not be read: it is shown as far as it goes but never rewritten.
+    bool damaged = false;
+    // What was wrong, for the trace line; empty when nothing.
+    std::string problem;
+};
+
+// $XDG_DATA_HOME/torvan/hall, else ~/.local/share/torvan/hall.
+std::string defaultFolder();
+// Reads the folder's table; a missing one is an empty, writable table.
+Table read(const std::string& folder);
+// The table as the file holds it.
+std::string format(const Table& table);
+// Whether a table's text reads back as these entries; *problem says what did not.
+Table parse(std::string_view text);
+
+// Enters a finished game: its recording is written first, then the table, and the game it pushes
+// out of the ten loses its file last. *file gets the recording's name; empty when the game did
+// not make the ten. False with *error when it made them but could not be stored (a damaged
+// table is left as it is).
+bool enter(const std::string& folder, int score, int level, std::time_t when, const std::string& name,
+           const std::vector<unsigned char>& recording, std::string* file, std::string* error);
+// Gives the entry of that recording a new name; false with *error when it cannot.
+bool rename(const std::string& folder, const std::string& file, const std::string& name, std::string* error);
+
+// "1" … "10": the rank a replay name stands for; 0 for any other name.
+int rankOf(std::string_view name);
+// The recording at a rank (1 best) of the hall in folder (empty: the default one); false with
+// the user's message when the hall has no game there.
+bool recordingOfRank(int rank, const std::string& folder, std::string* path, std::string* error);
+
+// The player as the system account knows them: the full name when set, else the login.
+std::string accountName();
+// A name as the table keeps it: no control characters or tabs, at most 40 bytes of whole
+// UTF-8 characters.
+std::string cleanName(std::string_view name);
+
+// The table for standard output: rank, score, level, name and date, one line each.
+std::string listing(const Table& table);
+
+}  // namespace hall

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// The hall of fame shown over the title screen, and its replays.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "game/game_window.h"
+#include "game/replay_file.h"
+#include "platform/datafile.h"
+#include "platform/trace.h"
+#include "platform/win.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kLineHeight = 26;
+// The title, the column heading and the line of keys around the games.
+constexpr int kLinesAroundGames = 3;
+
+bool playable(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) return false;
+    replay::Recording recording;
+    int version = 0;
+    return replay::decode(bytes, &recording, &version) == replay::ReadResult::Ok;
+}
+
+}  // namespace
+
+void GameWindow::openHall() {
+    if (phase != PhaseTitle || hallShown_) return;
+    hallFolder_ = recorder.hallFolder.empty() ? hall::defaultFolder() : recorder.hallFolder;
+    const hall::Table table = hall::read(hallFolder_);
+    hallRows_.clear();
+    std::string unplayable;
+    for (const hall::Entry& entry : table.entries) {
+        HallRow row{entry, playable(hallFolder_ + "/" + entry.file)};
+        if (!row.playable) unplayable += " " + entry.file;
+        hallRows_.push_back(std::move(row));
+    }
+    if (!unplayable.empty()) trace(("hall: recordings missing or unreadable:" + unplayable + "\n").c_str());
+    hallPick_ = 0;
+    hallShown_ = true;
+    drawHall();
+}
+
+void GameWindow::closeHall() {
+    if (!hallShown_) return;
+    hallShown_ = false;
+    hallRows_.clear();
+    WinSetClientOverlay(clientWindow, nullptr, nullptr);
+}
+
+int GameWindow::hallLineCount() const {
+    return kLinesAroundGames + std::max<int>(1, static_cast<int>(hallRows_.size()));
+}
+
+RECTL GameWindow::hallBox() const {
+    const int height = hallLineCount() * kLineHeight;
+    const int bottom = (screenHeight - height) / 2;
+    return {playAreaLeft, bottom, screenWidth - playAreaLeft, bottom + height};
+}
+
+void GameWindow::drawHall() {
+    std::string text = "Hall of Fame\n";
+    if (hallRows_.empty()) {
+        text += "\nNo game kept yet\n";
+    } else {
+        text += "\tScore\tLevel\tName\tDate\t\n";
+        for (std::size_t i = 0; i < hallRows_.size(); ++i) {
+            const hall::Entry& e = hallRows_[i].entry;
+            text += std::to_string(i + 1) + ".\t" + std::to_string(e.score) + "\t" + std::to_string(e.level) +
+                    "\t" + e.name + "\t" + e.date + "\t" + (hallRows_[i].playable ? "" : "no replay") + "\n";
+        }
+    }
+    text += "Enter plays \xE2\x80\x94 Esc returns";
+    const RECTL box = hallBox();
+    const LONG highlighted = hallRows_.empty() ? -1 : 2 + hallPick_;
+    WinSetClientOverlayTable(clientWindow, &box, text.c_str(), highlighted);
+}
+
+int32_t GameWindow::hallKey(bool release, USHORT character, USHORT virtualKey) {
+    if (release) return -1;
+    if (virtualKey == VK_ESC || character == 'h' || character == 'H') {
+        closeHall();
+    } else if (virtualKey == VK_UP || virtualKey == VK_DOWN) {
+        pickHallRow(hallPick_ + (virtualKey == VK_UP ? -1 : 1));
+    } else if (virtualKey == VK_NEWLINE) {
+        playHallRow(hallPick_);
+    }
+    return -1;
+}
+
+int GameWindow::hallRowAt(int x, int y) const {
+    const RECTL box = hallBox();
+    if (x < box.xLeft || x >= box.xRight || y < box.yBottom || y >= box.yTop) return -1;
+    const int row = (box.yTop - 1 - y) / kLineHeight - 2;
+    return row >= 0 && row < static_cast<int>(hallRows_.size()) ? row : -1;
+}
+
+void GameWindow::pickHallRow(int row) {
+    if (row < 0 || row >= static_cast<int>(hallRows_.size()) || row == hallPick_) return;
+    hallPick_ = row;
+    drawHall();
+}
+
+// A replay takes its window over until Esc closes it, and writes nothing; a process of its own
+// gives the player exactly that, and leaves this window on the hall to pick the next one.
+void GameWindow::playHallRow(int row) {
+    if (row < 0 || row >= static_cast<int>(hallRows_.size())) return;
+    const hall::Entry& entry = hallRows_[static_cast<std::size_t>(row)].entry;
+    if (!hallRows_[static_cast<std::size_t>(row)].playable) {
+        trace(("hall: " + entry.file + " cannot be played\n").c_str());
+        return;
+    }
+    // Replays that have ended are waited for here, so none lingers.
+    std::erase_if(replayChildren_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+    std::string path = hallFolder_ + "/" + entry.file;
+    std::string option = "--replay";
+    std::string program = "torvan";
+    char* arguments[] = {program.data(), option.data(), path.data(), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments, environ);
+    if (failed != 0) {
+        trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
+                  .c_str());
+        return;
+    }
+    replayChildren_.push_back(child);
+}

@@ -1,0 +1,464 @@
+// SPDX-License-Identifier: MIT
+// The hall of fame: its table and recordings on real files, the games that enter it through the
+// real window, and its overlay on the title screen.
+#include "game/hall.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "game/replay_file.h"
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    const std::string text = fileText(path);
+    return {text.begin(), text.end()};
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A recording that decodes: one with a given score at its end.
+std::vector<unsigned char> recordingOf(int score) {
+    replay::Recording recording;
+    recording.ending.score = score;
+    return replay::encode(recording);
+}
+
+// 2026-12-25 12:00 UTC and the seconds after it.
+constexpr std::time_t kNoon = 1798200000;
+
+class HallTest : public GameTest {
+protected:
+    std::string hallFolder() const { return folder + "/data/torvan/hall"; }
+    std::string tablePath() const { return hallFolder() + "/hall.txt"; }
+
+    std::string enter(int score, const std::string& name = "P", std::time_t when = kNoon) {
+        std::string file;
+        std::string error;
+        EXPECT_TRUE(hall::enter(hallFolder(), score, 1, when, name, recordingOf(score), &file, &error))
+            << error;
+        return file;
+    }
+
+    std::vector<int> scores() const {
+        std::vector<int> out;
+        for (const hall::Entry& e : hall::read(hallFolder()).entries) out.push_back(e.score);
+        return out;
+    }
+
+    // The .tvr files in the hall's folder.
+    std::set<std::string> recordings() const {
+        std::set<std::string> names;
+        std::error_code ignored;
+        for (const auto& item : fs::directory_iterator(hallFolder(), ignored))
+            if (item.path().extension() == ".tvr") names.insert(item.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(HallTest, KeepsTheTenBestAndTheEleventhLosesItsFile) {
+    EXPECT_TRUE(hall::read(hallFolder()).entries.empty());
+    EXPECT_FALSE(hall::read(hallFolder()).damaged);
+    std::map<int, std::string> files;
+    const int entered[] = {50, 300, 120, 300, 10, 90, 700, 40, 60, 80};
+    for (int i = 0; i < 10; ++i) files[i] = enter(entered[i], "P" + std::to_string(i), kNoon + i);
+    EXPECT_EQ(scores(), (std::vector<int>{700, 300, 300, 120, 90, 80, 60, 50, 40, 10}));
+    EXPECT_EQ(recordings().size(), 10u);
+    // Equal scores keep the order they came in.
+    const hall::Table table = hall::read(hallFolder());
+    EXPECT_EQ(table.entries[1].name, "P1");
+    EXPECT_EQ(table.entries[2].name, "P3");
+    EXPECT_EQ(fileBytes(hallFolder() + "/" + table.entries[0].file), recordingOf(700));
+
+    // As low as the tenth: it does not enter, and nothing is written.
+    const std::string before = fileText(tablePath());
+    EXPECT_EQ(enter(10), "");
+    EXPECT_EQ(fileText(tablePath()), before);
+    EXPECT_EQ(recordings().size(), 10u);
+
+    // One better: the 10 goes, and its file with it.
+    const std::string file = enter(11, "NEW", kNoon + 60);
+    EXPECT_FALSE(file.empty());
+    EXPECT_EQ(scores(), (std::vector<int>{700, 300, 300, 120, 90, 80, 60, 50, 40, 11}));
+    EXPECT_FALSE(fs::exists(hallFolder() + "/" + files[4]));
+    EXPECT_TRUE(fs::exists(hallFolder() + "/" + file));
+    EXPECT_EQ(recordings().size(), 10u);
+}
+
+TEST_F(HallTest, TheTableReadsBackWhatWasEnteredAndRenamed) {
+    const std::string file = enter(420, "Zo\xC3\xAB\tvan\nDam", kNoon);
+    hall::Table table = hall::read(hallFolder());
+    ASSERT_EQ(table.entries.size(), 1u);
+    EXPECT_EQ(table.entries[0].name, "Zo\xC3\xAB van Dam");
+    EXPECT_EQ(table.entries[0].level, 1);
+    EXPECT_EQ(table.entries[0].file, file);
+    EXPECT_EQ(table.entries[0].date.size(), 16u) << table.entries[0].date;
+
+    std::string error;
+    ASSERT_TRUE(hall::rename(hallFolder(), file, "ALICE", &error)) << error;
+    EXPECT_EQ(hall::read(hallFolder()).entries[0].name, "ALICE");
+    EXPECT_FALSE(hall::rename(hallFolder(), "other.tvr", "BOB", &error));
+
+    // Two games in the same second get files of their own.
+    const std::string second = enter(420, "B", kNoon);
+    EXPECT_NE(second, file);
+    EXPECT_EQ(recordings().size(), 2u);
+}
+
+TEST_F(HallTest, RanksNameTheGamesOfTheTable) {
+    struct Case {
+        const char* name;
+        int rank;
+    };
+    for (const Case& c :
+         {Case{"1", 1}, Case{"10", 10}, Case{"7", 7}, Case{"0", 0}, Case{"11", 0}, Case{"01", 0},
+          Case{"+1", 0}, Case{" 1", 0}, Case{"1.tvr", 0}, Case{"best", 0}, Case{"", 0}})
+        EXPECT_EQ(hall::rankOf(c.name), c.rank) << c.name;
+
+    std::string path;
+    std::string error;
+    EXPECT_FALSE(hall::recordingOfRank(1, hallFolder(), &path, &error));
+    EXPECT_NE(error.find("none at rank 1"), std::string::npos) << error;
+    enter(100);
+    const std::string best = enter(200);
+    ASSERT_TRUE(hall::recordingOfRank(1, hallFolder(), &path, &error)) << error;
+    EXPECT_EQ(path, hallFolder() + "/" + best);
+    EXPECT_FALSE(hall::recordingOfRank(3, hallFolder(), &path, &error));
+    EXPECT_NE(error.find("holds 2 games"), std::string::npos) << error;
+}
+
+// Each table is read as far as it goes, and a game that would enter leaves it byte for byte.
+TEST_F(HallTest, ADamagedTableIsShownAsFarAsItReadsAndNeverRewritten) {
+    const std::string head = "# TORVAN hall of fame 1\n";
+    const std::string good = "500\t2\t2026-12-24 10:00\ta.tvr\tANNA\n300\t1\t2026-12-24 11:00\tb.tvr\tBEN\n";
+    std::string eleven = head;
+    for (int i = 0; i < 11; ++i)
+        eleven += std::to_string(900 - i) + "\t0\t2026-12-24 10:00\tg" + std::to_string(i) + ".tvr\tX\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t readable;
+    };
+    const Case cases[] = {
+        {"not the hall's heading", "score,level\n" + good, 2},
+        {"a line of four fields", head + good + "200\t0\t2026-12-24 12:00\tc.tvr\n", 2},
+        {"a score that is no number", head + "5x0\t2\t2026-12-24 10:00\tc.tvr\tC\n" + good, 2},
+        {"a negative level", head + "400\t-1\t2026-12-24 10:00\tc.tvr\tC\n" + good, 2},
+        {"a recording outside the folder", head + good + "100\t0\t2026-12-24 10:00\t../../x.tvr\tC\n", 2},
+        {"a recording that is no .tvr", head + good + "100\t0\t2026-12-24 10:00\thall.txt\tC\n", 2},
+        {"one recording named twice", head + good + "100\t0\t2026-12-24 10:00\ta.tvr\tC\n", 2},
+        {"a name that is not UTF-8", head + good + "100\t0\t2026-12-24 10:00\tc.tvr\tC\xFF\n", 2},
+        {"a line cut short", head + good + "100\t0\t2026-1", 2},
+        {"binary bytes", std::string("\0\1\2TORVAN\n", 10) + good, 2},
+        {"eleven games", eleven, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hallFolder());
+        fs::create_directories(hallFolder());
+        writeText(tablePath(), c.text);
+        const hall::Table table = hall::read(hallFolder());
+        EXPECT_TRUE(table.damaged);
+        EXPECT_FALSE(table.problem.empty());
+        EXPECT_EQ(table.entries.size(), c.readable);
+        if (c.readable == 2 && table.entries.size() == 2) {
+            EXPECT_EQ(table.entries[0].name, "ANNA");
+            EXPECT_EQ(table.entries[1].file, "b.tvr");
+        }
+        std::string file;
+        std::string error;
+        EXPECT_FALSE(hall::enter(hallFolder(), 5000, 4, kNoon, "P", recordingOf(5000), &file, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(hall::rename(hallFolder(), "a.tvr", "Q", &error));
+        EXPECT_EQ(fileText(tablePath()), c.text);
+        EXPECT_TRUE(recordings().empty());
+    }
+
+    // A table that is no regular file, or far too large, is not read and stays.
+    for (const char* what : {"folder", "large"}) {
+        SCOPED_TRACE(what);
+        fs::remove_all(hallFolder());
+        fs::create_directories(hallFolder());
+        if (std::string(what) == "folder") {
+            fs::create_directories(tablePath());
+        } else {
+            writeText(tablePath(), head + std::string(hall::tableCap, '#'));
+        }
+        const hall::Table table = hall::read(hallFolder());
+        EXPECT_TRUE(table.damaged);
+        std::string file;
+        std::string error;
+        EXPECT_FALSE(hall::enter(hallFolder(), 5000, 4, kNoon, "P", recordingOf(5000), &file, &error));
+        EXPECT_TRUE(recordings().empty());
+        EXPECT_EQ(fs::is_directory(tablePath()), std::string(what) == "folder");
+    }
+
+    // An empty file holds no games and loses nothing by being written.
+    fs::remove_all(hallFolder());
+    fs::create_directories(hallFolder());
+    writeText(tablePath(), "");
+    EXPECT_FALSE(hall::read(hallFolder()).damaged);
+    EXPECT_FALSE(enter(70).empty());
+    EXPECT_EQ(scores(), std::vector<int>{70});
+}
+
+TEST_F(HallTest, TheAccountNameIsTheFullNameOrTheLogin) {
+    const std::string name = hall::accountName();
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find(','), std::string::npos);
+    EXPECT_EQ(hall::cleanName(name), name);
+    EXPECT_EQ(hall::cleanName("  \x01"
+                              "A\x7F"
+                              "B  "),
+              "A B");
+    EXPECT_EQ(hall::cleanName(std::string(50, 'x')).size(), 40u);
+    // A character is never cut in two.
+    EXPECT_EQ(hall::cleanName(std::string(39, 'x') + "\xC3\xAB"), std::string(39, 'x'));
+}
+
+TEST_F(HallTest, TheListingHasRankScoreLevelNameAndDate) {
+    hall::Table table;
+    table.entries = {{1234, 4, "2026-12-25 17:20", "a.tvr", "Zo\xC3\xAB"},
+                     {80, 0, "2026-12-25 17:21", "b.tvr", "AL"}};
+    EXPECT_EQ(hall::listing(table),
+              "Rank  Score  Level  Name  Date\n"
+              "   1   1234      4  Zo\xC3\xAB   2026-12-25 17:20\n"
+              "   2     80      0  AL    2026-12-25 17:21\n");
+}
+
+// Games through the real window.
+class HallWindowTest : public HallTest {
+protected:
+    void SetUp() override {
+        HallTest::SetUp();
+        writeSettings();
+        ASSERT_TRUE(writeBmp(folder + "/title.bmp", solidPicture(420, 416, qRgb(128, 128, 128))));
+    }
+
+    // A game of level 0 given up with this score.
+    void giveUpWith(int score) {
+        enterLevel(0);
+        game->score = score;
+        tapKey(Qt::Key_Escape);
+        ASSERT_EQ(game->phase, PhaseEnding);
+    }
+
+    // A pel of what the window shows (client coordinates, origin lower left).
+    QRgb shownPel(int x, int y) const {
+        const QImage shown = window.grab().convertToFormat(QImage::Format_RGB32);
+        return shown.pixel(x, shown.height() - 1 - y);
+    }
+    // The rows of the client the hall's box covers, counted down a column outside its text.
+    int boxHeight() const {
+        const QImage shown = window.grab().convertToFormat(QImage::Format_RGB32);
+        int rows = 0;
+        for (int y = 0; y < shown.height(); ++y) rows += shown.pixel(402, y) == qRgb(0, 0, 0) ? 1 : 0;
+        return rows;
+    }
+    // The middle of game line `row` of a hall of `games` games (26 pels a line, three around).
+    static int rowY(int games, int row) {
+        const int height = (3 + games) * 26;
+        const int top = (416 - height) / 2 + height;
+        return top - (2 + row) * 26 - 13;
+    }
+    bool highlighted(int games, int row) const {
+        return shownPel(21, rowY(games, row)) == qRgb(255, 255, 255);
+    }
+
+    // A stand-in for the replay program that notes its arguments.
+    std::string replayArguments() {
+        const std::string args = folder + "/replay.args";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(args + ".done") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::string text = fileText(args);
+        fs::remove(args);
+        fs::remove(args + ".done");
+        return text;
+    }
+    void useNotingReplayProgram() {
+        const std::string script = folder + "/replay.sh";
+        writeText(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder + "/replay.args'\ntouch '" +
+                              folder + "/replay.args.done'\n");
+        fs::permissions(script, fs::perms::owner_all);
+        game->replayProgram = script;
+    }
+};
+
+TEST_F(HallWindowTest, AFinishedGameEntersWithItsRecordingAndAReplayEntersNothing) {
+    openGame();
+    giveUpWith(345);
+    const hall::Table table = hall::read(hallFolder());
+    ASSERT_EQ(table.entries.size(), 1u);
+    EXPECT_EQ(table.entries[0].score, 345);
+    EXPECT_EQ(table.entries[0].level, 0);
+    EXPECT_EQ(table.entries[0].name, hall::accountName());
+    EXPECT_EQ(fileBytes(hallFolder() + "/" + table.entries[0].file), fileBytes(replayFolder() + "/last.tvr"));
+    // A game as played, which its replay can follow to the end.
+    tapKey(Qt::Key_Return);
+    enterLevel(0);
+    tapKey(Qt::Key_Escape);
+    closeGame();
+    ASSERT_EQ(scores(), (std::vector<int>{345, 0}));
+
+    // Watching it, by its rank, writes neither the table nor a recording.
+    const std::string before = fileText(tablePath());
+    openGame("2");
+    WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
+    while (game->player.state() == ReplayPlayer::State::Playing) {
+        game->player.step();
+        pump();
+    }
+    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
+    EXPECT_EQ(game->phase, PhaseEnding);
+    closeGame();
+    EXPECT_EQ(fileText(tablePath()), before);
+    EXPECT_EQ(recordings().size(), 2u);
+}
+
+TEST_F(HallWindowTest, TheNameEnteredForTheHighScoreIsTheHallsName) {
+    openGame();
+    enterLevel(0);
+    game->score = 640;
+    game->showEnding(true);
+    ASSERT_EQ(game->nameEntryActive, 1);
+    EXPECT_EQ(hall::read(hallFolder()).entries.at(0).name, hall::accountName());
+    // The first arrow puts the cursor on A; Enter picks it; END (row 2, column 9) stores it.
+    tapKey(Qt::Key_Right);
+    tapKey(Qt::Key_Return);
+    window.moveMouse(16 + 9 * 32 + 4, 320);
+    window.click(16 + 9 * 32 + 4, 320);
+    pump();
+    ASSERT_EQ(game->nameEntryActive, 0);
+    EXPECT_EQ(profileValue("hsperson"), "A");
+    const hall::Table table = hall::read(hallFolder());
+    ASSERT_EQ(table.entries.size(), 1u);
+    EXPECT_EQ(table.entries[0].name, "A");
+    EXPECT_EQ(table.entries[0].score, 640);
+}
+
+TEST_F(HallWindowTest, HOnTheTitleShowsTheHallAndItsKeysPickAndPlay) {
+    enter(300, "ANNA");
+    enter(200, "BEN");
+    enter(100, "CLEO");
+    openGame();
+    useNotingReplayProgram();
+    const QImage title = windowPicture();
+    EXPECT_EQ(boxHeight(), 0);
+
+    tapKey(Qt::Key_H, "h");
+    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(boxHeight(), 6 * 26);
+    EXPECT_TRUE(highlighted(3, 0));
+    EXPECT_FALSE(highlighted(3, 1));
+    // Over the picture, not in it.
+    EXPECT_TRUE(windowPicture() == title);
+
+    tapKey(Qt::Key_Down);
+    tapKey(Qt::Key_Down);
+    tapKey(Qt::Key_Down);
+    EXPECT_TRUE(highlighted(3, 2));
+    tapKey(Qt::Key_Up);
+    EXPECT_TRUE(highlighted(3, 1));
+    EXPECT_FALSE(highlighted(3, 2));
+    // Keys of the title and of play do nothing here.
+    tapKey(Qt::Key_Space, " ");
+    EXPECT_EQ(game->phase, PhaseTitle);
+
+    std::string path;
+    std::string error;
+    tapKey(Qt::Key_Return);
+    ASSERT_TRUE(hall::recordingOfRank(2, hallFolder(), &path, &error));
+    EXPECT_EQ(replayArguments(), "--replay\n" + path + "\n");
+    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(boxHeight(), 6 * 26);
+
+    // The mouse picks the line under it, a click plays it.
+    window.moveMouse(100, rowY(3, 2));
+    pump();
+    EXPECT_TRUE(highlighted(3, 2));
+    window.click(100, rowY(3, 0));
+    pump();
+    ASSERT_TRUE(hall::recordingOfRank(1, hallFolder(), &path, &error));
+    EXPECT_EQ(replayArguments(), "--replay\n" + path + "\n");
+    // A click beside the games starts nothing.
+    window.click(100, 5);
+    pump();
+    EXPECT_EQ(game->phase, PhaseTitle);
+
+    // Esc and H go back to the title, which then starts a game as before.
+    tapKey(Qt::Key_Escape);
+    EXPECT_EQ(boxHeight(), 0);
+    tapKey(Qt::Key_H, "H");
+    EXPECT_EQ(boxHeight(), 6 * 26);
+    tapKey(Qt::Key_H, "h");
+    EXPECT_EQ(boxHeight(), 0);
+    EXPECT_TRUE(window.grab().convertToFormat(QImage::Format_RGB32) ==
+                windowPicture().convertToFormat(QImage::Format_RGB32));
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    // Outside the title, h is what it was: the hall does not open.
+    tapKey(Qt::Key_H, "h");
+    EXPECT_EQ(boxHeight(), 0);
+}
+
+TEST_F(HallWindowTest, TheHallShowsWhatReadsAndPlaysOnlyWhatCan) {
+    const std::string first = enter(300, "ANNA");
+    enter(200, "BEN");
+    // The best game's recording is gone; a line of the table is damaged.
+    fs::remove(hallFolder() + "/" + first);
+    const std::string text = fileText(tablePath()) + "not a game\n";
+    writeText(tablePath(), text);
+    openGame();
+    useNotingReplayProgram();
+    tapKey(Qt::Key_H, "h");
+    EXPECT_EQ(boxHeight(), 5 * 26);
+    tapKey(Qt::Key_Return);
+    tapKey(Qt::Key_Down);
+    tapKey(Qt::Key_Return);
+    std::string path;
+    std::string error;
+    ASSERT_TRUE(hall::recordingOfRank(2, hallFolder(), &path, &error));
+    // Only the second game played: the first had nothing to play.
+    EXPECT_EQ(replayArguments(), "--replay\n" + path + "\n");
+    tapKey(Qt::Key_Escape);
+
+    // A game that would enter leaves the damaged table as it is.
+    giveUpWith(5000);
+    EXPECT_EQ(fileText(tablePath()), text);
+    EXPECT_EQ(recordings().size(), 1u);
+}
+
+TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
+    openGame();
+    tapKey(Qt::Key_H, "h");
+    EXPECT_EQ(boxHeight(), 4 * 26);
+    tapKey(Qt::Key_Return);
+    EXPECT_EQ(game->phase, PhaseTitle);
+    // File, New starts a game from the hall and takes it away.
+    command(1);
+    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(boxHeight(), 0);
+}
+
+}  // namespace
+}  // namespace game_test
