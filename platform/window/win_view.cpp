@@ -91,14 +91,14 @@ constexpr int kColumnGap = 12;
 void drawOverlayTable(QPainter& painter, const WindowRecord& client) {
     const QRect area = client.overlayArea;
     const QStringList lines = client.overlayText.split(QLatin1Char('\n'));
-    const QFontMetrics metrics(painter.font());
+    const QFontMetrics metrics = painter.fontMetrics();
     std::vector<int> widths;
     for (const QString& line : lines) {
         if (!line.contains(QLatin1Char('\t'))) continue;
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (widths.size() < static_cast<std::size_t>(fields.size())) widths.resize(fields.size(), 0);
         for (qsizetype i = 0; i < fields.size(); ++i)
-            widths[i] = std::max(widths[i], metrics.horizontalAdvance(fields[i]));
+            widths[i] = std::max(widths[i], metrics.horizontalAdvance(fields[i]) + 1);
     }
     const auto total = [&] {
         int sum = 0;
