@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The hall of fame on the real program on a virtual X display: a game given up enters it, H on
+# the title shows it over the picture, Enter opens the game's replay in a second window of the
+# same program, Esc closes that one and the first stays on the hall; Esc there leaves the title
+# as it was. torvan --scores then lists the game.
+# Usage: hall_check.sh PROGRAM CLOSE-HELPER DATA-FOLDER
+set -uo pipefail
+program="$1"; closer="$2"; data="$3"
+convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
+source "$(dirname "$0")/xvfb.sh"
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
+  exit 1
+}
+
+start_xvfb
+unset TORVAN_TRACE
+mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+
+cd "$work/game"
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
+[ -n "$window" ] || fail "no window named 'TORVAN version 1.11' appeared"
+
+# The whole window, menu bar and all: the overlay shows only in what X shows.
+shot() { "$import" -window "$window" "$work/$1.png" 2>/dev/null; }
+differing() { "$compare" -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{printf "%d", $1}'; }
+# Polls until the window differs from an earlier shot in more (or, with "same", fewer) than LEAST pels.
+wait_for() {
+  local before="$1" name="$2" how="$3" least="$4" what="$5"
+  for _ in $(seq 80); do
+    sleep 0.25
+    shot "$name" || continue
+    changed="$(differing "$before" "$name")"
+    if [ "$how" = more ]; then [ "$changed" -gt "$least" ] 2>/dev/null && break
+    else [ "$changed" -le "$least" ] 2>/dev/null && break; fi
+  done
+  if [ "$how" = more ]; then [ "$changed" -gt "$least" ] 2>/dev/null || fail "$what: ${changed:-?} pels changed"
+  else [ "$changed" -le "$least" ] 2>/dev/null || fail "$what: ${changed:-?} pels still differ"; fi
+  echo "$what: $changed pels differ"
+}
+for _ in $(seq 80); do
+  sleep 0.25
+  [ "$(xwininfo -id "$window" | sed -n 's/^ *Width: //p')" = 420 ] && shot title && break
+done
+[ -s "$work/title.png" ] || fail "no shot of the title"
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+
+# A game: Enter, Enter, launch, give up, back to the title.
+xdotool key Return; wait_for title intro more 100000 "Enter on the title"
+xdotool key Return; wait_for intro start more 100000 "Enter on the level intro"
+xdotool key space; sleep 1
+xdotool key Escape; wait_for start ending more 100000 "Esc during play"
+xdotool key Return; wait_for title back same 0 "Enter on the ending"
+table="$work/data/torvan/hall/hall.txt"
+[ "$(grep -vc '^#' "$table")" = 1 ] || fail "the hall holds no game: $(cat "$table" 2>&1)"
+
+# H shows the hall over the title; the picture below stays.
+xdotool key h
+wait_for back hall more 20000 "h on the title"
+xdotool key Return
+replay=""
+for _ in $(seq 80); do
+  replay="$(xdotool search --name '^TORVAN version 1\.11 .*REPLAY of ' 2>/dev/null | head -n 1)"
+  [ -n "$replay" ] && break
+  sleep 0.25
+done
+[ -n "$replay" ] || fail "Enter on the hall opened no replay window"
+recording="$work/data/torvan/hall/$(grep -v '^#' "$table" | cut -f 4)"
+xdotool getwindowname "$replay" | grep -qF "REPLAY of $recording" ||
+  fail "the replay window plays $(xdotool getwindowname "$replay"), not $recording"
+echo "the replay window opened: $(xdotool getwindowname "$replay")"
+xdotool windowfocus --sync "$replay" || fail "could not focus the replay window"
+xdotool key Escape
+for _ in $(seq 80); do
+  xdotool search --name 'REPLAY of ' >/dev/null 2>&1 || break
+  sleep 0.25
+done
+xdotool search --name 'REPLAY of ' >/dev/null 2>&1 && fail "Esc left the replay window open"
+kill -0 "$program_pid" 2>/dev/null || fail "the game ended with its replay"
+wait_for hall hall-again same 0 "the game's window after the replay"
+echo "Esc closed the replay; the game's window is on the hall"
+
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+xdotool key Escape
+wait_for title title-again same 0 "Esc on the hall"
+
+scores="$("$program" --scores)" || fail "--scores failed"
+[ "$(wc -l <<<"$scores")" = 2 ] || fail "--scores printed: $scores"
+grep -q '^   1      0      0  ' <<<"$scores" || fail "--scores printed: $scores"
+echo "--scores: $(tail -n 1 <<<"$scores")"
+
+close_program "$window" 10
+[ "$status" = 0 ] || fail "exit code $status"
+echo ok
