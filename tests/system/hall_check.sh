@@ -17,16 +17,7 @@ fail() {
 
 start_xvfb
 unset TORVAN_TRACE
-mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-
-cd "$work/game"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
-[ -n "$window" ] || fail "no window named 'TORVAN version 1.11' appeared"
+start_installed "$program" "$data"
 
 # The whole window, menu bar and all: the overlay shows only in what X shows.
 shot() { "$import" -window "$window" "$work/$1.png" 2>/dev/null; }
