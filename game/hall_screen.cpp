@@ -68,20 +68,23 @@ RECTL GameWindow::hallBox() const {
 
 void GameWindow::drawHall() {
     std::string text = "Hall of Fame\n";
+    ULONG unplayable = 0;
     if (hallRows_.empty()) {
         text += "\nNo game kept yet\n";
     } else {
-        text += "\tScore\tLevel\tName\tDate\t\n";
+        text += "\tScore\tLevel\tName\tDate\n";
         for (std::size_t i = 0; i < hallRows_.size(); ++i) {
             const hall::Entry& e = hallRows_[i].entry;
+            // The day is enough here; --scores gives the time too.
             text += std::to_string(i + 1) + ".\t" + std::to_string(e.score) + "\t" + std::to_string(e.level) +
-                    "\t" + e.name + "\t" + e.date + "\t" + (hallRows_[i].playable ? "" : "no replay") + "\n";
+                    "\t" + e.name + "\t" + e.date.substr(0, 10) + "\n";
+            if (!hallRows_[i].playable) unplayable |= 1u << (2 + i);
         }
     }
     text += "Enter plays \xE2\x80\x94 Esc returns";
     const RECTL box = hallBox();
     const LONG highlighted = hallRows_.empty() ? -1 : 2 + hallPick_;
-    WinSetClientOverlayTable(clientWindow, &box, text.c_str(), highlighted);
+    WinSetClientOverlayTable(clientWindow, &box, text.c_str(), highlighted, unplayable);
 }
 
 int32_t GameWindow::hallKey(bool release, USHORT character, USHORT virtualKey) {

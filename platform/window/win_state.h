@@ -57,6 +57,7 @@ struct WindowRecord {
     QRect overlayArea;                     // kind Client: the overlay's band, picture coordinates
     bool overlayTable = false;             // kind Client: the overlay text is lines in columns
     int overlayHighlight = -1;             // kind Client: the table's highlighted line (-1: none)
+    ULONG overlayDimmed = 0;               // kind Client: the table's grey lines, a bit each
     RectSet requested;  // kind Client: the same, as the rectangles to paint (widget coordinates)
     RectSet changes;    // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id

@@ -87,6 +87,8 @@ QRect widgetRectOf(const WindowRecord& client, const QRect& pictureRect) {
 namespace {
 
 constexpr int kColumnGap = 12;
+// A column cut short keeps this much.
+constexpr int kNarrowest = 40;
 
 void drawOverlayTable(QPainter& painter, const WindowRecord& client) {
     const QRect area = client.overlayArea;
@@ -108,15 +110,16 @@ void drawOverlayTable(QPainter& painter, const WindowRecord& client) {
     const int room = area.width() - 2 * kColumnGap;
     if (!widths.empty() && total() > room) {
         int& widest = *std::max_element(widths.begin(), widths.end());
-        widest = std::max(0, widest - (total() - room));
+        widest = std::max(kNarrowest, widest - (total() - room));
     }
     const int left = area.left() + (area.width() - total()) / 2;
     const int band = area.height() / std::max<qsizetype>(1, lines.size());
     for (qsizetype row = 0; row < lines.size(); ++row) {
         const QRect line(area.left(), area.top() + static_cast<int>(row) * band, area.width(), band);
         const bool highlighted = row == client.overlayHighlight;
+        const bool dimmed = row < 32 && (client.overlayDimmed & (1u << row)) != 0;
         if (highlighted) painter.fillRect(line.adjusted(4, 1, -4, -1), Qt::white);
-        painter.setPen(highlighted ? Qt::black : Qt::white);
+        painter.setPen(highlighted ? (dimmed ? Qt::darkGray : Qt::black) : (dimmed ? Qt::gray : Qt::white));
         if (!lines[row].contains(QLatin1Char('\t'))) {
             painter.drawText(line, Qt::AlignCenter, lines[row]);
             continue;
@@ -146,6 +149,9 @@ QImage shownPicture(const WindowRecord& client) {
     font.setPixelSize(18);
     painter.setFont(font);
     if (client.overlayTable) {
+        // A table of ten games and their names needs a size smaller than the notice's.
+        font.setPixelSize(16);
+        painter.setFont(font);
         drawOverlayTable(painter, client);
     } else {
         painter.drawText(client.overlayArea, Qt::AlignCenter, client.overlayText);
@@ -229,7 +235,7 @@ BOOL WinSetClientFullScreen(HWND client, BOOL on) {
 
 namespace {
 
-BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted) {
+BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted, ULONG dimmed) {
     WindowRecord* record = clientRecordOf(client);
     if (record == nullptr) return FALSE;
     const QString shown = text != nullptr ? fromProgramText(text) : QString();
@@ -245,6 +251,7 @@ BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG high
     record->overlayText = shown;
     record->overlayTable = table;
     record->overlayHighlight = table ? highlighted : -1;
+    record->overlayDimmed = table ? dimmed : 0;
     if (record->clientWidget != nullptr && !changed.isEmpty()) {
         // Only the shown picture changes: no WM_PAINT is owed for it.
         askOwnRepaint(*record, widgetRectOf(*record, changed));
@@ -255,9 +262,9 @@ BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG high
 }  // namespace
 
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
-    return setOverlay(client, area, text, false, -1);
+    return setOverlay(client, area, text, false, -1, 0);
 }
 
-BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted) {
-    return setOverlay(client, area, text, true, highlighted);
+BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted, ULONG dimmed) {
+    return setOverlay(client, area, text, true, highlighted, dimmed);
 }

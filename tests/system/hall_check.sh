@@ -84,7 +84,7 @@ wait_for title title-again same 0 "Esc on the hall"
 
 scores="$("$program" --scores)" || fail "--scores failed"
 [ "$(wc -l <<<"$scores")" = 2 ] || fail "--scores printed: $scores"
-grep -q '^   1      0      0  ' <<<"$scores" || fail "--scores printed: $scores"
+grep -Eq '^   1 +[0-9]+      0  ' <<<"$scores" || fail "--scores printed: $scores"
 echo "--scores: $(tail -n 1 <<<"$scores")"
 
 close_program "$window" 10

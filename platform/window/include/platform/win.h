@@ -241,8 +241,9 @@ BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
 // The same box with lines of text ('\n' between them), each in an equal band from the top; in a
 // line with tabs the fields stand in left-aligned columns as wide as their widest field (the
 // widest cut short when the box is too narrow), a line without tabs is centred. The line
-// highlighted (0 the first, -1 none) is drawn dark on light.
-BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted);
+// highlighted (0 the first, -1 none) is drawn dark on light; the lines whose bits are set in
+// dimmed (bit 0 the first line) are drawn in grey.
+BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted, ULONG dimmed);
 // The desktop file the desktop matches the program's windows to (on Wayland, their app id), by its
 // name without ".desktop". Called before WinInitialize.
 void WinSetDesktopFileName(PCSZ name);
