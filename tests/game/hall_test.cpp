@@ -280,6 +280,15 @@ protected:
         const int top = (416 - height) / 2 + height;
         return top - (2 + row) * 26 - 13;
     }
+    // White pels in the text of a game's line, beside its highlight's edges.
+    int whitePels(int games, int row) const {
+        const QImage shown = window.grab().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = rowY(games, row) - 11; y < rowY(games, row) + 11; ++y)
+            for (int x = 24; x < 396; ++x)
+                count += shown.pixel(x, shown.height() - 1 - y) == qRgb(255, 255, 255) ? 1 : 0;
+        return count;
+    }
     bool highlighted(int games, int row) const {
         return shownPel(21, rowY(games, row)) == qRgb(255, 255, 255);
     }
@@ -424,6 +433,7 @@ TEST_F(HallWindowTest, HOnTheTitleShowsTheHallAndItsKeysPickAndPlay) {
 TEST_F(HallWindowTest, TheHallShowsWhatReadsAndPlaysOnlyWhatCan) {
     const std::string first = enter(300, "ANNA");
     enter(200, "BEN");
+    enter(100, "CLEO");
     // The best game's recording is gone; a line of the table is damaged.
     fs::remove(hallFolder() + "/" + first);
     const std::string text = fileText(tablePath()) + "not a game\n";
@@ -431,9 +441,12 @@ TEST_F(HallWindowTest, TheHallShowsWhatReadsAndPlaysOnlyWhatCan) {
     openGame();
     useNotingReplayProgram();
     tapKey(Qt::Key_H, "h");
-    EXPECT_EQ(boxHeight(), 5 * 26);
+    EXPECT_EQ(boxHeight(), 6 * 26);
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Down);
+    // The game that cannot play is written in grey, the others in white.
+    EXPECT_EQ(whitePels(3, 0), 0);
+    EXPECT_GT(whitePels(3, 2), 20);
     tapKey(Qt::Key_Return);
     std::string path;
     std::string error;
@@ -445,7 +458,7 @@ TEST_F(HallWindowTest, TheHallShowsWhatReadsAndPlaysOnlyWhatCan) {
     // A game that would enter leaves the damaged table as it is.
     giveUpWith(5000);
     EXPECT_EQ(fileText(tablePath()), text);
-    EXPECT_EQ(recordings().size(), 1u);
+    EXPECT_EQ(recordings().size(), 2u);
 }
 
 TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
