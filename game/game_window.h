@@ -57,7 +57,8 @@ public:
     int gameCommand(int command);
     // direction 0 down, 1 left, 2 right, 3 up, 4 launch; reaches the model only in play.
     void steerPaddle(int direction, int pressed);
-    // A focus loss during play pauses, when the profile's autopause allows it.
+    // Another program taking the focus during play pauses, when the profile's autopause allows it;
+    // our own menu, boxes and help window do not.
     int32_t onSetFocus(MPARAM mp1, MPARAM mp2) override;
 
     // Pause and zoom (pause.cpp).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "win_widgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -45,6 +46,8 @@ ClientWidget::ClientWidget(HWND client) : client_(client) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                     [this](Qt::ApplicationState state) { applicationStateChanged(state); });
 }
 
 void ClientWidget::paintEvent(QPaintEvent* event) {
@@ -195,9 +198,15 @@ void ClientWidget::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void ClientWidget::focusOutEvent(QFocusEvent* event) {
+    // The releases go to the window that took the focus. Our own menu, box or help window taking it
+    // is no news for the client; another program taking it is, through the application's state.
     forgetKeyState();
-    WinPostMsg(client_, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
     QWidget::focusOutEvent(event);
+}
+
+void ClientWidget::applicationStateChanged(Qt::ApplicationState state) {
+    // The client is told it lost the focus when the program as a whole did, to another program.
+    if (state != Qt::ApplicationActive) WinPostMsg(client_, WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
 }
 
 namespace {

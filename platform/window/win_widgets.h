@@ -50,6 +50,7 @@ private:
     void paintScaled(platform_internal::WindowRecord& client, const QRegion& region, bool onlyOwn,
                      const QImage& shown, const platform_internal::ClientView& view);
     void postMouse(QMouseEvent* event, ULONG firstMessage);
+    void applicationStateChanged(Qt::ApplicationState state);
     HWND client_;
     bool shownDrawing_ = false;
 };

@@ -1,12 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Pausing play with P and on a focus loss, on the real window services in an offscreen window.
+// Pausing play with P and when another program takes the focus, and playing on while the
+// game's own menu, About box or help window has it; on the real window services in an offscreen
+// window.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <vector>
 
 #include "platform/win.h"
+#include "resources/menu_ids.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {
@@ -39,7 +53,9 @@ protected:
     void tapP() { tapKey(Qt::Key_P, "p"); }
     // The band the notice covers differs in the grab from the retained picture, which is whole.
     bool noticeShown() { return window.grab().convertToFormat(QImage::Format_RGB32) != windowPicture(); }
-    // Another window takes the focus, as a notification or a click elsewhere would.
+    // Another program's window takes the focus, as a notification or a click elsewhere would: the
+    // client loses it and Qt tells the application it is no longer the active one (the offscreen
+    // platform runs no other program, so that word is given here as Qt gives it).
     void loseFocus() {
         QWidget other;
         other.setFocusPolicy(Qt::StrongFocus);
@@ -47,8 +63,15 @@ protected:
         other.activateWindow();
         other.setFocus();
         QApplication::setActiveWindow(&other);
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
         pump();
         ASSERT_FALSE(window.clientWidget()->hasFocus());
+    }
+    // The game's window is the active one again.
+    void comeBack() {
+        window.frameWidget()->activateWindow();
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        pump();
     }
 };
 
@@ -150,7 +173,7 @@ TEST_F(PauseTest, AFocusLossPausesAndOnlyPResumes) {
     EXPECT_EQ(state(), before);
 
     // The click that brings the window back neither launches nor resumes.
-    window.clientWidget()->activateWindow();
+    comeBack();
     window.click(100, 100);
     tapKey(Qt::Key_Space, " ");
     pump();
@@ -182,6 +205,7 @@ TEST_F(PauseTest, OutsidePlayPAndAFocusLossDoNothing) {
     EXPECT_FALSE(game->paused);
     EXPECT_EQ(game->phase, PhaseTitle);
     EXPECT_FALSE(noticeShown());
+    comeBack();
 
     command(1);  // the level intro
     tapP();
@@ -190,6 +214,148 @@ TEST_F(PauseTest, OutsidePlayPAndAFocusLossDoNothing) {
     EXPECT_EQ(game->phase, PhaseLevelIntro);
     EXPECT_FALSE(noticeShown());
 }
+
+// The game's own windows: the File menu held open, the About box and the help window chosen from
+// the menu. Each takes the focus from the client; the real 40 ms timer keeps the ball moving while
+// it is open and after it closes, and the default profile's automatic pause does not act.
+enum class OwnWindow { Menu, AboutBox, HelpWindow };
+
+struct OwnWindowCase {
+    const char* label;
+    OwnWindow kind;
+    int menuIndex;  // the menu bar's item that opens it
+    USHORT item;    // the menu item chosen; 0: the menu is only opened and closed
+};
+
+// Counts the focus-out events a widget is given (a popup menu takes the keys without moving the
+// widget's focus, so hasFocus() would not tell).
+class FocusOuts : public QObject {
+public:
+    explicit FocusOuts(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) ++count;
+        return false;
+    }
+};
+
+class OwnWindowDuringPlay : public PauseTest, public ::testing::WithParamInterface<OwnWindowCase> {
+protected:
+    QMenuBar* menuBar() { return window.frameWidget()->menuBar(); }
+    void clickAt(QWidget* widget, QPoint position) {
+        const QPoint global = widget->mapToGlobal(position);
+        QMouseEvent press(QEvent::MouseButtonPress, position, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, position, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
+    }
+    // Opens the menu with a click on the bar and, for an item, clicks it.
+    void openFromTheMenu(const OwnWindowCase& c) {
+        QAction* top = menuBar()->actions().at(c.menuIndex);
+        clickAt(menuBar(), menuBar()->actionGeometry(top).center());
+        pump();
+        QMenu* menu = top->menu();
+        ASSERT_TRUE(menu->isVisible());
+        if (c.item == 0) return;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == c.item) clickAt(menu, menu->actionGeometry(action).center());
+        }
+        ASSERT_FALSE(menu->isVisible()) << "the item was not chosen";
+    }
+    QWidget* shownWindow(OwnWindow kind) {
+        switch (kind) {
+            case OwnWindow::Menu:
+                return QApplication::activePopupWidget();
+            case OwnWindow::AboutBox:
+                return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            case OwnWindow::HelpWindow: {
+                QWidget* active = QApplication::activeWindow();
+                return active != nullptr && active->objectName() == "helpViewer" ? active : nullptr;
+            }
+        }
+        return nullptr;
+    }
+    void closeWindow(OwnWindow kind, QWidget* shown) {
+        switch (kind) {
+            case OwnWindow::Menu: {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(shown, &escape);
+                break;
+            }
+            case OwnWindow::AboutBox:
+                static_cast<QMessageBox*>(shown)->button(QMessageBox::Ok)->click();
+                break;
+            case OwnWindow::HelpWindow:
+                shown->close();
+                break;
+        }
+    }
+};
+
+TEST_P(OwnWindowDuringPlay, KeepsTheBallMovingAndDoesNotPause) {
+    const OwnWindowCase& c = GetParam();
+    std::filesystem::copy_file(TORVAN_SOURCE_DIR "/resources/TORVAN.HLP", folder + "/TORVAN.HLP");
+    ASSERT_EQ(profileValue("autopause"), "<none>") << "the default profile: the automatic pause is on";
+    playLevel0();
+    // The box waits for its button, as for a player.
+    platform_test::setMessageBoxAnswerer(nullptr);
+    ASSERT_NE(WinStartTimer(window.anchor(), window.client(), 1, 40), 0u);
+
+    // Watched from a timer of its own, which also runs inside the box's loop: the window's opening,
+    // three ticks' changes while it is open, its closing (at the deadline at the latest, so that
+    // the box's loop ends), three more changes after.
+    constexpr qint64 deadlineMs = 20000;
+    enum Stage { Opening, Open, Closed, Done };
+    Stage stage = Opening;
+    int changesOpen = 0;
+    int changesAfter = 0;
+    bool pausedSeen = false;
+    FocusOuts focusOuts(window.clientWidget());
+    std::vector<int> last = state();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        pausedSeen = pausedSeen || game->paused;
+        const std::vector<int> now = state();
+        const bool changed = now != last;
+        last = now;
+        QWidget* shown = shownWindow(c.kind);
+        if (stage == Opening && shown != nullptr) {
+            stage = Open;
+        } else if (stage == Open) {
+            if (changed) ++changesOpen;
+            if ((changesOpen >= 3 || elapsed.elapsed() > deadlineMs) && shown != nullptr) {
+                closeWindow(c.kind, shown);
+                stage = Closed;
+            }
+        } else if (stage == Closed && shown == nullptr && changed && ++changesAfter >= 3) {
+            stage = Done;
+        }
+    });
+    watch.start(10);
+    openFromTheMenu(c);
+    while (stage != Done && elapsed.elapsed() < deadlineMs) window.pump(20);
+
+    EXPECT_GE(changesOpen, 3) << "the ball stood still while the window was open";
+    EXPECT_EQ(stage, Done) << "opened " << (stage > Opening) << ", changes after closing " << changesAfter;
+    EXPECT_GE(focusOuts.count, 1) << "the window never took the focus from the client";
+    EXPECT_FALSE(pausedSeen);
+    EXPECT_FALSE(game->paused);
+    EXPECT_FALSE(noticeShown());
+    EXPECT_EQ(game->phase, PhasePlaying);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheMenu, OwnWindowDuringPlay,
+                         ::testing::Values(OwnWindowCase{"FileMenu", OwnWindow::Menu, 0, 0},
+                                           OwnWindowCase{"AboutBox", OwnWindow::AboutBox, 0, MenuAbout},
+                                           OwnWindowCase{"HelpWindow", OwnWindow::HelpWindow, 2,
+                                                         MenuHelpGeneral}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace game_test

@@ -479,6 +479,35 @@ TEST_F(WindowServices, KeysReleasedWhileTheWindowHadNoFocusDoNotStayDown) {
     EXPECT_FALSE(SHORT1FROMMP(chars()[0].mp1) & KC_PREVDOWN);
 }
 
+TEST_F(WindowServices, TheClientIsToldOfAFocusLossOnlyWhenTheProgramLosesIt) {
+    window_.frameWidget()->activateWindow();
+    window_.pump();
+    ASSERT_TRUE(window_.clientWidget()->hasFocus());
+    window_.clearDispatched();
+
+    // A window of the program's own takes the focus: nothing is posted.
+    QWidget own;
+    own.show();
+    own.activateWindow();
+    window_.pump();
+    ASSERT_FALSE(window_.clientWidget()->hasFocus());
+    EXPECT_EQ(window_.count(WM_SETFOCUS), 0);
+
+    // Another program's window takes it: Qt reports the application inactive (said here, as the
+    // offscreen platform runs no other program), and the client gets one WM_SETFOCUS, mp2 FALSE.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    window_.pump();
+    ASSERT_EQ(window_.count(WM_SETFOCUS), 1);
+    const auto focus = std::find_if(window_.dispatched().begin(), window_.dispatched().end(),
+                                    [](const QMSG& m) { return m.msg == WM_SETFOCUS; });
+    EXPECT_EQ(focus->hwnd, window_.client());
+    EXPECT_EQ(SHORT1FROMMP(focus->mp2), FALSE);
+    // Coming back is no loss.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    window_.pump();
+    EXPECT_EQ(window_.count(WM_SETFOCUS), 1);
+}
+
 struct PairCase {
     const char* name;
     ulong releasedAt, pressedAt;

@@ -28,8 +28,9 @@ fail() {
 runtime="$work/runtime"
 mkdir -p "$runtime" "$work/home" "$work/game" "$work/shots"
 cp "$data/initial.txt" "$data"/*.bmp "$data/TORVAN.HLP" "$work/game/" || fail "no default installation in $data"
-# Every wtype run adds a virtual keyboard and removes it again, which the compositor tells the
-# game as a focus change; with the automatic pause on, play would stop at the first key.
+# Every wtype run adds a virtual keyboard and removes it again, which Qt reports as the program
+# losing the focus to another, as for another program's window; with the automatic pause on,
+# play would stop at the first key.
 mkdir -p "$work/home/config/torvan"
 read -r profile_name _ <"$work/game/initial.txt"
 printf '[torvan]\nsound=0\nautopause=0\n' >"$work/home/config/torvan/$profile_name"

@@ -23,6 +23,8 @@ constexpr ULONG WM_NULL = 0x0000;
 constexpr ULONG WM_CREATE = 0x0001;
 constexpr ULONG WM_DESTROY = 0x0002;
 constexpr ULONG WM_SIZE = 0x0007;
+// Posted to a client with mp2 FALSE when the program loses the focus to another program's window;
+// the program's own menus, boxes and windows taking it do not count.
 constexpr ULONG WM_SETFOCUS = 0x000F;
 constexpr ULONG WM_COMMAND = 0x0020;
 constexpr ULONG WM_HELP = 0x0022;
