@@ -173,9 +173,17 @@ resumed="$(moved resumed)"
 [ "$resumed" -gt 20 ] || fail "P did not resume play ($resumed pels changed)"
 echo "another program's window: paused (0 pels changed), P resumed ($resumed pels changed)"
 
-# The zoom is checked on a screen that stands still: paused again.
-xdotool key p; sleep 0.5
-shot away2 && client away2 || fail "no screenshot"
+# The zoom is checked on a screen that stands still: paused again, until two shots agree.
+xdotool key p
+still=""
+for _ in $(seq 20); do
+  sleep 0.25
+  shot away1 && client away1 || fail "no screenshot"
+  sleep 0.25
+  shot away2 && client away2 || fail "no screenshot"
+  [ "$(differing away1 away2)" = 0 ] && { still=1; break; }
+done
+[ -n "$still" ] || fail "P did not pause again before the zoom"
 
 # Ctrl+= doubles the client area; the picture is the 1x one, each pel a 2 x 2 block.
 xdotool key ctrl+equal
@@ -185,10 +193,15 @@ for _ in $(seq 40); do
   [ "$(size)" = "840x$((832 + bar_height))" ] && { zoomed=1; break; }
 done
 [ -n "$zoomed" ] || fail "Ctrl+= made the window $(size), not 840 x $((832 + bar_height))"
-sleep 0.3
-shot zoomed && client zoomed 2 || fail "no screenshot"
+# The window may show its new size before its new picture: shots until they agree.
 "$convert" "$work/away2-client.png" -sample 200% "$work/expected-client.png"
-[ "$(differing expected zoomed)" = 0 ] || fail "the 2x picture is not the 1x one scaled: $(differing expected zoomed) pels differ"
+scaled=""
+for _ in $(seq 40); do
+  sleep 0.25
+  shot zoomed && client zoomed 2 || fail "no screenshot"
+  [ "$(differing expected zoomed)" = 0 ] && { scaled=1; break; }
+done
+[ -n "$scaled" ] || fail "the 2x picture is not the 1x one scaled: $(differing expected zoomed) pels differ"
 echo "Ctrl+=: client 840 x 832, the 1x picture with 2 x 2 blocks"
 
 xdotool key ctrl+0
