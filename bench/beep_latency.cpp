@@ -6,11 +6,16 @@
 // have been recorded, so the figures include the recorder's own shortest delay and err on the
 // late side. (One mapping for the whole run is not enough: the monitor skips a few samples when
 // the device's stream joins the sink.)
+// After the first, the beeps come in pairs 40 ms apart, as the hits of successive ticks do; the
+// distance between the two as heard is counted in samples of the recording.
+// Prints the first beep's latency (it opens the device), then for the later ones the median,
+// minimum, p90, maximum and standard deviation, and the spacing of the successive-tick pairs.
 // Usage: beep_latency SINK [N]   (PULSE_SERVER names the server)
 #include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,9 +60,7 @@ int main(int argc, char** argv) {
         std::size_t end;
     };
     std::vector<Block> blocks;
-    const auto readFor = [&](double ms) {
-        const Clock::time_point until =
-            Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
+    const auto readUntil = [&](Clock::time_point until) {
         while (Clock::now() < until) {
             if (!recorder.waitForReadyRead(1)) continue;
             const double arrivedMs = msSince(origin, Clock::now());
@@ -70,6 +73,9 @@ int main(int argc, char** argv) {
             blocks.push_back({arrivedMs, samples.size()});
         }
     };
+    const auto readFor = [&](double ms) {
+        readUntil(Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000)));
+    };
     while (samples.empty()) readFor(10);
     readFor(300);
 
@@ -77,14 +83,23 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         beepMs.push_back(msSince(origin, Clock::now()));
         DosBeep(1760, 20);
-        // Spacings that do not keep step with the device's blocks.
-        readFor(250 + i % 7 * 13);
+        if (i % 2 == 0) {
+            // Spacings that do not keep step with the device's blocks.
+            readFor(250 + i % 7 * 13);
+        } else {
+            readUntil(origin + std::chrono::microseconds(static_cast<long>((beepMs.back() + 40) * 1000)));
+        }
     }
     readFor(300);
     recorder.terminate();
     recorder.waitForFinished(5000);
 
     std::vector<double> latencies;
+    // Where each beep was heard, in samples of the recording; -1 when it was not.
+    std::vector<double> heardAt(beepMs.size(), -1);
+    // A beep is looked for after the end of the one before: that one may still sound.
+    std::size_t previousEnd = 0;
+    const std::size_t bridge = rate * 3 / 1000;
     for (std::size_t i = 0; i < beepMs.size(); ++i) {
         // The time of sample 0 as the blocks of the next 200 ms give it.
         double zeroMs = std::numeric_limits<double>::infinity();
@@ -94,7 +109,9 @@ int main(int argc, char** argv) {
             }
         }
         auto k = static_cast<std::size_t>(std::max(0.0, (beepMs[i] - zeroMs) * rate / 1000.0));
-        const double endMs = i + 1 < beepMs.size() ? beepMs[i + 1] : std::numeric_limits<double>::infinity();
+        k = std::max(k, previousEnd);
+        const double endMs =
+            i + 1 < beepMs.size() ? beepMs[i + 1] + 200 : std::numeric_limits<double>::infinity();
         while (k < samples.size() && std::abs(samples[k]) < threshold && zeroMs + k * 1000.0 / rate < endMs)
             ++k;
         if (k >= samples.size() || zeroMs + k * 1000.0 / rate >= endMs) {
@@ -102,13 +119,43 @@ int main(int argc, char** argv) {
             continue;
         }
         latencies.push_back(zeroMs + k * 1000.0 / rate - beepMs[i]);
+        heardAt[i] = static_cast<double>(k);
+        std::size_t end = k;
+        for (std::size_t j = k; j < samples.size() && j <= end + bridge; ++j) {
+            if (std::abs(samples[j]) >= threshold) end = j;
+        }
+        previousEnd = end + 1;
     }
     if (latencies.size() < 2) return 1;
     std::printf("first beep (opens the device): %.1f ms\n", latencies.front());
     std::vector<double> rest(latencies.begin() + 1, latencies.end());
     std::sort(rest.begin(), rest.end());
-    std::printf("later beeps: %zu heard of %d; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f\n",
-                rest.size(), count - 1, rest[rest.size() / 2], rest.front(), rest[rest.size() * 9 / 10],
-                rest.back());
+    double mean = 0;
+    for (double v : rest) mean += v / rest.size();
+    double variance = 0;
+    for (double v : rest) variance += (v - mean) * (v - mean) / rest.size();
+    std::printf(
+        "later beeps: %zu heard of %d; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f, std %.2f\n",
+        rest.size(), count - 1, rest[rest.size() / 2], rest.front(), rest[rest.size() * 9 / 10], rest.back(),
+        std::sqrt(variance));
+    // Heard apart, and heard apart less called apart (what the schedule adds).
+    std::vector<double> spacings;
+    std::vector<double> errors;
+    double callsApart = 0;
+    for (std::size_t i = 2; i < heardAt.size(); i += 2) {
+        if (heardAt[i - 1] < 0 || heardAt[i] < 0) continue;
+        const double heard = (heardAt[i] - heardAt[i - 1]) * 1000.0 / rate;
+        spacings.push_back(heard);
+        errors.push_back(heard - (beepMs[i] - beepMs[i - 1]));
+        callsApart = std::max(callsApart, std::abs(beepMs[i] - beepMs[i - 1] - 40));
+    }
+    if (spacings.empty()) return 1;
+    std::sort(spacings.begin(), spacings.end());
+    std::sort(errors.begin(), errors.end());
+    std::printf(
+        "successive-tick beeps (called 40 ms apart, within %.2f ms): %zu pairs heard %.2f to %.2f ms "
+        "apart, median %.2f; heard less called apart %.2f to %.2f ms\n",
+        callsApart, spacings.size(), spacings.front(), spacings.back(), spacings[spacings.size() / 2],
+        errors.front(), errors.back());
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "platform/gpi.h"
 #include "platform/prf.h"
 #include "platform/regular_file.h"
+#include "platform/sound.h"
+#include "platform/startup.h"
 #include "platform/trace.h"
 #include "platform/win.h"
 #include "resources/menu_ids.h"
@@ -184,6 +186,10 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
 
     if (!player.verifying()) helpInstance = createHelp(anchorBlock, frameWindow);
     gamepadOpen(clientWindow);
+    // The sound device opens once the first picture is up: neither waits for the other.
+    afterFirstPaint(clientWindow, [this] {
+        if (soundOn != 0) soundPrepare();
+    });
     // A pause that a focus loss gave comes back as one in the replay.
     player.pauseHandler = [this](bool pause) {
         if (pause) {

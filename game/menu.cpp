@@ -4,6 +4,7 @@
 #include "game/game_window.h"
 #include "platform/help.h"
 #include "platform/prf.h"
+#include "platform/sound.h"
 #include "platform/win.h"
 #include "resources/menu_ids.h"
 
@@ -55,6 +56,7 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
 // the profile handle is not checked: without a profile the setting lasts for this run only.
 void GameWindow::setSound(int value) {
     soundOn = value;
+    if (value != 0) soundPrepare();
     HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);

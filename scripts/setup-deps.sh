@@ -10,7 +10,7 @@ set -euo pipefail
 
 play=(
   cmake ninja-build g++
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsdl2-dev libgl-dev qt6-wayland
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsdl2-dev libsdl2-2.0-0 libgl-dev qt6-wayland
   fonts-liberation2 fonts-ipaexfont-gothic
 )
 test=(

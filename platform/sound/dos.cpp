@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/dos.h"
 
+#include <mutex>
 #include <vector>
 
+#include "platform/sound.h"
 #include "platform/trace.h"
 #include "sound_test.h"
 #include "soundengine.h"
@@ -12,37 +14,53 @@ namespace {
 // The last tones asked for, for the tests; kept short so that a long game does not grow it.
 constexpr std::size_t keptTones = 256;
 
-std::vector<platform_test::Tone>& tones() {
-    static std::vector<platform_test::Tone> requested;
-    return requested;
+struct Requested {
+    std::mutex mutex;
+    std::vector<platform_test::Tone> tones;
+    bool toldOutOfRange = false;
+};
+
+// Never destroyed: a thread may beep while the process ends.
+Requested& requested() {
+    static Requested* r = new Requested;
+    return *r;
 }
 
-void keep(const platform_test::Tone& tone) {
-    std::vector<platform_test::Tone>& kept = tones();
-    if (kept.size() >= keptTones) kept.erase(kept.begin());
-    kept.push_back(tone);
+// False, after saying so once, for a pitch out of range.
+bool keep(const platform_test::Tone& tone) {
+    Requested& r = requested();
+    std::lock_guard lock(r.mutex);
+    if (r.tones.size() >= keptTones) r.tones.erase(r.tones.begin());
+    r.tones.push_back(tone);
+    if (tone.frequency >= beepMinFrequency && tone.frequency <= beepMaxFrequency) return true;
+    traceOnce(r.toldOutOfRange, "DosBeep: frequency out of range, not played\n");
+    return false;
 }
 
 }  // namespace
 
 APIRET DosBeep(ULONG frequency, ULONG durationMs) {
-    keep({frequency, durationMs});
-    if (frequency < beepMinFrequency || frequency > beepMaxFrequency) {
-        TRACE_ONCE("DosBeep: frequency out of range, not played\n");
-        return ERROR_INVALID_FREQUENCY;
-    }
+    if (!keep({frequency, durationMs})) return ERROR_INVALID_FREQUENCY;
     if (durationMs != 0) SoundEngine::request(frequency, durationMs);
     return NO_ERROR;
 }
 
+void soundPrepare() {
+    SoundEngine::prepare();
+}
+
 namespace platform_test {
 
-const std::vector<Tone>& requestedTones() {
-    return tones();
+std::vector<Tone> requestedTones() {
+    Requested& r = requested();
+    std::lock_guard lock(r.mutex);
+    return r.tones;
 }
 
 void clearRequestedTones() {
-    tones().clear();
+    Requested& r = requested();
+    std::lock_guard lock(r.mutex);
+    r.tones.clear();
 }
 
 void settleTones() {

@@ -15,8 +15,8 @@ struct Tone {
 };
 
 // The DosBeep calls since the last clear, in order, the last 256 of them (recorded whether or
-// not a device plays them).
-const std::vector<Tone>& requestedTones();
+// not a device plays them). Callable while other threads beep.
+std::vector<Tone> requestedTones();
 void clearRequestedTones();
 // Waits until every tone asked so far is queued in the open sound device or known to be silent.
 void settleTones();

@@ -35,4 +35,8 @@ void clearDefaultProcessedMessages();
 // Sets the handle the next window gets, to bring a wrap of the handles within a test's reach
 // (the services must be up).
 void setNextWindowHandle(HWND handle);
+
+// How often the gamepad service has looked for a controller (after the first paint, at a new
+// input device), whether it found one or not.
+int gamepadLooks();
 }  // namespace platform_test

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,11 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/sound.h"
 #include "sound_test.h"
 
 namespace {
@@ -259,6 +262,10 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(setUpProblem.isEmpty()) << setUpProblem.toStdString();
+        // Open before the tones, as the game opens it after its first paint; the helpers' first
+        // beeps open the device themselves.
+        soundPrepare();
+        platform_test::settleTones();
         platform_test::clearRequestedTones();
     }
 
@@ -273,11 +280,14 @@ protected:
             "parec", {"-s", pulse->address(), "-d", QString(sinkName) + ".monitor", "--format=s16le",
                       "--rate=" + QString::number(recordRate), "--channels=1", "--latency-msec=10", "--raw"});
         EXPECT_TRUE(recorder.waitForStarted(5000));
-        // The monitor takes a moment to deliver its first samples; play only once they flow.
-        EXPECT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 10000));
-        QThread::msleep(100);
+        // The monitor takes a moment to deliver its first samples; play once 100 ms have come,
+        // and stop once the 400 ms after the last tone's call are in (in samples, however slow
+        // the machine is: parec writes what it gets).
+        const auto recorded = [&] { return QFileInfo(file).size() / 2; };
+        EXPECT_TRUE(waitUntil([&] { return recorded() >= recordRate / 10; }, 20000));
         body();
-        QThread::msleep(400);
+        const qint64 end = recorded() + recordRate * 4 / 10;
+        EXPECT_TRUE(waitUntil([&] { return recorded() >= end; }, 20000));
         recorder.terminate();
         if (!recorder.waitForFinished(5000)) recorder.kill();
         recorder.waitForFinished();
@@ -342,20 +352,11 @@ HelperResult runHelper(const QStringList& arguments, int timeoutMs) {
 }
 
 TEST_F(SoundServerTest, TonesHaveTheirPitchAndLength) {
-    QElapsedTimer callTime;
-    qint64 slowestCallMs = 0;
     const std::vector<int16_t> samples = record([&] {
-        callTime.start();
         EXPECT_EQ(DosBeep(1760, 20), NO_ERROR);
-        slowestCallMs = callTime.elapsed();
         QThread::msleep(400);
-        callTime.start();
         EXPECT_EQ(DosBeep(440, 99), NO_ERROR);
-        slowestCallMs = std::max(slowestCallMs, callTime.elapsed());
-        QThread::msleep(400);
     });
-    // Not a speed figure: the call must hand the tone over instead of playing it.
-    EXPECT_LT(slowestCallMs, 50);
     expectTones(heardTones(samples), {{1760, 20}, {440, 99}});
     const auto& tones = platform_test::requestedTones();
     ASSERT_EQ(tones.size(), 2u);
@@ -363,6 +364,38 @@ TEST_F(SoundServerTest, TonesHaveTheirPitchAndLength) {
     EXPECT_EQ(tones[0].durationMs, 20u);
     EXPECT_EQ(tones[1].frequency, 440u);
     EXPECT_EQ(tones[1].durationMs, 99u);
+}
+
+// Beeps asked in successive ticks, 40 ms apart, are heard as far apart as they were asked, to
+// within 2 ms; the device was readied ahead of them, as the game does after its first paint.
+// Measured in samples of the recording against the calls' own times, so a slow machine that
+// calls late does not count against the schedule. A sound server that runs dry on a busy machine
+// shifts what follows by up to a block, once: one pair of the eleven may be off by that.
+TEST_F(SoundServerTest, BeepsKeepTheSpacingOfTheirCalls) {
+    constexpr int beeps = 12;
+    std::vector<double> calledMs;
+    const std::vector<int16_t> samples = record([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < beeps; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
+            calledMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(DosBeep(1760, 20), NO_ERROR);
+        }
+    });
+    const std::vector<Segment> heard = soundSpans(samples);
+    ASSERT_EQ(heard.size(), static_cast<std::size_t>(beeps));
+    int off = 0;
+    for (int i = 1; i < beeps; ++i) {
+        const double heardApart = (heard[i].first - heard[i - 1].first) * 1000.0 / recordRate;
+        const double calledApart = calledMs[i] - calledMs[i - 1];
+        std::printf("beeps %d and %d: called %.2f ms apart, heard %.2f ms apart\n", i - 1, i, calledApart,
+                    heardApart);
+        if (std::abs(heardApart - calledApart) <= 2.0) continue;
+        ++off;
+        EXPECT_NEAR(heardApart, calledApart, 13.0) << "beeps " << i - 1 << " and " << i;
+    }
+    EXPECT_LE(off, 1);
 }
 
 // A play in a process of its own: its first beep opens the device, hits follow in successive

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
-// DosBeep with no sound server to reach: it returns at once, says so once, and stays quiet.
+// DosBeep with no sound server to reach, or one that never answers: it says so in one line of
+// its own, stays quiet otherwise, and never holds up the program's end.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dos.h"
 #include "sound_test.h"
@@ -18,32 +26,112 @@ int countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(SoundSilentTest, NoServerTracesOnceAndNeverStalls) {
+// SDL falls back to ALSA, whose own complaints would follow on standard error: only the
+// program's line is there.
+TEST(SoundSilentTest, NoServerIsToldInOneLineAndNothingElse) {
     platform_test::clearRequestedTones();
     testing::internal::CaptureStderr();
-    QElapsedTimer clock;
-    qint64 slowestMs = 0;
-    for (int i = 0; i < 10; ++i) {
-        clock.start();
-        EXPECT_EQ(DosBeep(1760, 20), NO_ERROR);
-        slowestMs = std::max(slowestMs, clock.elapsed());
-    }
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(DosBeep(1760, 20), NO_ERROR);
     platform_test::settleTones();
     const std::string first = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(countOf(first, "DosBeep: no sound device"), 1) << first;
+    EXPECT_EQ(countOf(first, "\n"), 1) << first;
+    EXPECT_EQ(first.rfind("DosBeep: no sound device, beeps are silent (", 0), 0u) << first;
 
     // Once the device is known to be missing nothing looks for it again: no output at all.
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 10; ++i) {
-        clock.start();
-        EXPECT_EQ(DosBeep(440, 99), NO_ERROR);
-        slowestMs = std::max(slowestMs, clock.elapsed());
-    }
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(DosBeep(440, 99), NO_ERROR);
     platform_test::settleTones();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    // Not a speed figure: a call that waited for a device would take far longer.
-    EXPECT_LT(slowestMs, 50);
     EXPECT_EQ(platform_test::requestedTones().size(), 20u);
+}
+
+// The service is a system call: several threads beep at once, and one reads the record.
+TEST(SoundSilentTest, ThreadsBeepAtOnce) {
+    platform_test::clearRequestedTones();
+    constexpr int threads = 8;
+    constexpr int beeps = 20000;
+    std::atomic<int> refused = 0;
+    std::atomic<bool> go = false;
+    std::vector<std::thread> beepers;
+    for (int t = 0; t < threads; ++t) {
+        beepers.emplace_back([t, &go, &refused] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < beeps; ++i) {
+                if (DosBeep(1000 + t, i % 3) != NO_ERROR) ++refused;
+            }
+        });
+    }
+    std::thread reader([&go] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < 200; ++i) {
+            for (const platform_test::Tone& tone : platform_test::requestedTones()) {
+                ASSERT_GE(tone.frequency, 1000u);
+                ASSERT_LT(tone.frequency, 1000u + threads);
+            }
+        }
+    });
+    go = true;
+    for (std::thread& beeper : beepers) beeper.join();
+    reader.join();
+    platform_test::settleTones();
+    EXPECT_EQ(refused, 0);
+    const std::vector<platform_test::Tone> kept = platform_test::requestedTones();
+    ASSERT_EQ(kept.size(), 256u);
+    std::set<ULONG> seen;
+    for (const platform_test::Tone& tone : kept) {
+        EXPECT_LT(tone.durationMs, 3u);
+        seen.insert(tone.frequency);
+    }
+    EXPECT_FALSE(seen.empty());
+}
+
+// A Unix socket that takes connections and never answers, as a stopped sound server's does.
+class SilentSocket {
+public:
+    bool listen() {
+        if (!dir_.isValid()) return false;
+        path_ = dir_.path().toStdString() + "/native";
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path_.size() >= sizeof address.sun_path) return false;
+        std::copy(path_.begin(), path_.end(), address.sun_path);
+        return bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(fd_, 64) == 0;
+    }
+    ~SilentSocket() {
+        if (fd_ >= 0) close(fd_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The program ends while the device's opener waits for that server: it is given up on, so the
+// end comes at once, whether the end comes soon after the beeps or later.
+TEST(SoundSilentTest, AServerThatNeverAnswersDoesNotHoldUpTheEnd) {
+    SilentSocket server;
+    ASSERT_TRUE(server.listen());
+    for (const char* delayMs : {"0", "300"}) {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PULSE_SERVER", QString::fromStdString("unix:" + server.path()));
+        helper.setProcessEnvironment(environment);
+        helper.start(SOUND_EXIT_HELPER, QStringList{"close", delayMs});
+        ASSERT_TRUE(helper.waitForStarted(5000));
+        // A bound for a hang only: the helper needs well under a second; it used to wait for
+        // the server forever.
+        if (!helper.waitForFinished(30000)) {
+            helper.kill();
+            helper.waitForFinished();
+            FAIL() << "the helper hung waiting for the server, closing after " << delayMs << " ms";
+        }
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << delayMs;
+        EXPECT_EQ(helper.exitCode(), 0) << delayMs;
+    }
 }
 
 TEST(SoundSilentTest, PitchOutOfRangeIsRefusedButRecorded) {

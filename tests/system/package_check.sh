@@ -25,10 +25,11 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 readelf -S -W "$root/usr/lib/games/torvan/torvan" | grep -qE '\.(symtab|debug_info) ' && fail "the packaged program is not stripped"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for font in fonts-liberation2 fonts-ipaexfont-gothic; do
-  grep -q "$font" <<<"$depends" || fail "the package does not depend on $font: $depends"
+# The program loads SDL at run time, so the shared-library scan cannot name it.
+for package in fonts-liberation2 fonts-ipaexfont-gothic libsdl2-2.0-0; do
+  grep -q "$package" <<<"$depends" || fail "the package does not depend on $package: $depends"
 done
-echo "package holds the games layout, a stripped program and its font dependencies"
+echo "package holds the games layout, a stripped program and its font and SDL dependencies"
 
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/games/torvan" --version)" || fail "--version failed"
 [ "$version" = "TORVAN version 1.11" ] || fail "--version: $version"
