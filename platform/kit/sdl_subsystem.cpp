@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -56,8 +57,8 @@ std::once_flag loadOnce;
 
 // SDL keeps its subsystem counts without a lock of its own; the sound and controller services
 // start theirs on threads of their own.
-std::mutex& sdlMutex() {
-    static std::mutex mutex;
+std::timed_mutex& sdlMutex() {
+    static std::timed_mutex mutex;
     return mutex;
 }
 
@@ -82,6 +83,7 @@ const SdlFunctions& sdl() {
 
 bool sdlStartSubsystem(std::uint32_t flags, std::string* why) {
     if (!sdlLoad(why)) return false;
+    // Held for as long as SDL takes, which is forever with a sound server that never answers.
     std::lock_guard lock(sdlMutex());
     if (functions.SDL_InitSubSystem(flags) == 0) return true;
     if (why != nullptr) *why = functions.SDL_GetError();
@@ -89,6 +91,7 @@ bool sdlStartSubsystem(std::uint32_t flags, std::string* why) {
 }
 
 void sdlStopSubsystem(std::uint32_t flags) {
-    std::lock_guard lock(sdlMutex());
-    functions.SDL_QuitSubSystem(flags);
+    // Behind a start that never ends, the subsystem is left to the process's end.
+    std::unique_lock lock(sdlMutex(), std::chrono::seconds(1));
+    if (lock.owns_lock()) functions.SDL_QuitSubSystem(flags);
 }

@@ -90,7 +90,10 @@ struct Engine {
     bool shutdownHooked = false;
     // Counts the applications that went; an opener of an earlier one closes what it opened.
     int generation = 0;
+    // A thread of the engine's is opening or closing the device; another waits until it is done.
     bool openerRunning = false;
+    bool closerRunning = false;
+    std::condition_variable closed;
     std::thread opener;
     SDL_AudioDeviceID device = 0;
     std::deque<Pending> queue;
@@ -211,7 +214,7 @@ void open(int generation) {
 
 // Starts the opener; with the lock held and the state Closed.
 void startOpening(Engine& e) {
-    if (e.openerRunning) {
+    if (e.openerRunning || e.closerRunning) {
         // An opener given up on at the last application's end is still waiting for its sound
         // server; a second one would wait beside it.
         traceOnce(e.toldStuck, "DosBeep: the sound server does not answer, beeps are silent\n");
@@ -288,13 +291,24 @@ void shutdown() {
     e.queuedFrames = 0;
     e.playing.reset();
     e.shutdownHooked = false;
-    lock.unlock();
     e.settled.notify_all();
-    if (device != 0) {
-        // Waits for the device's thread, which takes the lock in fill: not held here.
+    if (device == 0) return;
+    // Closing waits for the device's thread, which waits for the sound server and takes the
+    // lock in fill; a server that stopped answering would hold up the end: given up on after a
+    // moment.
+    e.closerRunning = true;
+    std::thread([device] {
         sdl().SDL_CloseAudioDevice(device);
         sdlStopSubsystem(SDL_INIT_AUDIO);
-    }
+        Engine& e = engine();
+        {
+            std::lock_guard lock(e.mutex);
+            e.closerRunning = false;
+        }
+        e.closed.notify_all();
+        sdl().SDL_TLSCleanup();
+    }).detach();
+    e.closed.wait_for(lock, std::chrono::milliseconds(500), [&e] { return !e.closerRunning; });
 }
 
 }  // namespace SoundEngine

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -428,6 +429,35 @@ TEST_F(SoundServerTest, ApplicationGoesWhileATonePlays) {
     const HelperResult result = runHelper({}, 60000);
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0);
+}
+
+// The sound server stops (SIGSTOP) while the program plays, and the program ends: the device,
+// whose thread waits for the server, is given up on, and the end comes at once.
+TEST_F(SoundServerTest, AStoppedServerDoesNotHoldUpTheEnd) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.setStandardOutputFile(QProcess::nullDevice());
+    helper.start(SOUND_EXIT_HELPER, {"close", "3000"});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    // Once the helper's stream plays on the server.
+    EXPECT_TRUE(waitUntil(
+        [] {
+            return !pulse->pactl({"list", "short", "sink-inputs"}).trimmed().isEmpty();
+        },
+        20000));
+    const qint64 server = pulse->server.processId();
+    ASSERT_EQ(kill(static_cast<pid_t>(server), SIGSTOP), 0);
+    // A bound for a hang only: the helper ends about 3 s after it started; it used to wait for
+    // the server for as long as the server was stopped.
+    const bool finished = helper.waitForFinished(30000);
+    kill(static_cast<pid_t>(server), SIGCONT);
+    if (!finished) {
+        helper.kill();
+        helper.waitForFinished();
+    }
+    ASSERT_TRUE(finished) << "the helper hung on the stopped server";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
 }
 
 // Two beeps of one tick, then the program closes: 200 processes, closing at different moments

@@ -52,5 +52,6 @@ const SdlFunctions& sdl();
 // Loads SDL and starts the subsystems in flags (SDL_INIT_*) from any thread; false, with the
 // reason in *why, when they cannot start. SDL is told to leave the process's signals alone.
 bool sdlStartSubsystem(std::uint32_t flags, std::string* why);
-// Stops what one successful sdlStartSubsystem(flags) started. SDL itself stays loaded.
+// Stops what one successful sdlStartSubsystem(flags) started, unless another start has kept SDL
+// busy for a second (then the process's end does). SDL itself stays loaded.
 void sdlStopSubsystem(std::uint32_t flags);
