@@ -384,7 +384,16 @@ TEST_F(SoundServerTest, BeepsKeepTheSpacingOfTheirCalls) {
             EXPECT_EQ(DosBeep(1760, 20), NO_ERROR);
         }
     });
-    const std::vector<Segment> heard = soundSpans(samples);
+    // Onsets only: a gap a busy server put inside a beep (the other tests look at those) does
+    // not make it two; beeps are 20 ms of silence apart.
+    std::vector<Segment> heard;
+    for (const Segment& span : soundSpans(samples)) {
+        if (!heard.empty() && span.first - heard.back().last < recordRate / 100) {
+            heard.back().last = span.last;
+        } else {
+            heard.push_back(span);
+        }
+    }
     ASSERT_EQ(heard.size(), static_cast<std::size_t>(beeps));
     int off = 0;
     for (int i = 1; i < beeps; ++i) {
