@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# With sound on and a sound server that takes the connection and never answers (a Unix socket
+# nobody reads, as a server stopped with SIGSTOP behaves), the game still shows its title and
+# Ctrl+Q still ends it at once, with exit code 0: the sound device's opener is given up on.
+# Prints the time from Ctrl+Q to the end.
+# Usage: silent_server_check.sh PROGRAM DATA-FOLDER
+set -uo pipefail
+program="$(realpath "$1")"
+data="$(realpath "$2")"
+source "$(dirname "$0")/xvfb.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb
+mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
+read -r profile_name _ <"$work/game/initial.txt"
+mkdir -p "$work/config/torvan"
+printf '[torvan]\nsound=1\n' >"$work/config/torvan/$profile_name"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+
+# Listens and never accepts: connections wait in the backlog, unanswered.
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(16)
+print("listening", flush=True); time.sleep(600)' "$work/silent" >"$work/socket.log" &
+socket_pid=$!
+trap 'kill "$socket_pid" 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do grep -q listening "$work/socket.log" 2>/dev/null && break; sleep 0.1; done
+grep -q listening "$work/socket.log" || fail "the silent socket did not start"
+export PULSE_SERVER="unix:$work/silent"
+
+cd "$work/game"
+TORVAN_TRACE=1 "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
+[ -n "$window" ] || fail "no window appeared: $(cat "$work/program.log")"
+# Once the device's opener is under way (it starts after the first paint), it waits on the socket.
+for _ in $(seq 200); do grep -q "^first paint at" "$work/program.log" && break; sleep 0.1; done
+grep -q "^first paint at" "$work/program.log" || fail "the first paint never came: $(cat "$work/program.log")"
+# A connection waiting in the backlog shows as the listening socket's receive queue.
+connected() { ss -x -l 2>/dev/null | grep -F "$work/silent" | awk '$3 > 0 {found = 1} END {exit !found}'; }
+for _ in $(seq 200); do connected && break; sleep 0.1; done
+connected || fail "the game never reached the sound server: $(cat "$work/program.log")"
+xdotool windowfocus --sync "$window" 2>/dev/null
+start="$EPOCHREALTIME"
+xdotool key ctrl+q
+# A bound for a hang only; it used to wait for the server for good.
+for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
+end="$EPOCHREALTIME"
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 15 s after Ctrl+Q: $(cat "$work/program.log")"
+wait "$program_pid"; status=$?
+program_pid=""
+[ "$status" = 0 ] || fail "exit code $status: $(cat "$work/program.log")"
+awk -v a="$start" -v b="$end" 'BEGIN { printf "ended %.0f ms after Ctrl+Q with the sound server silent\n", (b - a) * 1000 }'
