@@ -26,12 +26,12 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
 constexpr int sampleRate = 44100;
-// The device's block: 11.6 ms. Each tone starts a fixed delay after its call, a block and 2 ms,
+// The device's block: 23.2 ms. Each tone starts a fixed delay after its call, a block and 2 ms,
 // long enough for the device to have asked for the block it falls in, so every tone is heard as
-// late as every other (about 21 ms here) and tones asked 40 ms apart sound 40 ms apart, to the
-// sample. At 256 frames (about 11 ms from call to sound) a busy machine underran the sound
-// server's buffer of one block and tones got gaps; at 512 they stayed whole.
-constexpr Uint16 blockFrames = 512;
+// late as every other (about 43 ms here, spread 0.1 ms) and tones asked 40 ms apart sound 40 ms
+// apart, to the sample. Smaller blocks are heard sooner (512 frames: 22 ms, 256: 11 ms), but with
+// the sound server's buffer of one block a busy machine ran it dry and tones got gaps.
+constexpr Uint16 blockFrames = 1024;
 constexpr std::int64_t delayFrames = blockFrames + sampleRate * 2 / 1000;
 constexpr std::int64_t latestStartFrames = sampleRate / 2;
 // How long a device's earliest block is trusted to tie its sample clock to ours.
