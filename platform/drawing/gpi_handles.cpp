@@ -17,14 +17,15 @@ DeviceContext* findDeviceContext(HDC hdc) {
 }
 
 PresentationSpace* findSpace(HPS hps) {
-    return state().spaces.find(hps);
+    PresentationSpace* space = state().spaces.find(hps);
+    return space != nullptr && space->live ? space : nullptr;
 }
 
 Bitmap* findBitmap(HBITMAP hbm) {
     return state().bitmaps.find(hbm);
 }
 
-Canvas canvasOf(const PresentationSpace& space) {
+Canvas canvasOf(PresentationSpace& space) {
     Canvas canvas;
     if (space.kind == SpaceKind::Memory) {
         Bitmap* bitmap = findBitmap(space.bitmap);
@@ -34,8 +35,14 @@ Canvas canvasOf(const PresentationSpace& space) {
         return canvas;
     }
     const WindowHooks& hooks = state().hooks;
-    if (hooks.picture == nullptr) return canvas;
-    QImage* picture = hooks.picture(space.window);
+    if (hooks.picture == nullptr || hooks.windowsGone == nullptr) return canvas;
+    // The picture lives as long as its window: found again only when some window has gone.
+    const unsigned gone = hooks.windowsGone();
+    if (space.picture == nullptr || space.windowsGoneAt != gone) {
+        space.picture = hooks.picture(space.window);
+        space.windowsGoneAt = gone;
+    }
+    QImage* picture = space.picture;
     if (picture == nullptr || (!picture->isNull() && picture->format() != QImage::Format_RGB32))
         return canvas;
     canvas.image = picture;

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
 
 #include "platform/gpi.h"
 #include "platform/handle_table.h"
@@ -30,6 +29,36 @@ struct FontDefinition {
     bool serif = true;
     LONG maxBaselineExt = 0;
     LONG aveCharWidth = 0;
+    bool operator==(const FontDefinition&) const = default;
+};
+
+// The logical fonts of a space by local id, 1 .. maxLcid: a table in place, so that defining a
+// font allocates nothing.
+class FontTable {
+public:
+    static constexpr LONG maxLcid = 254;
+    const FontDefinition* find(LONG lcid) const {
+        return lcid >= 1 && lcid <= maxLcid && defined_[lcid] ? &fonts_[lcid] : nullptr;
+    }
+    void define(LONG lcid, const FontDefinition& font) {
+        fonts_[lcid] = font;
+        defined_[lcid] = true;
+        highest_ = std::max(highest_, lcid);
+    }
+    bool erase(LONG lcid) {
+        if (find(lcid) == nullptr) return false;
+        defined_[lcid] = false;
+        return true;
+    }
+    void clear() {
+        std::fill(defined_, defined_ + highest_ + 1, false);
+        highest_ = 0;
+    }
+
+private:
+    FontDefinition fonts_[maxLcid + 1];
+    bool defined_[maxLcid + 1] = {};
+    LONG highest_ = 0;
 };
 
 enum class SpaceKind { Memory, Window, WindowPaint };
@@ -41,8 +70,13 @@ struct PresentationSpace {
     HBITMAP bitmap = NULLHANDLE;
     LONG colour = CLR_DEFAULT;
     POINTL position{0, 0};
-    std::map<LONG, FontDefinition> fonts;
+    FontTable fonts;
     LONG currentFont = LCID_DEFAULT;
+    // Window spaces: the window's picture as found when the space was got, good while the window
+    // services' count of gone windows is the one noted; a released one waits in the pool, dead.
+    QImage* picture = nullptr;
+    unsigned windowsGoneAt = 0;
+    bool live = true;
 };
 
 // How the drawing code reaches client windows; installed by the window presentation spaces so that
@@ -50,6 +84,7 @@ struct PresentationSpace {
 struct WindowHooks {
     QImage* (*picture)(HWND) = nullptr;
     void (*changed)(HWND, LONG, LONG, LONG, LONG) = nullptr;
+    unsigned (*windowsGone)() = nullptr;
 };
 
 // Each kind of handle has the kind in its top 4 bits, so that a handle of one table never finds an
@@ -69,6 +104,10 @@ struct State {
                                                    lastHandle(HandleKind::Space)};
     HandleTable<Bitmap, LHANDLE> bitmaps{firstHandle(HandleKind::Bitmap), lastHandle(HandleKind::Bitmap)};
     WindowHooks hooks;
+    // Released window spaces kept for the next WinGetPS or WinBeginPaint.
+    static constexpr int poolCapacity = 8;
+    HPS pool[poolCapacity] = {};
+    int pooled = 0;
 };
 
 // The tables live until the process ends: the program's window object releases its surfaces from a
@@ -86,7 +125,7 @@ struct Canvas {
     HWND window = NULLHANDLE;
     bool valid = false;
 };
-Canvas canvasOf(const PresentationSpace& space);
+Canvas canvasOf(PresentationSpace& space);
 // Reports a changed rectangle (PM coordinates, upper right exclusive) of a window canvas.
 void canvasChanged(const Canvas& canvas, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
 

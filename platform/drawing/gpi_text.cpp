@@ -24,7 +24,7 @@ using namespace platform_gpi;
 namespace {
 
 constexpr int64_t coordinateLimit = int64_t{1} << 27;
-constexpr LONG maxLcid = 254;
+constexpr LONG maxLcid = FontTable::maxLcid;
 constexpr LONG defaultBaselineExt = 16;
 
 const FontDefinition defaultFont{false, defaultBaselineExt, 0};
@@ -142,8 +142,8 @@ const Resolved& resolve(const FontDefinition& definition) {
 }
 
 const FontDefinition& currentDefinition(const PresentationSpace& space) {
-    auto it = space.fonts.find(space.currentFont);
-    return it == space.fonts.end() ? defaultFont : it->second;
+    const FontDefinition* font = space.fonts.find(space.currentFont);
+    return font == nullptr ? defaultFont : *font;
 }
 
 const Resolved& currentFont(const PresentationSpace& space) {
@@ -182,14 +182,14 @@ LONG GpiCreateLogFont(HPS hps, const char*, LONG lcid, PFATTRS attrs) {
         TRACE_ONCE("GpiCreateLogFont: unknown face; a serif face is used\n");
     }
     // Defining an id again replaces it; when it is current, the new font is current.
-    space->fonts[lcid] = FontDefinition{true, attrs->lMaxBaselineExt, attrs->lAveCharWidth};
+    space->fonts.define(lcid, FontDefinition{true, attrs->lMaxBaselineExt, attrs->lAveCharWidth});
     return known ? FONT_MATCH : FONT_DEFAULT;
 }
 
 BOOL GpiSetCharSet(HPS hps, LONG lcid) {
     PresentationSpace* space = findSpace(hps);
     if (space == nullptr) return FALSE;
-    if (lcid != LCID_DEFAULT && space->fonts.count(lcid) == 0) return FALSE;
+    if (lcid != LCID_DEFAULT && space->fonts.find(lcid) == nullptr) return FALSE;
     space->currentFont = lcid;
     return TRUE;
 }

@@ -166,6 +166,7 @@ BOOL WinTerminate(HAB hab) {
     for (auto& [handle, record] : s->windows) {
         if (record->kind == WindowKind::Frame) destroyFrameWidgets(*record);
     }
+    noteWindowsGone();
     s->windows.clear();
     const bool ownsApplication = s->ownsApplication;
     delete s;

@@ -34,8 +34,12 @@ struct RectSet {
     static constexpr int capacity = 8;
     QRect rects[capacity];
     int count = 0;
-    void add(QRect rect);
+    // False when the set was full and became one rectangle around all: it now holds more pels
+    // than were added.
+    bool add(QRect rect);
     void clear() { count = 0; }
+    // Whether every pel of the rectangle is in the set.
+    bool covers(const QRect& rect) const;
 };
 
 struct WindowRecord {
@@ -49,7 +53,6 @@ struct WindowRecord {
     QMenuBar* menuBar = nullptr;           // kind Menu
     QImage picture;                        // kind Client: the retained picture
     bool paintOwed = false;                // kind Client: a WM_PAINT is due
-    QRegion ownUpdates;                    // kind Client: repaints the services asked for themselves
     int zoom = 1;                          // kind Client: the factor it is shown at in a window
     bool fullScreen = false;               // kind Client: its frame fills the screen
     QRect windowGeometry;                  // kind Client: the frame's place before full screen
@@ -58,8 +61,12 @@ struct WindowRecord {
     bool overlayTable = false;             // kind Client: the overlay text is lines in columns
     int overlayHighlight = -1;             // kind Client: the table's highlighted line (-1: none)
     ULONG overlayDimmed = 0;               // kind Client: the table's grey lines, a bit each
-    RectSet requested;  // kind Client: the same, as the rectangles to paint (widget coordinates)
-    RectSet changes;    // kind Client: changed, not yet asked to be repainted (picture coordinates)
+    // kind Client: the repaints the services asked for themselves, as the rectangles to paint
+    // (widget coordinates); once more than the set holds, also exactly in ownBeyond.
+    RectSet requested;
+    bool ownOverflowed = false;
+    QRegion ownBeyond;
+    RectSet changes;  // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
 };
 
@@ -102,6 +109,8 @@ WindowServices* services();
 // The record of a window, or null.
 WindowRecord* windowRecord(HWND hwnd);
 
+// Counts windows going (destroyed, or every window at the services' end); see windowsGone().
+void noteWindowsGone();
 // Appends a message to the queue (no checks).
 void enqueue(const QMSG& message);
 // Takes (or only looks at) the first message for which accept holds, in the order: queued
@@ -132,6 +141,11 @@ BYTE syntheticScanCode(int qtKey);
 // A rectangle (Qt coordinates) of a client's picture changed: shown when the dispatch of the
 // current message ends, at once outside a dispatch.
 void noteClientChange(WindowRecord& client, const QRect& rect);
+// Notes a repaint of a rectangle of the widget that the services ask for themselves (not yet asked
+// of Qt).
+void noteOwnUpdate(WindowRecord& client, const QRect& widgetRect);
+// Whether a region to paint holds only repaints the services asked for; forgets them.
+bool takeOwnUpdates(WindowRecord& client, const QRegion& region);
 // Repaints a rectangle of the widget for a change of the services' own (not the program's
 // drawing): no WM_PAINT is owed for it.
 void askOwnRepaint(WindowRecord& client, const QRect& widgetRect);

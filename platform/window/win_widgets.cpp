@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <ctime>
@@ -54,10 +57,8 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     WindowRecord* record = windowRecord(client_);
     if (record == nullptr) return;
     // Anything Qt wants repainted that the program did not draw itself is an expose.
-    const bool onlyOwn = event->region() == record->ownUpdates;
-    const QRegion foreign = onlyOwn ? QRegion() : event->region() - record->ownUpdates;
-    record->ownUpdates = QRegion();
-    if (!foreign.isEmpty()) record->paintOwed = true;
+    const bool onlyOwn = takeOwnUpdates(*record, event->region());
+    if (!onlyOwn) record->paintOwed = true;
     const ClientView view = clientView(*record);
     const QImage shown = shownPicture(*record);
     if (copyRows(event->region(), shown, view)) {
@@ -65,7 +66,7 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     } else {
         paintScaled(*record, event->region(), onlyOwn, shown, view);
     }
-    if (!shownDrawing_ && foreign.isEmpty()) {
+    if (!shownDrawing_ && onlyOwn) {
         // The first paint of what the program drew, with the wall clock, for the start-up benchmark.
         shownDrawing_ = true;
         timespec now{};
@@ -78,24 +79,155 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
 }
 
 namespace {
-// A row of RGB32 pels into a store with alpha: the same colours, fully opaque.
-void opaqueRow(QRgb* __restrict to, const QRgb* __restrict from, int width) {
-    int i = 0;
+
+constexpr QRgb opaqueBlack = 0xFF000000u;
+
+// Rows of RGB32 pels into a store with alpha: the same colours, fully opaque.
+void opaqueRowsNarrow(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width,
+                      int rows) {
+    for (int row = 0; row < rows; ++row, to += toStride, from += fromStride) {
+        auto* __restrict target = reinterpret_cast<QRgb*>(to);
+        const auto* __restrict source = reinterpret_cast<const QRgb*>(from);
+        int i = 0;
 #if defined(__SSE2__)
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= width; i += 4) {
-        const __m128i pels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(pels, alpha));
-    }
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaqueBlack));
+        for (; i + 4 <= width; i += 4) {
+            const __m128i pels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(pels, alpha));
+        }
 #endif
-    for (; i < width; ++i) to[i] = from[i] | 0xFF000000u;
+        for (; i < width; ++i) target[i] = source[i] | opaqueBlack;
+    }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void opaqueRowsWide(uchar* to, qsizetype toStride, const uchar* from,
+                                                    qsizetype fromStride, int width, int rows) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaqueBlack));
+    for (int row = 0; row < rows; ++row, to += toStride, from += fromStride) {
+        auto* __restrict target = reinterpret_cast<QRgb*>(to);
+        const auto* __restrict source = reinterpret_cast<const QRgb*>(from);
+        int i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const __m256i pels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_or_si256(pels, alpha));
+        }
+        for (; i < width; ++i) target[i] = source[i] | opaqueBlack;
+    }
+}
+
+void opaqueRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width, int rows) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return opaqueRowsWide(to, toStride, from, fromStride, width, rows);
+    opaqueRowsNarrow(to, toStride, from, fromStride, width, rows);
+}
+#else
+void opaqueRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width, int rows) {
+    opaqueRowsNarrow(to, toStride, from, fromStride, width, rows);
+}
+#endif
+
+// Widget columns first .. first + width - 1 of a picture row shown at a factor: pel (column /
+// factor), counted from the picture's left edge, in each; columns may start inside a block.
+template <bool opaque>
+void scaledRow(QRgb* __restrict to, const QRgb* __restrict from, int first, int width, int factor) {
+    const QRgb* source = from + first / factor;
+    int left = factor - first % factor;  // what is left of the first block
+    QRgb value = opaque ? *source : *source | opaqueBlack;
+    for (int i = 0; i < width; ++i) {
+        to[i] = value;
+        if (--left == 0 && i + 1 < width) {
+            left = factor;
+            ++source;
+            value = opaque ? *source : *source | opaqueBlack;
+        }
+    }
+}
+
+void blackRows(uchar* to, qsizetype stride, int width, int rows) {
+    for (int row = 0; row < rows; ++row, to += stride) {
+        auto* pels = reinterpret_cast<QRgb*>(to);
+        std::fill(pels, pels + width, opaqueBlack);
+    }
+}
+
+// Where a paint copies from and to.
+struct CopyPlan {
+    const uchar* shownBits;
+    qsizetype shownStride;
+    uchar* storeBits;
+    qsizetype storeStride;
+    QPoint storeOffset;  // the widget's position in the store
+};
+
+// Shows one rectangle of the widget (widget coordinates) in the store: the picture's pels each
+// repeated factor x factor times, black around the picture. Rows showing the same picture row are
+// copies of the first of them.
+template <bool opaque>
+void showRect(const QRect& rect, QSize shownSize, const ClientView& view, const CopyPlan& plan) {
+    const int factor = view.factor;
+    const QRect whole(view.offset, shownSize * factor);
+    const int width = rect.width();
+    uchar* to = plan.storeBits + qsizetype{rect.top() - plan.storeOffset.y()} * plan.storeStride +
+                qsizetype{rect.left() - plan.storeOffset.x()} * qsizetype{sizeof(QRgb)};
+    const int inLeft = std::max(rect.left(), whole.left()), inRight = std::min(rect.right(), whole.right());
+    const int inTop = std::max(rect.top(), whole.top()), inBottom = std::min(rect.bottom(), whole.bottom());
+    if (inLeft > inRight || inTop > inBottom) {
+        blackRows(to, plan.storeStride, width, rect.height());
+        return;
+    }
+    blackRows(to, plan.storeStride, width, inTop - rect.top());
+    to += qsizetype{inTop - rect.top()} * plan.storeStride;
+    const int blackLeft = inLeft - rect.left(), blackRight = rect.right() - inRight;
+    const int insideWidth = inRight - inLeft + 1;
+    const int firstColumn = inLeft - whole.left();
+    int pictureRow = (inTop - whole.top()) / factor;
+    int rowsLeft = factor - (inTop - whole.top()) % factor;  // of the first picture row's block
+    const uchar* from = plan.shownBits + qsizetype{pictureRow} * plan.shownStride;
+    if (factor == 1) {
+        const int rows = inBottom - inTop + 1;
+        if (blackLeft > 0) blackRows(to, plan.storeStride, blackLeft, rows);
+        if (blackRight > 0)
+            blackRows(to + qsizetype{width - blackRight} * qsizetype{sizeof(QRgb)}, plan.storeStride,
+                      blackRight, rows);
+        uchar* inside = to + qsizetype{blackLeft} * qsizetype{sizeof(QRgb)};
+        const uchar* pels = from + qsizetype{firstColumn} * qsizetype{sizeof(QRgb)};
+        if (opaque) {
+            for (int row = 0; row < rows; ++row, inside += plan.storeStride, pels += plan.shownStride)
+                std::memcpy(inside, pels, static_cast<size_t>(insideWidth) * sizeof(QRgb));
+        } else {
+            opaqueRows(inside, plan.storeStride, pels, plan.shownStride, insideWidth, rows);
+        }
+        to += qsizetype{rows} * plan.storeStride;
+        blackRows(to, plan.storeStride, width, rect.bottom() - inBottom);
+        return;
+    }
+    for (int y = inTop; y <= inBottom; ++y, to += plan.storeStride) {
+        auto* row = reinterpret_cast<QRgb*>(to);
+        if (y > inTop && rowsLeft != factor) {
+            std::memcpy(to, to - plan.storeStride, static_cast<size_t>(width) * sizeof(QRgb));
+        } else {
+            if (blackLeft > 0) std::fill(row, row + blackLeft, opaqueBlack);
+            if (blackRight > 0) std::fill(row + width - blackRight, row + width, opaqueBlack);
+            scaledRow<opaque>(row + blackLeft, reinterpret_cast<const QRgb*>(from), firstColumn, insideWidth,
+                              factor);
+        }
+        if (--rowsLeft == 0) {
+            rowsLeft = factor;
+            from += plan.shownStride;
+        }
+    }
+    blackRows(to, plan.storeStride, width, rect.bottom() - inBottom);
+}
+
 }  // namespace
 
 bool ClientWidget::copyRows(const QRegion& region, const QImage& shown, const ClientView& view) {
-    // Unzoomed onto a plain 32-bit backing store, showing is copying rows: Qt's painter costs more
-    // to set up and clip than the copy itself. Anything else goes through the painter.
-    if (view.factor != 1 || shown.format() != QImage::Format_RGB32 || sharedPainter() != nullptr)
+    // Onto a plain 32-bit backing store, showing is copying rows, each pel repeated at a zoom:
+    // Qt's painter costs more to set up, clip and scale than the copy itself. Anything else goes
+    // through the painter.
+    if (shown.format() != QImage::Format_RGB32 || shown.isNull() || view.factor < 1 ||
+        sharedPainter() != nullptr)
         return false;
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
@@ -106,28 +238,18 @@ bool ClientWidget::copyRows(const QRegion& region, const QImage& shown, const Cl
     if (!opaque && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return false;
     if (store->devicePixelRatio() != 1.0) return false;
-    const QRect whole(view.offset, shown.size());
     const QRect storeRect = store->rect().translated(offset);
-    const QRect bounds = region.boundingRect();
-    if (!whole.contains(bounds) || !storeRect.contains(bounds)) return false;
+    if (!storeRect.contains(region.boundingRect())) return false;
     // Pels shared with a copy would be copied away from the store by bits().
     if (!store->isDetached()) return false;
-    uchar* storeBits = store->bits();
-    const qsizetype storeStride = store->bytesPerLine();
-    const uchar* shownBits = shown.constBits();
-    const qsizetype shownStride = shown.bytesPerLine();
+    const CopyPlan plan{shown.constBits(), shown.bytesPerLine(), store->bits(), store->bytesPerLine(),
+                        offset};
+    const QSize shownSize = shown.size();
     for (const QRect& rect : region) {
-        const int width = rect.width();
-        const uchar* from = shownBits + qsizetype{rect.top() - view.offset.y()} * shownStride +
-                            qsizetype{rect.left() - view.offset.x()} * qsizetype{sizeof(QRgb)};
-        uchar* to = storeBits + qsizetype{rect.top() - offset.y()} * storeStride +
-                    qsizetype{rect.left() - offset.x()} * qsizetype{sizeof(QRgb)};
-        for (int row = 0; row < rect.height(); ++row, from += shownStride, to += storeStride) {
-            if (opaque) {
-                std::memcpy(to, from, static_cast<size_t>(width) * sizeof(QRgb));
-            } else {
-                opaqueRow(reinterpret_cast<QRgb*>(to), reinterpret_cast<const QRgb*>(from), width);
-            }
+        if (opaque) {
+            showRect<true>(rect, shownSize, view, plan);
+        } else {
+            showRect<false>(rect, shownSize, view, plan);
         }
     }
     return true;
@@ -175,8 +297,7 @@ void ClientWidget::resizeEvent(QResizeEvent* event) {
     if (!record->fullScreen) resizeClientPicture(*record, width() / record->zoom, height() / record->zoom);
     // A new zoom or full screen shows the same picture: the program owes no repaint for it.
     if (event->oldSize().isValid() && record->picture.size() == before) {
-        record->ownUpdates += rect();
-        record->requested.add(rect());
+        noteOwnUpdate(*record, rect());
     }
 }
 

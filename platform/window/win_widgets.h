@@ -44,8 +44,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Shows the region of the picture by copying its rows into the backing store; false when this
-    // paint cannot be done so (zoom, another kind of device, a redirected or shared painter).
+    // Shows the region of the picture by copying its rows into the backing store, each pel repeated
+    // at the zoom, black around it in full screen; false when this paint cannot be done so
+    // (another kind of device or pel ratio, a shared painter).
     bool copyRows(const QRegion& region, const QImage& shown, const platform_internal::ClientView& view);
     void paintScaled(platform_internal::WindowRecord& client, const QRegion& region, bool onlyOwn,
                      const QImage& shown, const platform_internal::ClientView& view);

@@ -13,6 +13,18 @@
 
 namespace platform_internal {
 
+namespace {
+unsigned goneCount = 0;
+}  // namespace
+
+unsigned windowsGone() {
+    return goneCount;
+}
+
+void noteWindowsGone() {
+    ++goneCount;
+}
+
 WindowRecord* windowRecord(HWND hwnd) {
     if (services() == nullptr) return nullptr;
     std::unique_ptr<WindowRecord>* record = services()->windows.find(hwnd);
@@ -132,6 +144,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
             queue.end());
     }
     if (WindowRecord* f = windowRecord(frame)) destroyFrameWidgets(*f);
+    noteWindowsGone();
     for (HWND handle : family) services()->windows.erase(handle);
     return TRUE;
 }

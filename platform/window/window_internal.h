@@ -15,6 +15,9 @@ QImage* clientPicture(HWND hwnd);
 // A rectangle of the retained picture changed (PM coordinates: origin lower left, y up,
 // upper-right exclusive); the window shows it when the dispatch of the current message ends.
 void clientPictureChanged(HWND hwnd, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
+// How many windows have been destroyed so far (and how often the services went down): a client's
+// picture found before stays where it is while this is unchanged.
+unsigned windowsGone();
 // The client has been repainted (WinBeginPaint): no WM_PAINT is owed any more.
 void clientValidated(HWND hwnd);
 // The Qt widget of a frame window, or null.

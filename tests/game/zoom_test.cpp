@@ -12,20 +12,12 @@
 
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
+#include "tests/platform/shown_pels.h"
 
 namespace game_test {
 namespace {
 
-// Each pel of the picture repeated factor x factor times.
-QImage blockScaled(const QImage& picture, int factor) {
-    QImage scaled(picture.width() * factor, picture.height() * factor, QImage::Format_RGB32);
-    for (int y = 0; y < scaled.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y / factor));
-        auto* to = reinterpret_cast<QRgb*>(scaled.scanLine(y));
-        for (int x = 0; x < scaled.width(); ++x) to[x] = from[x / factor];
-    }
-    return scaled;
-}
+using shown_pels::blockScaled;
 
 class ZoomTest : public GameTest {
 protected:

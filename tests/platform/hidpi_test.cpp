@@ -17,23 +17,13 @@
 #include "platform/gpi.h"
 #include "platform/win.h"
 #include "tests/platform/gpi_fixture.h"
+#include "tests/platform/shown_pels.h"
 #include "tests/support/test_window.h"
 
 using namespace gpi_test;
+using namespace shown_pels;
 
 namespace {
-
-constexpr LONG clientWidth = 420;
-constexpr LONG clientHeight = 416;
-
-MRESULT paintingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_PAINT) {
-        // The picture is drawn outside painting; a repaint only validates.
-        WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr));
-        return nullptr;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
 
 // The factor asked for, read before the window services start (they may rewrite it).
 const QByteArray askedFactor = qgetenv("QT_SCALE_FACTOR");
@@ -43,48 +33,6 @@ int roundedRatio() {
     bool ok = false;
     const double factor = askedFactor.toDouble(&ok);
     return ok ? std::max(1, qRound(factor)) : 1;
-}
-
-// The 1x picture with each pel repeated ratio x ratio times.
-QImage blockScaled(const QImage& picture, int ratio) {
-    QImage scaled(picture.width() * ratio, picture.height() * ratio, QImage::Format_RGB32);
-    for (int y = 0; y < scaled.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y / ratio));
-        auto* to = reinterpret_cast<QRgb*>(scaled.scanLine(y));
-        for (int x = 0; x < scaled.width(); ++x) to[x] = from[x / ratio];
-    }
-    return scaled;
-}
-
-// Where two equally sized RGB32 images differ: the count and the first place, for the message.
-struct Difference {
-    int count = 0;
-    int x = -1, y = -1;
-    QRgb expected = 0, actual = 0;
-};
-Difference compare(const QImage& expected, const QImage& actual) {
-    Difference d;
-    for (int y = 0; y < expected.height(); ++y) {
-        const uchar* e = expected.constScanLine(y);
-        const uchar* a = actual.constScanLine(y);
-        if (std::memcmp(e, a, static_cast<size_t>(expected.width()) * 4) == 0) continue;
-        for (int x = 0; x < expected.width(); ++x) {
-            const QRgb ep = expected.pixel(x, y), ap = actual.pixel(x, y);
-            if (ep == ap) continue;
-            if (d.count++ == 0) {
-                d.x = x;
-                d.y = y;
-                d.expected = ep;
-                d.actual = ap;
-            }
-        }
-    }
-    return d;
-}
-std::string describe(const Difference& d) {
-    return std::to_string(d.count) + " device pixels differ, first at (" + std::to_string(d.x) + ", " +
-           std::to_string(d.y) + "): expected " + QByteArray::number(d.expected, 16).toStdString() +
-           ", shown " + QByteArray::number(d.actual, 16).toStdString();
 }
 
 class HiDpi : public ::testing::Test {

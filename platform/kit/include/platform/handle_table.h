@@ -36,19 +36,28 @@ public:
         if (handle == 0) return false;
         return entries_.emplace(handle, std::move(value)).second;
     }
-    // The value of a live handle, or null.
+    // The value of a live handle, or null. The handles found last are remembered: a drawing call
+    // looks up the same few handles again and again.
     Value* find(Handle handle) {
+        Recent& recent = recent_.recents[handle % RecentCache::size];
+        if (recent.handle == handle && recent.value != nullptr) return recent.value;
         auto it = entries_.find(handle);
-        return it == entries_.end() ? nullptr : &it->second;
+        if (it == entries_.end()) return nullptr;
+        recent = Recent{handle, &it->second};
+        return &it->second;
     }
-    const Value* find(Handle handle) const {
-        auto it = entries_.find(handle);
-        return it == entries_.end() ? nullptr : &it->second;
-    }
-    bool contains(Handle handle) const { return entries_.count(handle) != 0; }
+    const Value* find(Handle handle) const { return const_cast<HandleTable*>(this)->find(handle); }
+    bool contains(Handle handle) const { return find(handle) != nullptr; }
     // Drops a handle; false when it was not live.
-    bool erase(Handle handle) { return entries_.erase(handle) != 0; }
-    void clear() { entries_.clear(); }
+    bool erase(Handle handle) {
+        Recent& recent = recent_.recents[handle % RecentCache::size];
+        if (recent.handle == handle) recent = Recent{};
+        return entries_.erase(handle) != 0;
+    }
+    void clear() {
+        recent_ = RecentCache{};
+        entries_.clear();
+    }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     auto begin() { return entries_.begin(); }
@@ -60,8 +69,26 @@ public:
     void setNext(Handle handle) { next_ = handle; }
 
 private:
+    struct Recent {
+        Handle handle{};
+        Value* value = nullptr;
+    };
+    // Pointers into entries_, which keeps its nodes in place until they are erased; a copy of the
+    // table starts without them.
+    struct RecentCache {
+        static constexpr unsigned size = 8;
+        Recent recents[size]{};
+        RecentCache() = default;
+        RecentCache(const RecentCache&) {}
+        RecentCache& operator=(const RecentCache&) {
+            for (Recent& recent : recents) recent = Recent{};
+            return *this;
+        }
+    };
+
     Handle first_;
     Handle last_;
     Handle next_;
     std::map<Handle, Value> entries_;
+    mutable RecentCache recent_;
 };
