@@ -6,12 +6,29 @@
 # that time (calls of GameWindow::onTimer, of the floor's tick). The game is started and launched
 # as in run_bench.sh (Enter, Enter, space) and then left alone; its run counts only if every tick
 # counted was one in play (four model steps per onTimer), else it is tried again. Prints one line
-# per program: instructions, ticks, instructions per tick, and the functions costing most.
-# Builds nothing. Usage: bench/tick_instructions.sh PROGRAM [DATA-FOLDER] [SECONDS]
-#   SECONDS  how long the count runs, default 4 (about 100 ticks)
+# per program: instructions, ticks, instructions per tick, and the functions costing most; then
+# the game's figure against the floor's.
+# At a zoom the game starts with it from its profile and the floor is as many times as large;
+# in full screen both get F11's state (the game by the key, the floor by its option) and are then
+# given the whole screen as a window manager would give it (xdotool: there is none on the display).
+# Builds nothing. Usage:
+#   bench/tick_instructions.sh [--zoom N | --full-screen] PROGRAM [DATA-FOLDER] [SECONDS]
+#   --zoom N       the window at zoom N (a 1920 x 1440 display for N > 1)
+#   --full-screen  full screen on a 1920 x 1080 display
+#   SECONDS        how long the count runs, default 4 (about 100 ticks)
 #   KEEP=DIR in the environment keeps the dumps there (game.callgrind, floor.callgrind)
 # Needs Xvfb, xdotool, ImageMagick (/usr/bin/import), valgrind.
 set -uo pipefail
+zoom=1; full_screen=no; positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --zoom) zoom="$2"; shift 2 ;;
+    --full-screen) full_screen=yes; shift ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+set -- "${positional[@]}"
+[ $# -ge 1 ] || { echo "usage: tick_instructions.sh [--zoom N | --full-screen] PROGRAM [DATA-FOLDER] [SECONDS]" >&2; exit 1; }
 program="$(realpath "$1")"
 data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 collect_seconds="${3:-4}"
@@ -22,8 +39,13 @@ fail() { echo "tick_instructions: $*" >&2; exit 1; }
 [ -x "$program" ] || fail "not a program: $1"
 [ -x "$floor" ] || fail "not a program: $floor (build the benchmarks)"
 [ -f "$data/initial.txt" ] || fail "no initial.txt in $data"
-start_xvfb
+screen=""
+[ "$zoom" -gt 1 ] && screen=1920x1440
+[ "$full_screen" = yes ] && screen=1920x1080
+start_xvfb $screen
 prepare_game_folder
+[ "$zoom" -gt 1 ] && bench_zoom="$zoom"
+if [ "$full_screen" = yes ]; then label="full screen"; else label="zoom $zoom"; fi
 
 # Calls of the functions whose names match a pattern, from a dump written with full names.
 calls_of() {
@@ -36,14 +58,15 @@ measure() {
   local kind="$1" title command tick_pattern
   write_bench_profile
   if [ "$kind" = game ]; then
-    title='^TORVAN version 1\.11$'; command="$program"; tick_pattern='GameWindow::onTimer'
+    title='^TORVAN version 1\.11$'; command=("$program"); tick_pattern='GameWindow::onTimer'
   else
-    title='^TORVAN floor$'; command="$floor"; tick_pattern='Client::tick'
+    title='^TORVAN floor$'; command=("$floor" --zoom "$zoom"); tick_pattern='Client::tick'
+    [ "$full_screen" = yes ] && command=("$floor" --full-screen)
   fi
   rm -f "$work"/callgrind.out*
   cd "$work/game"
   valgrind --tool=callgrind --compress-strings=no --compress-pos=no \
-    --callgrind-out-file="$work/callgrind.out" "$command" >"$work/program.log" 2>&1 &
+    --callgrind-out-file="$work/callgrind.out" "${command[@]}" >"$work/program.log" 2>&1 &
   program_pid=$!
   window=""
   for _ in $(seq 3000); do
@@ -54,8 +77,20 @@ measure() {
   done
   [ -n "$window" ] || fail "no $kind window appeared"
   sleep 3
+  xdotool windowfocus --sync "$window" || fail "could not focus the window"
+  if [ "$full_screen" = yes ]; then
+    local menu
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^HEIGHT=')"
+    menu=$((HEIGHT - 416))
+    [ "$kind" = game ] && xdotool key F11
+    sleep 1
+    xdotool windowmove "$window" 0 0 windowsize "$window" 1920 1080
+    sleep 1
+    find_view 1 "$menu"
+  else
+    find_view "$zoom"
+  fi
   if [ "$kind" = game ]; then
-    xdotool windowfocus --sync "$window" || fail "could not focus the window"
     for _ in $(seq 20); do
       on_play_screen && break
       xdotool key Return
@@ -90,6 +125,7 @@ measure() {
     fi
   fi
   awk -v k="$kind" -v t="$total" -v n="$ticks" 'BEGIN {printf "%-5s %d instructions over %d ticks: %d per tick\n", k, t, n, t / n}'
+  per_tick[$kind]=$((total / ticks))
   # Self cost by function: cost lines of a function, not the ones that follow a call.
   awk -v n="$ticks" '/^fn=/ {fn = substr($0, 4); next} /^calls=/ {call = 1; next}
     /^[0-9+-]/ {if (call) call = 0; else self[fn] += $2; next}
@@ -97,5 +133,9 @@ measure() {
   return 0
 }
 
+declare -A per_tick
 for attempt in 1 2 3 4 5; do measure game && break; done
 measure floor
+[ -n "${per_tick[game]:-}" ] || fail "the game never stayed in play for the count"
+awk -v l="$label" -v g="${per_tick[game]}" -v f="${per_tick[floor]}" \
+  'BEGIN {printf "%s: game %d, floor %d instructions per tick, game/floor %.2f\n", l, g, f, g / f}'

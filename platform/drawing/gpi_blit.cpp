@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpi_state.h"
+#include "gpi_test.h"
 #include "platform/trace.h"
 
 using namespace platform_gpi;
@@ -43,9 +44,15 @@ __attribute__((target("avx2"))) void transferRowsWide(uchar* to, qsizetype toStr
     }
 }
 
-bool wideVectors() {
+bool wideVectorsAllowed = true;
+
+bool wideVectorsAvailable() {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
+}
+
+bool wideVectors() {
+    return wideVectorsAllowed && wideVectorsAvailable();
 }
 #define TORVAN_WIDE_VECTORS 1
 #endif
@@ -84,6 +91,26 @@ void transfer(Operation operation, uchar* to, qsizetype toStride, const uchar* f
 }
 
 }  // namespace
+
+namespace platform_test {
+
+bool wideBlockTransfersAvailable() {
+#if TORVAN_WIDE_VECTORS
+    return wideVectorsAvailable();
+#else
+    return false;
+#endif
+}
+
+void allowWideBlockTransfers(bool allowed) {
+#if TORVAN_WIDE_VECTORS
+    wideVectorsAllowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
+
+}  // namespace platform_test
 
 LONG GpiBitBlt(HPS target, HPS source, LONG count, PPOINTL points, LONG rop, ULONG) {
     PresentationSpace* to = findSpace(target);

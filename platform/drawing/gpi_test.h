@@ -16,6 +16,11 @@ struct FontExtents {
 };
 bool currentFontExtents(HPS hps, FontExtents* extents);
 
+// OR and AND transfers use 256-bit vectors where the processor has them, unless a test turns them
+// off to run the plain rows; the answer says whether the processor has them.
+bool wideBlockTransfersAvailable();
+void allowWideBlockTransfers(bool allowed);
+
 // Sets the serial the next drawing handle is made from (28 bits, then it wraps), to bring a wrap
 // within a test's reach.
 void setNextDrawingHandleSerial(uint32_t serial);

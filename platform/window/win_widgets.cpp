@@ -130,7 +130,7 @@ void opaqueRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype from
 // Widget columns first .. first + width - 1 of a picture row shown at a factor: pel (column /
 // factor), counted from the picture's left edge, in each; columns may start inside a block.
 template <bool opaque>
-void scaledRow(QRgb* __restrict to, const QRgb* __restrict from, int first, int width, int factor) {
+void scaledRowNarrow(QRgb* __restrict to, const QRgb* __restrict from, int first, int width, int factor) {
     const QRgb* source = from + first / factor;
     int left = factor - first % factor;  // what is left of the first block
     QRgb value = opaque ? *source : *source | opaqueBlack;
@@ -142,6 +142,68 @@ void scaledRow(QRgb* __restrict to, const QRgb* __restrict from, int first, int 
             value = opaque ? *source : *source | opaqueBlack;
         }
     }
+}
+
+// How eight picture pels become 8 x factor widget pels, eight at a time: the k-th eight of them
+// are lanes index[k] of the eight picture pels from base[k] on. For factors 2 .. maxLaneFactor,
+// one rectangle's columns (they start first % factor into a block).
+constexpr int maxLaneFactor = 8;
+struct Lanes {
+    int factor = 0;
+    alignas(32) int32_t index[maxLaneFactor][8];
+    int base[maxLaneFactor];
+    explicit Lanes(int factor_, int first) : factor(factor_) {
+        const int phase = first % factor;
+        for (int k = 0; k < factor; ++k) {
+            base[k] = (phase + 8 * k) / factor;
+            for (int i = 0; i < 8; ++i) index[k][i] = (phase + 8 * k + i) / factor - base[k];
+        }
+    }
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The widget pels of scaledRowNarrow that whole groups of eight picture pels give, never reading
+// past the row's rowPels; returns how many were done.
+template <bool opaque>
+__attribute__((target("avx2"))) int scaledRowWide(QRgb* __restrict to, const QRgb* __restrict from, int first,
+                                                  int width, const Lanes& lanes, int rowPels) {
+    const int factor = lanes.factor;
+    const int group = 8 * factor;
+    const QRgb* source = from + first / factor;
+    const int available = rowPels - first / factor;
+    const int reach = lanes.base[factor - 1] + 8;  // picture pels a group reads
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaqueBlack));
+    int done = 0;
+    for (int pels = 0; done + group <= width && pels + reach <= available; done += group, pels += 8) {
+        for (int k = 0; k < factor; ++k) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + pels + lanes.base[k]));
+            v = _mm256_permutevar8x32_epi32(
+                v, _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.index[k])));
+            if (!opaque) v = _mm256_or_si256(v, alpha);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + done + 8 * k), v);
+        }
+    }
+    return done;
+}
+
+bool wideScaling() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+template <bool opaque>
+void scaledRow(QRgb* __restrict to, const QRgb* __restrict from, int first, int width, int factor,
+               const Lanes* lanes, int rowPels) {
+    int done = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (lanes != nullptr && wideScaling())
+        done = scaledRowWide<opaque>(to, from, first, width, *lanes, rowPels);
+#else
+    (void)lanes;
+    (void)rowPels;
+#endif
+    if (done < width) scaledRowNarrow<opaque>(to + done, from, first + done, width - done, factor);
 }
 
 void blackRows(uchar* to, qsizetype stride, int width, int rows) {
@@ -202,6 +264,8 @@ void showRect(const QRect& rect, QSize shownSize, const ClientView& view, const 
         blackRows(to, plan.storeStride, width, rect.bottom() - inBottom);
         return;
     }
+    const Lanes lanes(std::min(factor, maxLaneFactor), firstColumn);
+    const Lanes* wide = factor <= maxLaneFactor ? &lanes : nullptr;
     for (int y = inTop; y <= inBottom; ++y, to += plan.storeStride) {
         auto* row = reinterpret_cast<QRgb*>(to);
         if (y > inTop && rowsLeft != factor) {
@@ -210,7 +274,7 @@ void showRect(const QRect& rect, QSize shownSize, const ClientView& view, const 
             if (blackLeft > 0) std::fill(row, row + blackLeft, opaqueBlack);
             if (blackRight > 0) std::fill(row + width - blackRight, row + width, opaqueBlack);
             scaledRow<opaque>(row + blackLeft, reinterpret_cast<const QRgb*>(from), firstColumn, insideWidth,
-                              factor);
+                              factor, wide, shownSize.width());
         }
         if (--rowsLeft == 0) {
             rowsLeft = factor;

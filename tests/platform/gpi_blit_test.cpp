@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "gpi_test.h"
 #include "tests/platform/gpi_fixture.h"
 
 using namespace gpi_test;
@@ -77,6 +78,46 @@ TEST_P(RasterOperations, RectangleAtOddOffsetsInWidePicturesIsCombinedBytewise) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Rops, RasterOperations, ::testing::Values(Rop::Copy, Rop::Or, Rop::And));
+
+// OR and AND have a plain path and one of 256-bit vectors (where the processor has them): both give
+// the same pels for rectangles at every offset into a group of eight pels, of widths just below,
+// at and above its multiples, in pictures wider than a few groups.
+class BothPaths : public ::testing::TestWithParam<Rop> {
+protected:
+    void TearDown() override { platform_test::allowWideBlockTransfers(true); }
+    Rows transfer(bool wide, const Rows& t, const Rows& s, POINTL* points) {
+        platform_test::allowWideBlockTransfers(wide);
+        MemorySpace target(t.width, t.height), source(s.width, s.height);
+        Rows writable = t, sourceRows = s;
+        target.write(writable);
+        source.write(sourceRows);
+        EXPECT_EQ(GpiBitBlt(target.ps(), source.ps(), 3, points, ropCode(GetParam()), BBO_IGNORE), GPI_OK);
+        return target.read();
+    }
+};
+
+TEST_P(BothPaths, GiveTheSamePelsAtOddOffsetsAndWidths) {
+    if (!platform_test::wideBlockTransfersAvailable()) {
+        GTEST_SKIP() << "this processor has no 256-bit integer vectors: only the plain path runs";
+    }
+    Rows t(83, 5), s(79, 4);
+    t.randomise(31);
+    s.randomise(32);
+    for (LONG width : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 70}) {
+        for (LONG x : {0, 1, 3, 5, 7, 12}) {
+            SCOPED_TRACE("width " + std::to_string(width) + " at " + std::to_string(x));
+            POINTL points[3] = {{x, 1}, {x + width, 4}, {7 - x % 7, 0}};
+            const Rows plain = transfer(false, t, s, points);
+            const Rows wide = transfer(true, t, s, points);
+            const Rows expected = expectedTransfer(t, s, points[0], points[1], points[2], GetParam());
+            expectSamePels(plain, expected);
+            expectSamePels(wide, expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rops, BothPaths, ::testing::Values(Rop::Or, Rop::And),
+                         [](const auto& info) { return std::string(info.param == Rop::Or ? "Or" : "And"); });
 
 TEST(BitBlt, SpritePairShowsTheSpriteAndKeepsTheBackgroundAroundIt) {
     // Chip sheet: mask at x 0..2 (sprite colours where opaque, white elsewhere), image at x 2..4

@@ -41,6 +41,7 @@ const Change changes[] = {
     {0, clientHeight - 1, 1, 1},
     {101, 57, 13, 9},
     {0, 200, 5, 3},
+    {clientWidth - 37, 100, 37, 3},
     {211, clientHeight - 11, 209, 11},
     {0, 0, clientWidth, clientHeight},
 };
@@ -127,6 +128,8 @@ protected:
             QRect(QPoint(bottomRight.x() - 4, topLeft.y() + 20), QSize(5, 3)),
             QRect(QPoint(topLeft.x() + 5, bottomRight.y() - 1), QSize(9, 4)),
             QRect(bottomRight - QPoint(3, 2), QSize(6, 6)),
+            QRect(topLeft + QPoint(factor * 3 + 1, factor * 2), QSize(factor * 40 + 1, 3)),
+            QRect(QPoint(bottomRight.x() - factor * 30 - 1, topLeft.y() + 7), QSize(factor * 30 + 5, 2)),
             QRect(topLeft - QPoint(2, 2), QSize(5, 5)),
         };
         for (const QRect& expose : exposes) {
