@@ -18,9 +18,12 @@
 # out of reach, so no name entry stops the play. The floor gets the same keys and the same
 # captures, so both pay the same for being watched.
 # Prints each round, then for every figure the median over the rounds for both, and the median of
-# the per-round ratios game / floor (the figure that counts on a noisy machine).
+# the per-round ratios game / floor (the figure that counts on a noisy machine). Then, unless
+# --no-instructions, the instructions per steady tick at zoom 1, 2, 3 and in full screen from
+# bench/tick_instructions.sh (callgrind: counts that do not depend on the machine's load), and the
+# table of the figures with their aims.
 # Builds nothing. Usage:
-#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] PROGRAM [DATA-FOLDER] [SECONDS]
+#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] [--no-instructions] PROGRAM [DATA-FOLDER] [SECONDS]
 #   PROGRAM      the built program, e.g. build/normal/torvan
 #   DATA-FOLDER  the default installation (initial.txt and the pictures); default: share/torvan
 #                beside PROGRAM
@@ -29,9 +32,10 @@
 #   --floor F    the floor program, default bench/torvan_floor beside PROGRAM
 # Needs Xvfb, xdotool and ImageMagick (/usr/bin/convert, /usr/bin/import).
 set -uo pipefail
-rounds=5; play_seconds=30; floor=""; positional=()
+rounds=5; play_seconds=30; floor=""; instructions=yes; positional=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --no-instructions) instructions=no; shift ;;
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) play_seconds="$2"; shift 2 ;;
     --floor) floor="$2"; shift 2 ;;
@@ -39,6 +43,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 set -- "${positional[@]}"
+bench_dir="$(cd "$(dirname "$0")" && pwd)"
 fail() { echo "run_bench: $*" >&2; exit 1; }
 [ $# -ge 1 ] || fail "usage: run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] PROGRAM [DATA-FOLDER] [SECONDS]"
 program="$(realpath "$1")"
@@ -186,4 +191,46 @@ END {
     mg = median(g, n); mf = median(f, n); mq = median(q, n)
     printf "%-30s %10.3f %10.3f %10.3f %10.2f %13.2f\n", name[i], mg, mf, mg - mf, (mf > 0 ? mg / mf : 0), mq
   }
+  # The figures of the table below: CPU as the median of the paired ratios and their range.
+  for (r = 1; r <= n; r++) q[r] = value["floor", 2, r] > 0 ? value["game", 2, r] / value["floor", 2, r] : 0
+  low = q[1]; high = q[1]
+  for (r = 2; r <= n; r++) { if (q[r] < low) low = q[r]; if (q[r] > high) high = q[r] }
+  cpu = median(q, n)
+  for (r = 1; r <= n; r++) { g[r] = value["game", 6, r]; f[r] = value["floor", 6, r] }
+  rss_g = median(g, n); rss_f = median(f, n)
+  for (r = 1; r <= n; r++) { g[r] = value["game", 7, r]; f[r] = value["floor", 7, r] }
+  paint_g = median(g, n); paint_f = median(f, n)
+  printf "cpu %d %.2f %.2f %.2f\nrss %.1f %.1f\npaint %.0f %.0f\n", n, cpu, low, high, rss_g, rss_f, paint_g, paint_f > "'"$work/summary"'"
 }' "$work/results"
+
+# Instructions per steady tick, each zoom on a display of its own.
+: >"$work/ticks"
+if [ "$instructions" = yes ]; then
+  for view in "--zoom 1" "--zoom 2" "--zoom 3" "--full-screen"; do
+    echo
+    echo "tick_instructions.sh $view"
+    # shellcheck disable=SC2086
+    "$bench_dir/tick_instructions.sh" $view "$program" "$data" | tee -a "$work/ticks.log" |
+      grep -E '^(zoom|full screen)|^\(|^tick_instructions' || true
+  done
+  grep -E '^(zoom [0-9]+|full screen): ' "$work/ticks.log" >"$work/ticks" 2>/dev/null || true
+fi
+
+echo
+awk -v summary="$work/summary" '
+BEGIN {
+  while ((getline line < summary) > 0) { split(line, w, " "); v[w[1], 1] = w[2]; v[w[1], 2] = w[3]; v[w[1], 3] = w[4]; v[w[1], 4] = w[5] }
+  printf "| figure | TORVAN | floor | ratio | aim |\n|---|---|---|---|---|\n"
+}
+# "zoom 2: game 73475, floor 35114 instructions per tick, game/floor 2.09"
+{
+  split($0, parts, ": "); label = parts[1]
+  match($0, /game [0-9]+/); game = substr($0, RSTART + 5, RLENGTH - 5)
+  match($0, /floor [0-9]+/); bare = substr($0, RSTART + 6, RLENGTH - 6)
+  printf "| instructions per steady tick, %s | %.1fk | %.1fk | %.2f | <= 1.3 x floor |\n", label, game / 1000, bare / 1000, game / bare
+}
+END {
+  printf "| CPU in play, median of %d paired ratios | | | %.2f (%.2f-%.2f) | <= 1.05 |\n", v["cpu", 1], v["cpu", 2], v["cpu", 3], v["cpu", 4]
+  printf "| peak resident memory | %.1f MB | %.1f MB | %+.1f MB | <= floor + 5 MB |\n", v["rss", 1], v["rss", 2], v["rss", 1] - v["rss", 2]
+  printf "| first painted pel after exec | %.0f ms | %.0f ms | %+.0f ms | <= floor + 8 ms |\n", v["paint", 1], v["paint", 2], v["paint", 1] - v["paint", 2]
+}' "$work/ticks"

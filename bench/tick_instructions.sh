@@ -53,7 +53,8 @@ calls_of() {
                        END {print n + 0}' "$1"
 }
 
-# Measures KIND (game or floor); prints its line, or returns 1 when the game left play meanwhile.
+# Measures KIND (game or floor); prints its line, or returns 1 when the game left play meanwhile,
+# 2 when the program found no display.
 measure() {
   local kind="$1" title command tick_pattern
   write_bench_profile
@@ -72,7 +73,11 @@ measure() {
   for _ in $(seq 3000); do
     window="$(xdotool search --name "$title" 2>/dev/null | head -n 1)"
     [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null || fail "$kind ended: $(cat "$work/program.log")"
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      # Another display server of this machine can take the number just picked: a new one.
+      grep -q 'cannot open a display' "$work/program.log" && { echo "  (no display; again)"; return 2; }
+      fail "$kind ended: $(cat "$work/program.log")"
+    fi
     sleep 0.05
   done
   [ -n "$window" ] || fail "no $kind window appeared"
@@ -133,9 +138,23 @@ measure() {
   return 0
 }
 
+# Measures KIND, again when it left play or found no display (then on a new display).
+measure_until_done() {
+  local status
+  for attempt in 1 2 3 4 5; do
+    measure "$1"; status=$?
+    [ "$status" -eq 0 ] && return 0
+    if [ "$status" -eq 2 ]; then
+      kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$work/display"
+      start_xvfb $screen
+    fi
+  done
+  return 1
+}
+
 declare -A per_tick
-for attempt in 1 2 3 4 5; do measure game && break; done
-measure floor
+measure_until_done game
+measure_until_done floor || fail "the floor could not be measured"
 [ -n "${per_tick[game]:-}" ] || fail "the game never stayed in play for the count"
 awk -v l="$label" -v g="${per_tick[game]}" -v f="${per_tick[floor]}" \
   'BEGIN {printf "%s: game %d, floor %d instructions per tick, game/floor %.2f\n", l, g, f, g / f}'

@@ -21,11 +21,14 @@ QImage* clientPicture(HWND hwnd) {
 void clientPictureChanged(HWND hwnd, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop) {
     WindowRecord* record = windowRecord(hwnd);
     if (record == nullptr || record->kind != WindowKind::Client || record->clientWidget == nullptr) return;
-    const int height = record->picture.height();
-    QRect rect(QPoint(xLeft, height - yTop), QPoint(xRight - 1, height - 1 - yBottom));
-    rect = rect.normalized().intersected(QRect(QPoint(0, 0), record->picture.size()));
-    if (rect.isEmpty()) return;
-    noteClientChange(*record, rect);
+    // Clipped to the picture, in Qt's rows from the top; the bounds are ordered already.
+    const LONG width = record->picture.width(), height = record->picture.height();
+    const LONG left = std::max<LONG>(std::min(xLeft, xRight), 0),
+               right = std::min<LONG>(std::max(xLeft, xRight), width);
+    const LONG bottom = std::max<LONG>(std::min(yBottom, yTop), 0),
+               top = std::min<LONG>(std::max(yBottom, yTop), height);
+    if (left >= right || bottom >= top) return;
+    noteClientChange(*record, QRect(left, height - top, right - left, top - bottom));
 }
 
 void clientValidated(HWND hwnd) {

@@ -56,6 +56,18 @@ bool matchesFilter(const QMSG& message, HWND filter, ULONG first, ULONG last) {
     return message.msg <= last || message.msg >= first;
 }
 
+namespace {
+// A WinGetMsg/WinPeekMsg filter; its test holds one reference, which std::function keeps in
+// place, so taking a message allocates nothing.
+struct Filter {
+    HWND window;
+    ULONG first, last;
+    std::function<bool(const QMSG&)> accept() const {
+        return [this](const QMSG& m) { return matchesFilter(m, window, first, last); };
+    }
+};
+}  // namespace
+
 bool takeMessage(QMSG* out, bool remove, const std::function<bool(const QMSG&)>& accept) {
     WindowServices* s = services();
     if (s == nullptr || s->queueHandle == 0) return false;
@@ -110,17 +122,16 @@ BOOL WinPeekMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last, ULONG
     if (qmsg == nullptr || !windowServicesUp() || hab != services()->anchor) return FALSE;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!windowServicesUp()) return FALSE;
-    return takeMessage(qmsg, (flags & PM_REMOVE) != 0,
-                       [&](const QMSG& m) { return matchesFilter(m, filter, first, last); })
-               ? TRUE
-               : FALSE;
+    const Filter wanted{filter, first, last};
+    return takeMessage(qmsg, (flags & PM_REMOVE) != 0, wanted.accept()) ? TRUE : FALSE;
 }
 
 BOOL WinGetMsg(HAB hab, PQMSG qmsg, HWND filter, ULONG first, ULONG last) {
     if (qmsg == nullptr) return FALSE;
     *qmsg = QMSG{0, WM_QUIT, nullptr, nullptr, 0, {0, 0}, 0};
     if (!windowServicesUp() || hab != services()->anchor || services()->queueHandle == 0) return FALSE;
-    auto accept = [&](const QMSG& m) { return matchesFilter(m, filter, first, last); };
+    const Filter wanted{filter, first, last};
+    const std::function<bool(const QMSG&)> accept = wanted.accept();
     // Objects whose deletion was deferred (deleteLater) go here, between two messages: Qt runs them
     // only when an event loop of its own returns, and this loop is not one. Not inside a dispatch,
     // where a caller further up may still use them.
