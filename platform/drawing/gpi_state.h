@@ -29,7 +29,6 @@ struct FontDefinition {
     bool serif = true;
     LONG maxBaselineExt = 0;
     LONG aveCharWidth = 0;
-    bool operator==(const FontDefinition&) const = default;
 };
 
 // The logical fonts of a space by local id, 1 .. maxLcid: a table in place, so that defining a
