@@ -75,7 +75,7 @@ measure() {
     [ -n "$window" ] && break
     if ! kill -0 "$program_pid" 2>/dev/null; then
       # Another display server of this machine can take the number just picked: a new one.
-      grep -q 'cannot open a display' "$work/program.log" && { echo "  (no display; again)"; return 2; }
+      grep -qE 'cannot open a display|could not connect to display' "$work/program.log" && { echo "  (no display; again)"; return 2; }
       fail "$kind ended: $(cat "$work/program.log")"
     fi
     sleep 0.05
