@@ -7,11 +7,14 @@
 # Usage: bench/picture_memory.sh BUILD-FOLDER   (e.g. build/normal)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/bench/needs.sh"
+needs /usr/bin/time python3
 loader="$(realpath "$1")/bench/picture_load"
 [ -x "$loader" ] || { echo "picture_memory: no $loader; build with benchmarks" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-PYTHONPATH="$here/tests/fixtures/images" python3 - "$work" <<'PY'
+# -B: no __pycache__ left in the source tree.
+PYTHONPATH="$here/tests/fixtures/images" python3 -B - "$work" <<'PY'
 import sys
 import make_corpus as m
 folder = sys.argv[1]

@@ -53,6 +53,8 @@ floor="$(realpath "${floor:-$(dirname "$program")/bench/torvan_floor}")"
 convert=/usr/bin/convert; import=/usr/bin/import
 source "$(dirname "$0")/../tests/system/xvfb.sh"
 source "$(dirname "$0")/game_run.sh"
+source "$(dirname "$0")/needs.sh"
+needs Xvfb xdotool "$convert" "$import"
 [ -x "$program" ] || fail "not a program: $1"
 [ -x "$floor" ] || fail "not a program: $floor (build the benchmarks)"
 [ -f "$data/initial.txt" ] || fail "no initial.txt in $data"

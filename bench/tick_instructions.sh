@@ -35,6 +35,8 @@ collect_seconds="${3:-4}"
 floor="$(dirname "$program")/bench/torvan_floor"
 source "$(dirname "$0")/../tests/system/xvfb.sh"
 source "$(dirname "$0")/game_run.sh"
+source "$(dirname "$0")/needs.sh"
+needs Xvfb xdotool /usr/bin/import valgrind callgrind_control
 fail() { echo "tick_instructions: $*" >&2; exit 1; }
 [ -x "$program" ] || fail "not a program: $1"
 [ -x "$floor" ] || fail "not a program: $floor (build the benchmarks)"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Takes PNG screenshots of every screen of the real program on a virtual X display.
 #
-# Usage: scripts/screenshots.sh [BUILD-DIR [OUT-DIR]]
+# Usage: scripts/screenshots.sh [--docs] [BUILD-DIR [OUT-DIR]]
+#   --docs     also refresh the README's pictures, docs/title.png and docs/play.png
 #   BUILD-DIR  a build tree of this repository (default build/normal); built first when it lacks
 #              the tour driver or the installation data
 #   OUT-DIR    where the PNGs go (default BUILD-DIR/screenshots)
@@ -15,12 +16,16 @@
 #
 # Pictures: title, intro-0 .. intro-5, play-0 .. play-4 (ball in play, after a fixed number of
 # timer ticks, so they are the same on every run), ending (score at most 200: score lines),
-# name-entry, name-entry-typed, ending-new-holder, high-score (the give-up screen). title.png and
-# play-0.png are also copied to docs/title.png and docs/play.png for the README.
+# name-entry, name-entry-typed, ending-new-holder, high-score (the give-up screen). With --docs,
+# title.png and play-0.png are also copied to docs/title.png and docs/play.png for the README;
+# without it the tour writes nothing outside the build tree (fonts differ between machines, and
+# a tracked file rewritten by a look at the screens is a change nobody asked for).
 # A PNG uses an 8-bit palette only when that changes no pel; otherwise it keeps 24-bit colour.
 # TORVAN_SHOT_TICKS: timer ticks each level runs after the launch before its picture (default 40).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+docs=""
+[ "${1:-}" = --docs ] && { docs=1; shift; }
 build="$(realpath -m "${1:-$here/build/normal}")"
 out="$(realpath -m "${2:-$build/screenshots}")"
 ticks="${TORVAN_SHOT_TICKS:-40}"
@@ -38,7 +43,7 @@ if [ -z "${TORVAN_SHOTS_ON_DISPLAY:-}" ]; then
     command -v "$tool" >/dev/null || fail "needs $tool"
   done
   mkdir -p "$out"
-  TORVAN_SHOTS_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
+  TORVAN_SHOTS_ON_DISPLAY=1 TORVAN_SHOTS_DOCS="$docs" exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
 fi
 
 work="$(mktemp -d)"
@@ -96,7 +101,11 @@ exec {to_tour}>&-
 wait "$tour_pid" || fail "the tour ended with status $?: $(cat "$work/tour.log")"
 [ "$count" = 17 ] || fail "took $count pictures, not 17: $(cat "$work/tour.log")"
 
-mkdir -p "$here/docs"
-cp "$out/title.png" "$here/docs/title.png"
-cp "$out/play-0.png" "$here/docs/play.png"
-echo "$count pictures in $out; docs/title.png and docs/play.png updated"
+if [ -n "${TORVAN_SHOTS_DOCS:-}" ]; then
+  mkdir -p "$here/docs"
+  cp "$out/title.png" "$here/docs/title.png"
+  cp "$out/play-0.png" "$here/docs/play.png"
+  echo "$count pictures in $out; docs/title.png and docs/play.png updated"
+else
+  echo "$count pictures in $out"
+fi

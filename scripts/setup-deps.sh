@@ -6,7 +6,10 @@
 #                                  build need (scripts/test.sh; the default)
 # Installing needs root: it runs apt-get itself as root, through sudo when there is one, and
 # otherwise stops with the command to run as root.
+# Standard output gets a line per step and the progress in tenths; apt-get's own output goes to
+# standard error.
 set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
 
 play=(
   cmake ninja-build g++
@@ -19,18 +22,27 @@ test=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
   pulseaudio pulseaudio-utils sox
   desktop-file-utils appstream groff-base
-  debhelper dpkg-dev fakeroot lintian
+  build-essential debhelper dpkg-dev fakeroot lintian
   sway wtype grim jq
+  time python3 stress-ng
 )
+# The package build's own build dependencies, as debian/control names them (dpkg-buildpackage
+# refuses to start without any of them): "debhelper-compat (= 13)" is debhelper's.
+build_depends() {
+  awk '/^Build-Depends:/ {on = 1; sub(/^Build-Depends:/, "")} on && /^[A-Za-z-]+:/ && !/^Build-Depends:/ {on = 0}
+       on {print}' "$here/debian/control" |
+    tr ',' '\n' | sed 's/([^)]*)//; s/\[[^]]*\]//; s/^[ \t]*//; s/[ \t]*$//; s/^debhelper-compat$/debhelper/' |
+    grep -v '^$'
+}
 
 case "${1:---test}" in
   --play) packages=("${play[@]}") ;;
-  --test) packages=("${play[@]}" "${test[@]}") ;;
+  --test) mapfile -t from_control < <(build_depends); packages=("${play[@]}" "${test[@]}" "${from_control[@]}") ;;
   *) echo "usage: $0 [--play | --test]" >&2; exit 2 ;;
 esac
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -45,6 +57,27 @@ else
   echo "setup: packages are missing; run as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "set-up: ${#missing[@]} packages missing: ${missing[*]}"
+echo "set-up: reading the package lists (apt-get update)"
+"${sudo[@]}" apt-get update >&2
+# apt-get's lines, counted: "Get:" per file fetched, "Unpacking" and "Setting up" per package.
+if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+  -o Dpkg::Progress-Fancy=0 -o Dpkg::Use-Pty=0 "${missing[@]}" 2>&1 |
+  awk '{ print > "/dev/stderr" }
+       /^[0-9]+ upgraded, [0-9]+ newly installed/ {
+         total = $3 + $1
+         printf "set-up: installing %d packages (those missing and what they need)\n", total; fflush() }
+       /^Need to get / { printf "set-up: %s\n", $0; fflush() }
+       function step(what, n) {
+         if (total > 0 && int(10 * n / total) > shown[what]) {
+           shown[what] = int(10 * n / total)
+           printf "set-up: %s %d of %d\n", what, n, total; fflush()
+         }
+       }
+       /^Get:[0-9]+ / { step("downloaded", ++fetched) }
+       /^Unpacking / { step("unpacked", ++unpacked) }
+       /^Setting up / { step("set up", ++configured) }'; then
+  echo "set-up: apt-get install failed"
+  exit 1
+fi
+echo "set-up: done"

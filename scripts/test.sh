@@ -99,7 +99,34 @@ build_and_test() {
   summary+=("$title tests: $((total - bad)) passed, $bad failed")
 }
 
-stage setup "set-up" "$here/scripts/setup-deps.sh" --test || { show_tail "$logs/setup.log"; echo "0 passed, 1 failed"; exit 1; }
+# The set-up's step lines show on the terminal as they come (installing takes minutes on a fresh
+# machine); apt-get's own output goes to the log. Nothing missing: one line, as for every stage.
+setup() {
+  local log="$logs/setup.log" start=$SECONDS status
+  printf '%-28s' "set-up"
+  if [ -n "$verbose" ]; then
+    echo
+    "$here/scripts/setup-deps.sh" --test 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    printf '%-28s' "set-up"
+  else
+    "$here/scripts/setup-deps.sh" --test 2>"$log" | {
+      if IFS= read -r line; then
+        printf '\n  %s\n' "$line"
+        while IFS= read -r line; do printf '  %s\n' "$line"; done
+        printf '%-28s' "set-up"
+      fi
+    }
+    status=${PIPESTATUS[0]}
+  fi
+  if [ "$status" = 0 ]; then
+    echo "ok ($((SECONDS - start)) s)"
+  else
+    echo "FAILED (exit $status, $((SECONDS - start)) s; log: ${log#"$here"/})"
+  fi
+  return "$status"
+}
+setup || { show_tail "$logs/setup.log"; echo "0 passed, 1 failed"; exit 1; }
 
 # Every tracked C++ file laid out as .clang-format says.
 if stage format "format check" bash -c 'set -o pipefail; cd "$1" && git ls-files -z "*.cpp" "*.h" |

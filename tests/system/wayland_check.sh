@@ -24,10 +24,29 @@ fail() {
   exit 1
 }
 
-# sway will not run as root; a user of its own, with its own runtime folder.
+# sway will not run as root; a user of its own, with its own runtime folder. The user may not
+# reach the checkout (a clone under /root or in a mktemp -d folder, both mode 0700): it gets
+# copies of the program and the installation in this folder of its own.
 runtime="$work/runtime"
-mkdir -p "$runtime" "$work/home" "$work/game" "$work/shots"
+mkdir -p "$runtime" "$work/home" "$work/game" "$work/shots" "$work/bin"
 cp "$data/initial.txt" "$data"/*.bmp "$data/TORVAN.HLP" "$work/game/" || fail "no default installation in $data"
+cp "$program" "$work/bin/torvan" && chmod 755 "$work/bin/torvan" || fail "could not copy $program"
+program="$work/bin/torvan"
+chmod 755 "$work/bin"
+# So are a sanitizer build's suppression files, which it reads at start.
+readable_options() {
+  local item out="" items
+  IFS=: read -ra items <<<"$1"
+  for item in "${items[@]}"; do
+    if [ "${item#suppressions=}" != "$item" ]; then
+      cp "${item#suppressions=}" "$work/bin/" && chmod 644 "$work/bin/$(basename "${item#suppressions=}")" ||
+        fail "could not copy ${item#suppressions=}"
+      item="suppressions=$work/bin/$(basename "${item#suppressions=}")"
+    fi
+    out="${out:+$out:}$item"
+  done
+  echo "$out"
+}
 # Every wtype run adds a virtual keyboard and removes it again, which Qt reports as the program
 # losing the focus to another, as for another program's window; with the automatic pause on,
 # play would stop at the first key.
@@ -46,7 +65,8 @@ else
 fi
 # A sanitizer build's options go along; the rest of the environment stays out.
 base=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime"
-      ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
+      ASAN_OPTIONS="$(readable_options "${ASAN_OPTIONS:-}")" LSAN_OPTIONS="$(readable_options "${LSAN_OPTIONS:-}")"
+      UBSAN_OPTIONS="$(readable_options "${UBSAN_OPTIONS:-}")")
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/sway.conf"
 chmod 644 "$work/sway.conf"
 as_user "${base[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
@@ -65,7 +85,8 @@ session=("${base[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
 
 # In a sanitizer build the Wayland client stack leaves 128 bytes from a module unloaded at exit,
 # which no suppression can name: leaks are checked by the other tests, not this one.
-as_user "${session[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+asan_options="$(readable_options "${ASAN_OPTIONS:-}")"
+as_user "${session[@]}" ASAN_OPTIONS="${asan_options:+$asan_options:}detect_leaks=0" \
   QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/home/config" \
   sh -c 'cd "$1" && exec "$2"' _ "$work/game" "$program" >"$work/game.log" 2>&1 &
 game_pid=$!
