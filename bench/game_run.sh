@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the benchmarks that run the program on a virtual X display (after tests/system/xvfb.sh
+# Sourced by the benchmarks that run the program on a virtual X display (after tests/system/screen.sh
 # and start_xvfb): a scratch installation and home in $work, and a look at the game's window.
 # Needs $data (the default installation) and fail().
 

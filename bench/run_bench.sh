@@ -51,7 +51,7 @@ data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 [ $# -ge 3 ] && play_seconds="$3"
 floor="$(realpath "${floor:-$(dirname "$program")/bench/torvan_floor}")"
 convert=/usr/bin/convert; import=/usr/bin/import
-source "$(dirname "$0")/../tests/system/xvfb.sh"
+source "$(dirname "$0")/../tests/system/screen.sh"
 source "$(dirname "$0")/game_run.sh"
 source "$(dirname "$0")/needs.sh"
 needs Xvfb xdotool "$convert" "$import"
@@ -60,6 +60,7 @@ needs Xvfb xdotool "$convert" "$import"
 [ -f "$data/initial.txt" ] || fail "no initial.txt in $data"
 
 start_xvfb
+window_title_of "$program"
 
 prepare_game_folder
 # The title screen's bottom 150 rows are the title picture's, untouched by its text; the floor's
@@ -97,7 +98,7 @@ enter_level() {
 run_one() {
   local kind="$1" title command start_us
   write_bench_profile
-  if [ "$kind" = game ]; then title='^TORVAN version 1\.11$'; command="$program"; else title='^TORVAN floor$'; command="$floor"; fi
+  if [ "$kind" = game ]; then title="$window_pattern"; command="$program"; else title='^TORVAN floor$'; command="$floor"; fi
   cd "$work/game"
   start_us="$(now_us)"
   TORVAN_TRACE=1 "$command" 2>"$work/trace.log" >"$work/program.log" &

@@ -33,7 +33,7 @@ program="$(realpath "$1")"
 data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 collect_seconds="${3:-4}"
 floor="$(dirname "$program")/bench/torvan_floor"
-source "$(dirname "$0")/../tests/system/xvfb.sh"
+source "$(dirname "$0")/../tests/system/screen.sh"
 source "$(dirname "$0")/game_run.sh"
 source "$(dirname "$0")/needs.sh"
 needs Xvfb xdotool /usr/bin/import valgrind callgrind_control
@@ -45,6 +45,7 @@ screen=""
 [ "$zoom" -gt 1 ] && screen=1920x1440
 [ "$full_screen" = yes ] && screen=1920x1080
 start_xvfb $screen
+window_title_of "$program"
 prepare_game_folder
 [ "$zoom" -gt 1 ] && bench_zoom="$zoom"
 if [ "$full_screen" = yes ]; then label="full screen"; else label="zoom $zoom"; fi
@@ -61,7 +62,7 @@ measure() {
   local kind="$1" title command tick_pattern
   write_bench_profile
   if [ "$kind" = game ]; then
-    title='^TORVAN version 1\.11$'; command=("$program"); tick_pattern='GameWindow::onTimer'
+    title="$window_pattern"; command=("$program"); tick_pattern='GameWindow::onTimer'
   else
     title='^TORVAN floor$'; command=("$floor" --zoom "$zoom"); tick_pattern='Client::tick'
     [ "$full_screen" = yes ] && command=("$floor" --full-screen)

@@ -83,8 +83,9 @@ while IFS= read -r -t 30 line <&"$from_tour"; do
       read -r _ name window x y width height <<<"$line"
       if [ -z "$checked" ]; then
         # The window the driver names is the program's window as X knows it.
-        named="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$')"
-        grep -qx "$window" <<<"$named" || fail "window $window is not the one named 'TORVAN version 1.11' ($named)"
+        title="$("$build/torvan" --version)"
+        named="$(timeout 60 xdotool search --sync --name "^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$title")\$")"
+        grep -qx "$window" <<<"$named" || fail "window $window is not the one named '$title' ($named)"
         checked=1
       fi
       [ "$width" = 420 ] || fail "$name: the window is $width pels wide, not 420"

@@ -30,14 +30,17 @@ cat >"$work/run.sh" <<'SCRIPT'
 # Runs inside xvfb-run: start the game, wait for its window, close it, report its status.
 launcher="$1"; closer="$2"; log="$3"
 cd "$(dirname "$log")/elsewhere" || exit 90
+title="$(env -u DISPLAY "$launcher" --version)" || exit 94
 TORVAN_TRACE=1 QT_QPA_PLATFORM=xcb "$launcher" >"$log" 2>&1 &
 game=$!
-window="$(timeout 30 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
+window="$(timeout 60 xdotool search --sync --name "^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$title")\$" | head -n 1)"
 if [ -z "$window" ]; then kill "$game" 2>/dev/null; echo "no window"; exit 91; fi
 # The launcher has become the program, running in the data folder.
 readlink "/proc/$game/exe" >"$log.exe"
 readlink "/proc/$game/cwd" >"$log.cwd"
-sleep 1  # let the title screen be composed and painted
+# The title screen is composed (its picture loaded or not) once it has been painted.
+for _ in $(seq 600); do grep -q "^first paint at " "$log" && break; sleep 0.1; done
+grep -q "^first paint at " "$log" || { kill "$game"; echo "no first paint within 60 s"; exit 95; }
 if [ -n "$closer" ]; then
   "$closer" "$window" || { kill "$game"; exit 92; }
 else

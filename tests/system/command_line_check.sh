@@ -16,6 +16,7 @@ run --version; status=$?
 [ "$status" = 0 ] || fail "--version: exit $status: $(cat "$work/err")"
 [ "$(cat "$work/out")" = "TORVAN version 1.11" ] || fail "--version printed '$(cat "$work/out")'"
 [ -s "$work/err" ] && fail "--version wrote to standard error: $(cat "$work/err")"
+version="$(cat "$work/out")"
 
 run --help; status=$?
 [ "$status" = 0 ] || fail "--help: exit $status: $(cat "$work/err")"
@@ -31,5 +32,5 @@ for option in --bogus -x --help=yes; do
   [ "$(tail -n +2 "$work/err")" = "$usage" ] || fail "$option: the usage on standard error differs: $(cat "$work/err")"
 done
 # An option after other arguments still counts.
-run FOLDER --version; [ "$(cat "$work/out")" = "TORVAN version 1.11" ] || fail "FOLDER --version: $(cat "$work/out")"
+run FOLDER --version; [ "$(cat "$work/out")" = "$version" ] || fail "FOLDER --version: $(cat "$work/out")"
 echo "--help, --version and unknown options answer without a display"

@@ -7,8 +7,7 @@
 # Usage: hall_check.sh PROGRAM CLOSE-HELPER DATA-FOLDER
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
-convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/screen.sh"
 fail() {
   echo "FAIL: $*"
   [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
@@ -24,8 +23,8 @@ shot() { "$import" -window "$window" "$work/$1.png" 2>/dev/null; }
 differing() { "$compare" -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{printf "%d", $1}'; }
 # Polls until the window differs from an earlier shot in more (or, with "same", fewer) than LEAST pels.
 wait_for() {
-  local before="$1" name="$2" how="$3" least="$4" what="$5"
-  for _ in $(seq 80); do
+  local before="$1" name="$2" how="$3" least="$4" what="$5" deadline=$((SECONDS + patience))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.25
     shot "$name" || continue
     changed="$(differing "$before" "$name")"
@@ -36,17 +35,13 @@ wait_for() {
   else [ "$changed" -le "$least" ] 2>/dev/null || fail "$what: ${changed:-?} pels still differ"; fi
   echo "$what: $changed pels differ"
 }
-for _ in $(seq 80); do
-  sleep 0.25
-  [ "$(xwininfo -id "$window" | sed -n 's/^ *Width: //p')" = 420 ] && shot title && break
-done
-[ -s "$work/title.png" ] || fail "no shot of the title"
+wait_for_client title
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 
 # A game: Enter, Enter, launch, give up, back to the title.
 xdotool key Return; wait_for title intro more 100000 "Enter on the title"
 xdotool key Return; wait_for intro start more 100000 "Enter on the level intro"
-xdotool key space; sleep 1
+xdotool key space; wait_for start launched more 20 "space on the level start"
 xdotool key Escape; wait_for start ending more 100000 "Esc during play"
 xdotool key Return; wait_for title back same 0 "Enter on the ending"
 table="$work/data/torvan/hall/hall.txt"
@@ -56,9 +51,9 @@ table="$work/data/torvan/hall/hall.txt"
 xdotool key h
 wait_for back hall more 20000 "h on the title"
 xdotool key Return
-replay=""
-for _ in $(seq 80); do
-  replay="$(xdotool search --name '^TORVAN version 1\.11 .*REPLAY of ' 2>/dev/null | head -n 1)"
+replay=""; deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  replay="$(xdotool search --name "${window_pattern%\$} .*REPLAY of " 2>/dev/null | head -n 1)"
   [ -n "$replay" ] && break
   sleep 0.25
 done
@@ -69,7 +64,8 @@ xdotool getwindowname "$replay" | grep -qF "REPLAY of $recording" ||
 echo "the replay window opened: $(xdotool getwindowname "$replay")"
 xdotool windowfocus --sync "$replay" || fail "could not focus the replay window"
 xdotool key Escape
-for _ in $(seq 80); do
+deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
   xdotool search --name 'REPLAY of ' >/dev/null 2>&1 || break
   sleep 0.25
 done
@@ -87,6 +83,6 @@ scores="$("$program" --scores)" || fail "--scores failed"
 grep -Eq '^   1 +[0-9]+      0  ' <<<"$scores" || fail "--scores printed: $scores"
 echo "--scores: $(tail -n 1 <<<"$scores")"
 
-close_program "$window" 10
+close_program "$window"
 [ "$status" = 0 ] || fail "exit code $status"
 echo ok

@@ -7,8 +7,7 @@
 # Usage: package_check.sh PACKAGE.deb
 set -uo pipefail
 deb="$(readlink -f "$1")"
-source "$(dirname "$0")/xvfb.sh"
-source "$(dirname "$0")/title_screen.sh"
+source "$(dirname "$0")/screen.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 [ -f "$deb" ] || fail "no package at $1 (scripts/package.sh builds it)"
@@ -32,7 +31,7 @@ done
 echo "package holds the games layout, a stripped program and its font and SDL dependencies"
 
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/games/torvan" --version)" || fail "--version failed"
-[ "$version" = "TORVAN version 1.11" ] || fail "--version: $version"
+[ "$version" = "TORVAN version $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] || fail "--version: $version"
 
 start_xvfb
 title_screen_check "$root/usr/games/torvan" "$root/usr/share/games/torvan/title.bmp" "$root/usr/share/games/torvan"

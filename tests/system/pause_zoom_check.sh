@@ -9,8 +9,7 @@
 # Usage: pause_zoom_check.sh PROGRAM CLOSE-HELPER DATA-FOLDER
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
-convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/screen.sh"
 fail() {
   echo "FAIL: $*"
   [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
@@ -19,6 +18,7 @@ fail() {
 
 start_xvfb 1280x1024
 unset TORVAN_TRACE
+window_title_of "$program"
 mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$data/initial.txt" "$data"/*.bmp "$data/TORVAN.HLP" "$work/game/" || fail "no default installation in $data"
@@ -27,19 +27,29 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/r
 cd "$work/game"
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
-[ -n "$window" ] || fail "no window named 'TORVAN version 1.11' appeared"
+find_window
+wait_for_client title
 
-shot() { "$import" -window "$window" "$work/$1.png" 2>/dev/null; }
-# The client area of a screenshot at a zoom (default 1), under the menu bar.
-client() {
-  local zoom="${2:-1}"
-  "$convert" "$work/$1.png" -crop "$((420 * zoom))x$((416 * zoom))+0+$bar_height" +repage "$work/$1-client.png"
+# The notice over the field of shot NAME, read.
+notice_of() {
+  "$convert" "$work/$1-client.png" -crop 256x60+16+178 +repage -resize 300% -colorspace Gray -negate "$work/notice.png"
+  tesseract "$work/notice.png" - --psm 7 2>/dev/null
 }
-differing() {
-  "$compare" -metric AE "$work/$1-client.png" "$work/$2-client.png" null: 2>&1 | awk '{printf "%d", $1}'
+# Until the notice shows over the field and the screen stands still: paused.
+wait_for_pause() {
+  local name="$1" what="$2" deadline=$((SECONDS + patience))
+  notice=""
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if shot "$name" && client "$name"; then
+      notice="$(notice_of "$name")"
+      grep -q "Paused" <<<"$notice" && break
+    fi
+    sleep 0.2
+  done
+  grep -q "Paused" <<<"$notice" || fail "$what: no notice over the field within $patience s: '$notice'"
+  wait_for_still "$name"
 }
-size() { xwininfo -id "$window" | awk '/^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print w "x" h}'; }
+
 focused() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 # Whether a popup of the program (a menu: a top-level window with no title of its own) is mapped.
 menu_shown() {
@@ -49,6 +59,18 @@ menu_shown() {
   done
   return 1
 }
+# Until COMMAND succeeds, or fails with WHAT after the deadline.
+wait_until() {
+  local what="$1" deadline=$((SECONDS + patience))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what within $patience s"
+    sleep 0.1
+  done
+}
+not() { ! "$@"; }
+focus_is() { [ "$(focused)" = "$1" ]; }
+focus_is_not() { [ "$(focused)" != "$1" ]; }
 # Pels of the client that changed between two shots a second apart.
 moved() {
   shot "$1-a" && client "$1-a" || fail "no screenshot"
@@ -57,66 +79,56 @@ moved() {
   differing "$1-a" "$1-b"
 }
 # A fresh game at its first level with the ball launched, so that a lost ball never ends the game
-# during a check.
+# during a check: Home (the level intro), Enter, space, each waited for on the screen.
 play() {
   xdotool windowfocus --sync "$window" || fail "could not focus the window"
-  xdotool key Home; sleep 0.4
-  xdotool key Return; sleep 0.6
-  xdotool key space; sleep 0.4
+  shot current && client current || fail "no screenshot"
+  xdotool key Home
+  wait_for_change current intro 100000 "Home" >/dev/null
+  xdotool key Return
+  wait_for_change intro start 100000 "Enter on the level intro" >/dev/null
+  xdotool key space
+  wait_for_change start launched 20 "space on the level start" >/dev/null
 }
 
-# The menu bar's height: the window's height once painted, less the client's 416.
-bar_height=""
-for _ in $(seq 80); do
-  sleep 0.25
-  geometry="$(size)"
-  [ "${geometry%x*}" = 420 ] && [ "${geometry#*x}" -gt 416 ] && { bar_height=$((${geometry#*x} - 416)); break; }
-done
-[ -n "$bar_height" ] || fail "the client area never became 420 wide (window ${geometry:-?})"
-
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
-xdotool key Return; sleep 0.5
-xdotool key Return; sleep 0.5
-xdotool key space; sleep 0.6
+launch_from_title
 
-# P pauses: two shots a second apart are the same, and the notice lies over the field.
-xdotool key p; sleep 0.3
-shot paused1 && client paused1 || fail "no screenshot"
+# P pauses: the notice lies over the field, and a second later the screen is still the same.
+xdotool key p
+wait_for_pause paused1 "P"
 sleep 1
 shot paused2 && client paused2 || fail "no screenshot"
 [ "$(differing paused1 paused2)" = 0 ] || fail "the paused screen changed: $(differing paused1 paused2) pels"
-"$convert" "$work/paused1-client.png" -crop 256x60+16+178 +repage -resize 300% -colorspace Gray -negate "$work/notice.png"
-notice="$(tesseract "$work/notice.png" - --psm 7 2>/dev/null)"
-grep -q "Paused" <<<"$notice" || fail "no notice over the field: '$notice'"
 echo "P paused: the screen stands still under '$notice'"
 
 # P again resumes: the ball moves.
-xdotool key p; sleep 0.5
-shot resumed && client resumed || fail "no screenshot"
-[ "$(differing paused2 resumed)" -gt 20 ] || fail "play did not go on after P"
-echo "P resumed: $(differing paused2 resumed) pels changed"
+xdotool key p
+wait_for_change paused2 resumed 20 "P resumed"
 
 # The File menu, opened with a click on the bar and held open: the ball goes on; a second click
 # closes it (Esc would leave the bar waiting for a key).
 menu_shown && fail "a menu is open before the click"
-xdotool mousemove --window "$window" 15 $((bar_height / 2)) click 1; sleep 0.5
-menu_shown || fail "the click on the bar opened no menu"
+xdotool mousemove --window "$window" 15 $((bar_height / 2)) click 1
+wait_until "the click on the bar opened no menu" menu_shown
 changed="$(moved menu)"
 [ "$changed" -gt 20 ] || fail "the ball stood still while the File menu was open ($changed pels changed)"
-xdotool click 1; sleep 0.4
-menu_shown && fail "the second click left the menu open"
+xdotool click 1
+wait_until "the second click left the menu open" not menu_shown
 after="$(moved menu-closed)"
 [ "$after" -gt 20 ] || fail "play did not go on after the File menu closed ($after pels changed)"
 echo "File menu open: $changed pels changed in a second; closed: $after"
 
 # The About box from the File menu (Alt+F, B): it has the focus, the ball goes on; Enter closes it.
 play
-xdotool key alt+f; sleep 0.4; xdotool key b; sleep 0.6
-[ "$(focused)" = TORVAN ] || fail "the About box does not have the focus (the focus is on '$(focused)')"
+xdotool key alt+f
+wait_until "Alt+F opened no menu" menu_shown
+xdotool key b
+wait_until "the About box does not have the focus (the focus is on '$(focused)')" focus_is TORVAN
 changed="$(moved about)"
 [ "$changed" -gt 20 ] || fail "the ball stood still while the About box was open ($changed pels changed)"
-xdotool key Return; sleep 0.4
-[ "$(focused)" != TORVAN ] || fail "Enter did not close the About box"
+xdotool key Return
+wait_until "Enter did not close the About box" focus_is_not TORVAN
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 after="$(moved about-closed)"
 [ "$after" -gt 20 ] || fail "play did not go on after the About box closed ($after pels changed)"
@@ -124,11 +136,12 @@ echo "About box open: $changed pels changed in a second; closed: $after"
 
 # The help window from the Help menu (Alt+H, G): it has the focus, the ball goes on.
 play
-xdotool key alt+h; sleep 0.4; xdotool key g
-help_window="$(timeout 10 xdotool search --sync --onlyvisible --name 'のヘルプ$' | head -n 1)"
+xdotool key alt+h
+wait_until "Alt+H opened no menu" menu_shown
+xdotool key g
+help_window="$(timeout "$patience" xdotool search --sync --onlyvisible --name 'のヘルプ$' | head -n 1)"
 [ -n "$help_window" ] || fail "no help window appeared"
-sleep 0.5
-[ "$(focused)" = "TORVAN のヘルプ" ] || fail "the help window does not have the focus (the focus is on '$(focused)')"
+wait_until "the help window does not have the focus (the focus is on '$(focused)')" focus_is "TORVAN のヘルプ"
 changed="$(moved help)"
 [ "$changed" -gt 20 ] || fail "the ball stood still while the help window was open ($changed pels changed)"
 "$closer" "$help_window" || fail "could not close the help window"
@@ -140,79 +153,62 @@ echo "help window open: $changed pels changed in a second; closed: $after"
 # The focus goes elsewhere (the root window): the game pauses by itself.
 play
 xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')" 2>/dev/null
-sleep 0.5
-shot away1 && client away1 || fail "no screenshot"
+wait_for_pause away1 "a focus change"
 xdotool windowfocus --sync "$window" || fail "could not focus the window again"
-# The click that brings it back does not resume.
+# The click that brings it back does not resume: a second later nothing has moved.
 xdotool mousemove --window "$window" 100 200 click 1
 sleep 1
 shot away2 && client away2 || fail "no screenshot"
-[ "$(differing away1 away2)" = 0 ] || fail "a focus change did not pause: $(differing away1 away2) pels changed"
+[ "$(differing away1 away2)" = 0 ] || fail "a click after the focus change resumed: $(differing away1 away2) pels changed"
 # Still in play, only paused: P lets it go on.
-xdotool key p; sleep 0.5
-shot back && client back || fail "no screenshot"
-[ "$(differing away2 back)" -gt 20 ] || fail "P after the focus change did not resume play"
+xdotool key p
+wait_for_change away2 back 20 "P after the focus change"
 echo "a focus change paused, a click did not resume, P did"
 
 # Another program's window takes the focus: the game pauses; back in the game, P resumes.
 play
 xmessage -geometry +700+600 -name other "another program" >/dev/null 2>&1 &
 other_pid=$!
-other="$(timeout 10 xdotool search --sync --name '^other$' | head -n 1)"
-[ -n "$other" ] || { kill "$other_pid"; fail "the other program's window did not appear"; }
-xdotool windowfocus --sync "$other" || { kill "$other_pid"; fail "could not focus the other program's window"; }
-sleep 0.5
-changed="$(moved away)"
+more_cleanup() { kill "$other_pid" 2>/dev/null; }
+other="$(timeout "$patience" xdotool search --sync --name '^other$' | head -n 1)"
+[ -n "$other" ] || fail "the other program's window did not appear"
+xdotool windowfocus --sync "$other" || fail "could not focus the other program's window"
+wait_for_pause away-other "another program's window"
+changed="$(moved away-other)"
 kill "$other_pid"
 [ "$changed" = 0 ] || fail "another program taking the focus did not pause: $changed pels changed"
 xdotool windowfocus --sync "$window" || fail "could not focus the window again"
-still="$(moved back)"
+still="$(moved back-other)"
 [ "$still" = 0 ] || fail "the game went on without P after the focus came back: $still pels changed"
-xdotool key p; sleep 0.3
-resumed="$(moved resumed)"
-[ "$resumed" -gt 20 ] || fail "P did not resume play ($resumed pels changed)"
-echo "another program's window: paused (0 pels changed), P resumed ($resumed pels changed)"
-
-# The zoom is checked on a screen that stands still: paused again, until two shots agree.
 xdotool key p
-still=""
-for _ in $(seq 20); do
-  sleep 0.25
-  shot away1 && client away1 || fail "no screenshot"
-  sleep 0.25
-  shot away2 && client away2 || fail "no screenshot"
-  [ "$(differing away1 away2)" = 0 ] && { still=1; break; }
-done
-[ -n "$still" ] || fail "P did not pause again before the zoom"
+wait_for_change back-other-b resumed-other 20 "P after another program's window"
+echo "another program's window: paused (0 pels changed), P resumed"
 
-# Ctrl+= doubles the client area; the picture is the 1x one, each pel a 2 x 2 block.
+# The zoom is checked on a screen that stands still: paused again.
+xdotool key p
+wait_for_pause still "P"
+
+# Ctrl+= doubles the client area; the picture, once painted, is the 1x one, each pel a 2 x 2 block.
 xdotool key ctrl+equal
-zoomed=""
-for _ in $(seq 40); do
-  sleep 0.25
-  [ "$(size)" = "840x$((832 + bar_height))" ] && { zoomed=1; break; }
+deadline=$((SECONDS + patience))
+until [ "$(window_size)" = "840x$((832 + bar_height))" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+[ "$(window_size)" = "840x$((832 + bar_height))" ] || fail "Ctrl+= made the window $(window_size), not 840 x $((832 + bar_height))"
+"$convert" "$work/still-client.png" -sample 200% "$work/expected-client.png"
+scaled=""; deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  shot zoomed && client zoomed 2 && scaled="$(differing expected zoomed)"
+  [ "$scaled" = 0 ] && break
+  sleep 0.2
 done
-[ -n "$zoomed" ] || fail "Ctrl+= made the window $(size), not 840 x $((832 + bar_height))"
-# The window may show its new size before its new picture: shots until they agree.
-"$convert" "$work/away2-client.png" -sample 200% "$work/expected-client.png"
-scaled=""
-for _ in $(seq 40); do
-  sleep 0.25
-  shot zoomed && client zoomed 2 || fail "no screenshot"
-  [ "$(differing expected zoomed)" = 0 ] && { scaled=1; break; }
-done
-[ -n "$scaled" ] || fail "the 2x picture is not the 1x one scaled: $(differing expected zoomed) pels differ"
+[ "$scaled" = 0 ] || fail "the 2x picture is not the 1x one scaled: ${scaled:-?} pels differ"
 echo "Ctrl+=: client 840 x 832, the 1x picture with 2 x 2 blocks"
 
 xdotool key ctrl+0
-for _ in $(seq 40); do sleep 0.25; [ "$(size)" = "420x$((416 + bar_height))" ] && break; done
-[ "$(size)" = "420x$((416 + bar_height))" ] || fail "Ctrl+0 left the window $(size)"
+deadline=$((SECONDS + patience))
+until [ "$(window_size)" = "420x$((416 + bar_height))" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+[ "$(window_size)" = "420x$((416 + bar_height))" ] || fail "Ctrl+0 left the window $(window_size)"
 echo "Ctrl+0: back to 420 x 416"
 
-"$closer" "$window" || fail "could not send WM_DELETE_WINDOW"
-for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program is still running after the close request"
-wait "$program_pid"; status=$?
-program_pid=""
+close_program "$window"
 [ "$status" = 0 ] || fail "exit code $status"
 echo "closed with exit code 0"

@@ -4,11 +4,11 @@
 # read: a pipe that no one writes (opening it for reading would wait for ever), a link to /dev/zero
 # (endless bytes), a folder, a sparse file of 1 GiB. Each time the window must appear, the trace
 # must say why the settings were not read, closing must end the program with 0, and the folder
-# must be as it was. The time to the window is printed; a hang fails at the 20 s wait.
+# must be as it was. The time to the window is printed; a hang fails at the window's deadline.
 # Usage: special_settings_check.sh PROGRAM CLOSE-HELPER
 set -uo pipefail
 program="$1"; closer="$2"
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/screen.sh"
 fail() {
   echo "FAIL: $*"
   [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
@@ -16,6 +16,7 @@ fail() {
 }
 
 start_xvfb
+window_title_of "$program"
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
@@ -42,13 +43,12 @@ for kind in pipe zero-link folder over-large; do
   started="$(date +%s%N)"
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
-  [ -n "$window" ] || fail "$kind: no window appeared within 20 s"
+  find_window
   echo "$kind: window after $(( ($(date +%s%N) - started) / 1000000 )) ms"
   grep -q "^initial.txt not read: $reason; the settings stay empty$" "$work/program.log" ||
     fail "$kind: the trace does not say why the settings were not read"
 
-  close_program "$window" 5
+  close_program "$window"
   [ "$status" = 0 ] || fail "$kind: exit code $status"
   cd "$work"
   after="$(record "$game")"

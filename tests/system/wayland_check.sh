@@ -7,17 +7,14 @@
 # Usage: wayland_check.sh PROGRAM DATA-FOLDER
 set -uo pipefail
 program="$(readlink -f "$1")"; data="$2"
-source "$(dirname "$0")/play_screen.sh"
-work="$(mktemp -d)"
+source "$(dirname "$0")/screen.sh"
 user=""; sway_pid=""; game_pid=""
-cleanup() {
+more_cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
   [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
   wait 2>/dev/null
   [ -n "$user" ] && userdel "$user" 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   for log in sway game; do [ -s "$work/$log.log" ] && { echo "--- $log output"; tail -n 30 "$work/$log.log"; }; done
@@ -72,8 +69,8 @@ chmod 644 "$work/sway.conf"
 as_user "${base[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 sway_pid=$!
-socket=""; ipc=""
-for _ in $(seq 100); do
+socket=""; ipc=""; deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
   socket="$(cd "$runtime" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)"
   ipc="$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -n 1)"
   [ -n "$socket" ] && [ -n "$ipc" ] && break
@@ -93,8 +90,8 @@ game_pid=$!
 
 # The game's window, a floating one (its size is fixed): where its 420 x 416 client area lies,
 # under the menu bar at the bottom of the window's content.
-region=""
-for _ in $(seq 100); do
+region=""; deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
   region="$(as_user "${session[@]}" swaymsg -t get_tree 2>/dev/null | jq -r '
     .. | objects | select(.app_id? == "test.torvan.Torvan") |
     "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y + .window_rect.height - 416) \(.window_rect.width)x416"' |
@@ -113,20 +110,25 @@ type_keys() { as_user "${session[@]}" wtype -k Shift_L "$@" || fail "wtype $*"; 
 # Polls until the client area differs from an earlier shot in more than LEAST pels. A key that
 # changed nothing in 3 s is typed once more: a loaded machine can lose it with the new keymap.
 wait_for_change() {
-  local before="$1" name="$2" least="$3" what="$4" changed="" tries
+  local before="$1" name="$2" least="$3" what="$4" changed="" retyped="" deadline=$((SECONDS + patience))
   shift 4
-  for tries in $(seq 50); do
+  local retype=$((SECONDS + 3))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.2
     shot "$name"
     changed="$(differing "$before" "$name")"
     [ "$changed" -gt "$least" ] 2>/dev/null && { echo "$what: $changed pels changed"; return 0; }
-    [ "$tries" = 15 ] && [ $# -gt 0 ] && type_keys "$@"
+    [ -z "$retyped" ] && [ "$SECONDS" -ge "$retype" ] && [ $# -gt 0 ] && { type_keys "$@"; retyped=1; }
   done
-  fail "$what: the screen did not change enough (${changed:-?} pels)"
+  fail "$what: the screen did not change enough within $patience s (${changed:-?} pels)"
 }
 
-sleep 1
-shot title
+# The title screen, once its picture is painted (an empty client has one colour).
+deadline=$((SECONDS + patience))
+while shot title && [ "$(/usr/bin/identify -format '%k' "$work/shots/title.png")" -lt 64 ]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the title screen was not painted within $patience s"
+  sleep 0.2
+done
 type_keys -k Return
 wait_for_change title intro 100000 "Enter on the title" -k Return
 type_keys -k Return
@@ -147,7 +149,8 @@ moved="$(differing before-left-band play-band)"
 echo "held Left moved the paddle: $moved pels of its band changed"
 
 as_user "${session[@]}" swaymsg '[app_id="test.torvan.Torvan"] kill' >/dev/null || fail "swaymsg kill failed"
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+deadline=$((SECONDS + patience))
+while kill -0 "$game_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after the compositor closed it"
 wait "$game_pid"; status=$?
 game_pid=""
