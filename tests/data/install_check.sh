@@ -46,7 +46,7 @@ if [ -n "$closer" ]; then
 else
   kill -TERM "$game"
 fi
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$game" 2>/dev/null; then kill -KILL "$game"; echo "the game did not close"; exit 93; fi
 wait "$game"
 status=$?

@@ -192,7 +192,7 @@ TEST_F(GamepadTest, TheTimerPollsWithoutHelp) {
     plug();
     keys();
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
-    for (int i = 0; i < 200 && game->phase == PhaseTitle; ++i) window.pump(5);
+    EXPECT_TRUE(window.pumpUntil([&] { return game->phase != PhaseTitle; }));
     EXPECT_EQ(game->phase, PhaseLevelIntro);
 }
 

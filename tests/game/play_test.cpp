@@ -332,8 +332,8 @@ TEST_F(PlayTest, RealTimerDrivesPlayUntilTheEnding) {
     ASSERT_EQ(game->phase, PhasePlaying);
     const int ballY = game->playfield.ball.y;
     window.clearDispatched();
-    window.pump(300);
-    EXPECT_GE(window.count(WM_TIMER), 2);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_TIMER) >= 2; }))
+        << "the timer never ticked twice";
     EXPECT_GT(game->playfield.ball.y, ballY);
     tapKey(Qt::Key_Escape);
     window.clearDispatched();

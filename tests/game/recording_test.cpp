@@ -304,8 +304,8 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     closeGame();
     openGame("last");
     // The replay's own clock runs: a few real ticks go by.
-    for (int i = 0; i < 100 && game->player.ticks() < 3; ++i) window.pump(20);
-    ASSERT_GE(game->player.ticks(), 3u);
+    ASSERT_TRUE(window.pumpUntil([&] { return game->player.ticks() >= 3; }))
+        << game->player.ticks() << " ticks";
     // P pauses: the ticks stand still however long one waits.
     tapKey(Qt::Key_P, QStringLiteral("p"));
     ASSERT_EQ(game->player.state(), ReplayPlayer::State::Paused);

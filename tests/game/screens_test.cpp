@@ -39,8 +39,7 @@ protected:
 
 TEST_F(ScreensTest, FirstPaintFitsAndCentresTheFrameOnce) {
     openGame();
-    window.pump(50);
-    ASSERT_GE(window.count(WM_PAINT), 1);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_PAINT) >= 1; })) << "never painted";
     EXPECT_EQ(window.clientWidget()->width(), 420);
     EXPECT_EQ(window.clientWidget()->height(), 416);
     RECTL client{};

@@ -27,12 +27,13 @@ protected:
     }
     void open() {
         openGame();
-        window.pump(30);  // the first paint fits the frame
+        // The first paint fits the frame.
+        ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_PAINT) >= 1; })) << "never painted";
     }
     void ctrlKey(int qtKey, const QString& text) {
         window.pressKey(qtKey, text, 0, false, Qt::ControlModifier);
         window.releaseKey(qtKey, text, 0, false, Qt::ControlModifier);
-        window.pump(10);
+        window.pump();
     }
     QSize clientSize() const { return window.clientWidget()->size(); }
     QImage grabbed() const { return window.grab().convertToFormat(QImage::Format_RGB32); }
@@ -159,7 +160,8 @@ TEST_F(ZoomTest, F11FillsTheScreenWithBlackBordersAndComesBackToTheWindow) {
     const QSize size = frame->size();
 
     tapKey(Qt::Key_F11);
-    window.pump(30);
+    ASSERT_TRUE(window.pumpUntil([&] { return frame->size() != size; }))
+        << "the frame never filled the screen";
     ASSERT_TRUE(WinQueryClientFullScreen(window.client()));
     EXPECT_EQ(gameClientSize(), QSize(420, 416));
     const QImage shown = grabbed();
@@ -176,7 +178,8 @@ TEST_F(ZoomTest, F11FillsTheScreenWithBlackBordersAndComesBackToTheWindow) {
     EXPECT_GT(shown.width() * shown.height(), inside.width() * inside.height()) << "there are borders";
 
     tapKey(Qt::Key_F11);
-    window.pump(30);
+    EXPECT_TRUE(window.pumpUntil([&] { return frame->size() == size && frame->pos() == position; }))
+        << "the frame never came back";
     EXPECT_FALSE(WinQueryClientFullScreen(window.client()));
     EXPECT_EQ(frame->pos(), position);
     EXPECT_EQ(frame->size(), size);

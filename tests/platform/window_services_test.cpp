@@ -236,10 +236,13 @@ TEST_F(WindowServices, FrameIsSizedAroundAnExactClientArea) {
 TEST_F(WindowServices, TimerTicksEvery40msWhileRunning) {
     window_.clearDispatched();
     ASSERT_EQ(WinStartTimer(window_.anchor(), window_.client(), 1, 40), 1u);
-    window_.pump(400);
-    const int ticks = window_.count(WM_TIMER);
-    EXPECT_GE(ticks, 5);
-    EXPECT_LE(ticks, 11);
+    // A loaded machine can only make ticks late, never early: five ticks take five periods (less
+    // Qt's 5 % slack for coarse timers).
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(window_.pumpUntil([&] { return window_.count(WM_TIMER) >= 5; }))
+        << "the timer never ticked 5 times";
+    EXPECT_GE(elapsed.elapsed(), 5 * 38);
     EXPECT_EQ(SHORT1FROMMP(window_.dispatched().back().mp1), 1);
     ASSERT_TRUE(WinStopTimer(window_.anchor(), window_.client(), 1));
     window_.clearDispatched();
@@ -250,17 +253,21 @@ TEST_F(WindowServices, TimerTicksEvery40msWhileRunning) {
 
 TEST_F(WindowServices, ATimerNeverHasTwoUnreadTicksAndStoppingDropsIt) {
     WinStartTimer(window_.anchor(), window_.client(), 1, 10);
+    // 15 periods, and on a loaded machine until a tick is there at all.
+    QMSG message;
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 150)
+    while (elapsed.elapsed() < 150 ||
+           (elapsed.elapsed() < TestWindow::kPatienceMs &&
+            !WinPeekMsg(window_.anchor(), &message, NULLHANDLE, WM_TIMER, WM_TIMER, PM_NOREMOVE)))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     int unread = 0;
-    QMSG message;
     while (WinPeekMsg(window_.anchor(), &message, NULLHANDLE, WM_TIMER, WM_TIMER, PM_REMOVE)) ++unread;
     EXPECT_EQ(unread, 1);
 
     elapsed.restart();
-    while (elapsed.elapsed() < 50)
+    while (elapsed.elapsed() < TestWindow::kPatienceMs &&
+           !WinPeekMsg(window_.anchor(), &message, NULLHANDLE, WM_TIMER, WM_TIMER, PM_NOREMOVE))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(WinPeekMsg(window_.anchor(), &message, NULLHANDLE, WM_TIMER, WM_TIMER, PM_NOREMOVE));
     WinStopTimer(window_.anchor(), window_.client(), 1);
@@ -271,8 +278,8 @@ TEST_F(WindowServices, StartingARunningTimerRestartsIt) {
     WinStartTimer(window_.anchor(), window_.client(), 1, 100000);
     WinStartTimer(window_.anchor(), window_.client(), 1, 20);
     window_.clearDispatched();
-    window_.pump(150);
-    EXPECT_GE(window_.count(WM_TIMER), 2);
+    EXPECT_TRUE(window_.pumpUntil([&] { return window_.count(WM_TIMER) >= 2; }))
+        << "the 20 ms timer did not tick";
 }
 
 struct KeyCase {
@@ -687,9 +694,12 @@ TEST_F(WindowServices, MessageBoxesShowTheirTextAndGoOnDispatchingButHoldTheOwne
     window_.pressKey(Qt::Key_A, "a", 38);
     window_.post(WM_USER);
     WinStartTimer(window_.anchor(), window_.client(), 1, 5);
+    // Until a tick waits in the queue, for the box's loop to deliver.
+    QMSG tick;
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 30)
+    while (elapsed.elapsed() < TestWindow::kPatienceMs &&
+           !WinPeekMsg(window_.anchor(), &tick, NULLHANDLE, WM_TIMER, WM_TIMER, PM_NOREMOVE))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     probe_.seen.clear();
     const ULONG answer = WinMessageBox(HWND_DESKTOP, window_.client(), "version 1.11\nヘルプ", "TORVAN", 0,

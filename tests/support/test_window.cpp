@@ -147,6 +147,18 @@ int TestWindow::pump(int waitMs) {
     }
 }
 
+bool TestWindow::pumpUntil(const std::function<bool()>& done, int deadlineMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        pump();
+        if (done()) return true;
+        if (elapsed.elapsed() >= deadlineMs || quitSeen_ || !platform_internal::windowServicesUp())
+            return false;
+        pump(5);
+    }
+}
+
 int TestWindow::count(ULONG msg) const {
     int n = 0;
     for (const QMSG& m : dispatched_) n += m.msg == msg ? 1 : 0;

@@ -8,11 +8,13 @@
 //   window.pressKey(Qt::Key_Return);                     // a real Qt key event to the client
 //   window.pump();                                       // dispatch until idle (WM_PAINT too)
 //   window.pump(200);                                    // ... and go on for 200 ms of timers
+//   window.pumpUntil([&] { return window.count(WM_TIMER) >= 2; });  // ... until two ticks came
 //   QImage pels = window.picture();                      // the retained picture of the client
 #pragma once
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/win.h"
@@ -64,6 +66,11 @@ public:
     // then, for waitMs > 0, goes on until that time has passed, so timers fire. Stops at WM_QUIT.
     // Returns how many messages were dispatched.
     int pump(int waitMs = 0);
+    // Pumps, timers firing, until done() holds or deadlineMs have passed; whether it holds. What
+    // timers or the window system bring is waited for so, never for a fixed time: the deadline is
+    // far beyond what a loaded two-core machine needs.
+    static constexpr int kPatienceMs = 30000;
+    bool pumpUntil(const std::function<bool()>& done, int deadlineMs = kPatienceMs);
     // Every message the pump dispatched, in order (hwnd, msg, mp1, mp2).
     const std::vector<QMSG>& dispatched() const { return dispatched_; }
     void clearDispatched() { dispatched_.clear(); }
