@@ -90,21 +90,35 @@ game_pid=$!
 
 # The game's window, a floating one (its size is fixed): where its 420 x 416 client area lies,
 # under the menu bar at the bottom of the window's content.
-region=""; deadline=$((SECONDS + patience))
-while [ "$SECONDS" -lt "$deadline" ]; do
-  region="$(as_user "${session[@]}" swaymsg -t get_tree 2>/dev/null | jq -r '
+client_region() {
+  as_user "${session[@]}" swaymsg -t get_tree 2>/dev/null | jq -r '
     .. | objects | select(.app_id? == "test.torvan.Torvan") |
     "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y + .window_rect.height - 416) \(.window_rect.width)x416"' |
-    head -n 1)"
-  [ -n "$region" ] && [ "${region##* }" = 420x416 ] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-  sleep 0.2
-done
-[ "${region##* }" = 420x416 ] || fail "no 420 pel wide window of test.torvan.Torvan (${region:-none})"
-echo "native Wayland window test.torvan.Torvan, client area at $region"
+    head -n 1
+}
 
 shot() { as_user "${session[@]}" grim -g "$region" "$work/shots/$1.png" || fail "grim failed"; }
 differing() { /usr/bin/compare -metric AE "$work/shots/$1.png" "$work/shots/$2.png" null: 2>&1 | awk '{printf "%d", $1}'; }
+
+# The window appears before its first paint fits it around the client (the menu bar comes with
+# it): the region counts once the title screen shows in it, the title picture under the game's
+# name (which covers some of it).
+read -r _ title_picture _ <"$work/game/initial.txt"
+/usr/bin/convert "$work/game/$title_picture" "$work/shots/picture.png" || fail "cannot read $title_picture"
+region=""; away=""; deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+  region="$(client_region)"
+  if [ "${region##* }" = 420x416 ] && shot title; then
+    away="$(differing picture title)"
+    [ "$away" -lt 8000 ] 2>/dev/null && break
+  fi
+  sleep 0.2
+done
+[ "$away" -lt 8000 ] 2>/dev/null ||
+  fail "no title screen in a 420 x 416 client of test.torvan.Torvan within $patience s (region ${region:-none}, ${away:-?} pels from the title picture)"
+echo "native Wayland window test.torvan.Torvan, client area at $region"
+
 # Each wtype run brings a new keymap, whose first key is lost: Shift goes first.
 type_keys() { as_user "${session[@]}" wtype -k Shift_L "$@" || fail "wtype $*"; }
 # Polls until the client area differs from an earlier shot in more than LEAST pels. A key that
@@ -123,12 +137,6 @@ wait_for_change() {
   fail "$what: the screen did not change enough within $patience s (${changed:-?} pels)"
 }
 
-# The title screen, once its picture is painted (an empty client has one colour).
-deadline=$((SECONDS + patience))
-while shot title && [ "$(/usr/bin/identify -format '%k' "$work/shots/title.png")" -lt 64 ]; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "the title screen was not painted within $patience s"
-  sleep 0.2
-done
 type_keys -k Return
 wait_for_change title intro 100000 "Enter on the title" -k Return
 type_keys -k Return
