@@ -334,8 +334,8 @@ QImage drawIntro(int index) {
         x += drawKeyCap(p, QPointF(x, 370), QStringLiteral("Space")) + 6;
         drawText(p, QRectF(x, 370, 110, 22), QStringLiteral("launches"), captionFont, ink,
                  Qt::AlignLeft | Qt::AlignVCenter);
-        drawText(p, QRectF(20, 395, 384, 18),
-                 QStringLiteral("During play: Esc or Q gives up, Home or R restarts, S fast-forwards"),
+        drawText(p, QRectF(20, 395, 396, 18),
+                 QStringLiteral("During play: Esc/Q gives up, Home/R restarts, S fast-forwards, P pauses"),
                  sansFont(12), softInk, Qt::AlignLeft | Qt::AlignVCenter);
     } else {
         drawText(p, QRectF(x, 370, 300, 22), QStringLiteral("shows your score and the high score"),
