@@ -65,6 +65,17 @@ QImage drawTitle() {
     p.fillRect(QRectF(0, plate.bottom() - 2, screenWidth, 2), QColor(70, 40, 10));
     p.setPen(QPen(QColor(90, 56, 18), 1));
     p.drawLine(QPointF(138, plate.top() + 10), QPointF(138, plate.bottom() - 10));
+    // The game writes its name twice on the plate: in black, then in white 16 pels right and 16
+    // up. A black name plate under both lets the black copy vanish and the white one stand out.
+    const QRectF namePlate(3, plate.top() + 5, 106, plate.height() - 10);
+    p.fillRect(namePlate, Qt::black);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(246, 206, 132), 1));
+    p.drawRect(namePlate.adjusted(-1, -1, 0, 0));
+    p.setPen(QPen(QColor(90, 56, 18), 1));
+    p.drawRect(namePlate.adjusted(-2, -2, 1, 1));
+    p.setRenderHint(QPainter::Antialiasing, true);
     drawText(p, QRectF(150, plate.top() + 6, 262, 24), QStringLiteral("a block breaker in five levels"),
              serifFont(18, false), QColor(34, 18, 4), Qt::AlignLeft | Qt::AlignVCenter);
     drawText(p, QRectF(150, plate.top() + 28, 262, 22), QStringLiteral("one round paddle, one ball each"),
@@ -99,15 +110,22 @@ QImage drawEnding() {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor ground(14, 18, 44);
     const QColor ribbon(100, 112, 152);
+    const QColor secondCopy(128, 128, 128);
     p.fillRect(QRectF(0, 0, screenWidth, screenHeight), ground);
     stars(p, 0xE4D1u, 40, QRectF(0, 0, screenWidth, 160));
 
-    // Ribbons under the first copies of the score lines; the second copies stand on the ground.
-    for (int bottom : {96, 200}) {
-        const QRectF band = pmRect(0, bottom, screenWidth, 21);
-        p.fillRect(band, ribbon);
-        p.fillRect(QRectF(0, band.top(), screenWidth, 1), QColor(150, 160, 196));
-        p.fillRect(QRectF(0, band.bottom() - 1, screenWidth, 1), QColor(60, 68, 100));
+    // The game writes each line twice, the second copy 16 pels right and 16 up: white, then
+    // dark grey after a game; black, then white for the stored high score alone. Under each line a
+    // black band where the first copy falls (white stands out on it, black vanishes) and above it
+    // a band of the game's dark grey where the second copy falls (that grey vanishes, white reads).
+    for (int line : {104, 208}) {
+        const qreal base = pmY(line);
+        const QRectF first(0, base - 12, screenWidth, 18);
+        const QRectF second(0, base - 30, screenWidth, 18);
+        p.fillRect(first, Qt::black);
+        p.fillRect(second, secondCopy);
+        p.fillRect(QRectF(0, second.top() - 1, screenWidth, 1), ribbon);
+        p.fillRect(QRectF(0, first.bottom(), screenWidth, 1), ribbon);
     }
 
     // The trophy.

@@ -29,6 +29,9 @@ struct Picture {
     std::function<QImage()> draw;
     BmpWriter::Format format;
     int colours;  // palette size for the indexed depths
+    // Colours kept exactly besides black and white: the game's own text colours a picture's
+    // fields are matched to.
+    QList<QRgb> exact = {};
 };
 
 // A level tint of the settings file: two 0xBBGGRR colours and flags (bit 0: left to right).
@@ -171,7 +174,8 @@ QImage reduceFor(const QImage& image, const Picture& picture) {
         }
         return mono;
     }
-    return ColourQuantizer::reduce(image, picture.colours, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return ColourQuantizer::reduce(image, picture.colours,
+                                   QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)} + picture.exact);
 }
 
 }  // namespace
@@ -203,7 +207,7 @@ int main(int argc, char** argv) {
     const BmpWriter::Format indexed8{8, H::Windows, C::None};
     const std::vector<Picture> pictures = {
         {"title.bmp", art::drawTitle, rgb, 0},
-        {"ending.bmp", art::drawEnding, {4, H::Windows, C::None}, 16},
+        {"ending.bmp", art::drawEnding, {4, H::Windows, C::None}, 16, {qRgb(128, 128, 128)}},
         {"chips.bmp", art::drawChipSheet, indexed8, 256},
         {"intro0.bmp", [] { return art::drawIntro(0); }, indexed8, 256},
         {"intro1.bmp", [] { return art::drawIntro(1); }, indexed8, 256},

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -284,31 +285,55 @@ TEST(Backgrounds, UnderTheirTintThePanelTextAndTheSpritesStandOut) {
     }
 }
 
-TEST(Title, ThePlateCarriesBothCopiesOfTheName) {
-    const std::vector<std::string> words = settingsWords();
-    ASSERT_GE(words.size(), 2u);
-    const Picture title = mustLoad(words[1]);
-    ASSERT_EQ(title.width, 420);
-    // Black copy at baseline (8, 208), white copy at (24, 224); the name is about 80 pels wide.
-    EXPECT_GE(contrast(black, meanColour(title, 8, 92, 204, 222)), 3.0);
-    EXPECT_GE(contrast(white, meanColour(title, 24, 108, 220, 238)), 3.0);
+// The game writes a line twice: a first copy at its baseline and a second 16 pels right and 16
+// up. A copy in another colour than white vanishes on a field of its own colour; a white copy
+// needs a field that sets it off. A copy's cell: from its start to the end of the longest text,
+// 4 pels below the baseline to 12 above.
+struct CopyCase {
+    const char* what;
+    int settingsWord;  // which picture of initial.txt: 1 title, 2 ending
+    int x0, x1, baseline;
+    QRgb field;       // the colour of the copy that is to vanish, every pel's; 0: none is
+    double contrast;  // what a white copy here needs against every pel; 0: none falls here
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST(Ending, RibbonsAndGroundCarryBothCopiesOfTheScoreLines) {
+class TwiceDrawnText : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(TwiceDrawnText, VanishesOnItsOwnColourOrStandsOut) {
+    const CopyCase& c = GetParam();
     const std::vector<std::string> words = settingsWords();
-    ASSERT_GE(words.size(), 3u);
-    const Picture ending = mustLoad(words[2]);
-    ASSERT_EQ(ending.width, 420);
-    // First copies at baselines 104 and 208, white or black; second copies 16 pels up and
-    // right, dark grey or white.
-    for (int baseline : {104, 208}) {
-        const QRgb first = meanColour(ending, 8, 300, baseline - 3, baseline + 12);
-        EXPECT_GE(contrast(white, first), 3.0) << baseline;
-        EXPECT_GE(contrast(black, first), 3.0) << baseline;
-        const QRgb second = meanColour(ending, 24, 316, baseline + 16 - 3, baseline + 16 + 12);
-        EXPECT_GE(contrast(darkGrey, second), 3.0) << baseline + 16;
-        EXPECT_GE(contrast(white, second), 3.0) << baseline + 16;
+    ASSERT_GT(static_cast<int>(words.size()), c.settingsWord);
+    const Picture picture = mustLoad(words[c.settingsWord]);
+    ASSERT_EQ(picture.width, 420);
+    int other = 0;
+    double worst = 21;
+    for (int y = c.baseline - 4; y < c.baseline + 12; ++y) {
+        for (int x = c.x0; x < c.x1; ++x) {
+            other += picture.at(x, y) != c.field ? 1 : 0;
+            worst = std::min(worst, contrast(white, picture.at(x, y)));
+        }
     }
+    if (c.field != 0) {
+        EXPECT_EQ(other, 0) << "pels of the field are not the copy's own colour";
+    }
+    EXPECT_GE(worst, c.contrast) << "the white copy does not stand out everywhere";
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, TwiceDrawnText,
+                         ::testing::Values(
+                             // The title's name: black, then white.
+                             CopyCase{"TitleBlack", 1, 8, 92, 208, black, 0},
+                             CopyCase{"TitleWhite", 1, 24, 100, 224, 0, 7.0},
+                             // The ending's lines after a game: white, then dark grey; the high score alone
+                             // (given up): black, then white. A holder's name runs far to the right.
+                             CopyCase{"ScoreFirst", 2, 8, 412, 104, black, 7.0},
+                             CopyCase{"ScoreSecond", 2, 24, 420, 120, darkGrey, 0},
+                             CopyCase{"HighScoreFirst", 2, 8, 412, 208, black, 7.0},
+                             CopyCase{"HighScoreSecond", 2, 24, 420, 224, darkGrey, 3.0}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
