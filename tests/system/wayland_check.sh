@@ -56,17 +56,20 @@ if [ "$(id -u)" = 0 ]; then
   user="torvan-wl-$$"
   useradd -M -d "$work/home" -s /bin/sh "$user" || fail "could not add a user"
   chown -R "$user" "$runtime" "$work/home" "$work/game" "$work/shots"
-  as_user() { setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups "$@"; }
+  run_as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups)
 else
-  as_user() { "$@"; }
+  run_as=()
 fi
+# Started in the background as "${run_as[@]}" ... &, never through this function: $! is then the
+# program itself (setpriv and env exec it), which the clean-up can end.
+as_user() { "${run_as[@]}" "$@"; }
 # A sanitizer build's options go along; the rest of the environment stays out.
 base=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$runtime"
       ASAN_OPTIONS="$(readable_options "${ASAN_OPTIONS:-}")" LSAN_OPTIONS="$(readable_options "${LSAN_OPTIONS:-}")"
       UBSAN_OPTIONS="$(readable_options "${UBSAN_OPTIONS:-}")")
 printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/sway.conf"
 chmod 644 "$work/sway.conf"
-as_user "${base[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+"${run_as[@]}" "${base[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 sway_pid=$!
 socket=""; ipc=""; deadline=$((SECONDS + patience))
@@ -83,7 +86,7 @@ session=("${base[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
 # In a sanitizer build the Wayland client stack leaves 128 bytes from a module unloaded at exit,
 # which no suppression can name: leaks are checked by the other tests, not this one.
 asan_options="$(readable_options "${ASAN_OPTIONS:-}")"
-as_user "${session[@]}" ASAN_OPTIONS="${asan_options:+$asan_options:}detect_leaks=0" \
+"${run_as[@]}" "${session[@]}" ASAN_OPTIONS="${asan_options:+$asan_options:}detect_leaks=0" \
   QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$work/home/config" \
   sh -c 'cd "$1" && exec "$2"' _ "$work/game" "$program" >"$work/game.log" 2>&1 &
 game_pid=$!
