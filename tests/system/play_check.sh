@@ -59,11 +59,14 @@ echo "status panel holds text"
 # Giving up shows the ending screen with the stored high score.
 xdotool key Escape
 wait_for_change play ending 100000 "Esc during play"
-# Its texts may come a paint after its picture.
+# Its texts may come a paint after its picture. Given up, the high score's line is black, then
+# white 16 pels right and up: the white copy's rows, 180 to 195 from the client's top (its
+# baseline lies 224 pels above the bottom), with a margin, white ink alone.
 ending_text=""; deadline=$((SECONDS + patience))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  "$convert" "$work/ending-client.png" -resize 300% -colorspace Gray -negate "$work/ending-ocr.png"
-  ending_text="$(tesseract "$work/ending-ocr.png" - 2>/dev/null)"
+  "$convert" "$work/ending-client.png" -crop 420x24+0+176 +repage -resize 300% -colorspace Gray \
+    -threshold 60% -negate -bordercolor white -border 20 "$work/ending-ocr.png"
+  ending_text="$(tesseract "$work/ending-ocr.png" - --psm 7 2>/dev/null)"
   grep -q "High Score" <<<"$ending_text" && break
   sleep 0.2
   shot ending && client ending
