@@ -22,6 +22,8 @@ build="$(cd "$1" && pwd)"
 torvan="$build/torvan"
 recorder="$build/tests/game/game_five_level_recorder"
 [ -x "$torvan" ] && [ -x "$recorder" ] || { echo "needs $torvan and $recorder" >&2; exit 2; }
+source "$(dirname "$0")/needs.sh"
+needs /usr/bin/time
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen

@@ -40,7 +40,7 @@ std::string trim(std::string s) {
 // Splits "A, B or C" (and "A and B") into its parts; "Ctrl and =" is one key.
 std::vector<std::string> alternatives(const std::string& list) {
     const std::string chords = std::regex_replace(list, std::regex(R"(\bCtrl and )"), "Ctrl+");
-    const std::string text = std::regex_replace(chords, std::regex(R"(\s+(or|and)\s+|,\s+)"), "\n");
+    const std::string text = std::regex_replace(chords, std::regex(R"(,?\s+(or|and)\s+|,\s+)"), "\n");
     std::vector<std::string> parts;
     for (const std::string& part : linesOf(text))
         if (!trim(part).empty()) parts.push_back(trim(part));
@@ -90,8 +90,11 @@ Readme readReadme() {
                 keyTable = true;
                 continue;
             }
+            // A click or the mouse is no key.
             if (keyTable)
-                for (const std::string& key : alternatives(first)) readme.keys.insert(canonicalKey(key));
+                for (const std::string& key : alternatives(first))
+                    if (!std::regex_search(key, std::regex("click|mouse")))
+                        readme.keys.insert(canonicalKey(key));
         } else {
             keyTable = false;
         }
