@@ -122,8 +122,10 @@ done
   fail "no title screen in a 420 x 416 client of test.torvan.Torvan within $patience s (region ${region:-none}, ${away:-?} pels from the title picture)"
 echo "native Wayland window test.torvan.Torvan, client area at $region"
 
-# Each wtype run brings a new keymap, whose first key is lost: Shift goes first.
-type_keys() { as_user "${session[@]}" wtype -k Shift_L "$@" || fail "wtype $*"; }
+# Each wtype run brings a new keyboard and keymap, whose first key is lost: Shift goes first, and
+# the keys follow 0.3 s later, for a loaded client to take the keymap in (the protocol tells the
+# sender nothing of that).
+type_keys() { as_user "${session[@]}" wtype -k Shift_L -s 300 "$@" || fail "wtype $*"; }
 # Polls until the client area differs from an earlier shot in more than LEAST pels. A key that
 # changed nothing in 3 s is typed once more: a loaded machine can lose it with the new keymap.
 wait_for_change() {
@@ -147,15 +149,19 @@ wait_for_change intro start 100000 "Enter on the level intro" -k Return
 type_keys -k space
 wait_for_change start launched 20 "space on the level start" -k space
 shot before-left
-type_keys -P Left -s 1500 -p Left
-shot play
+# The paddle's band at the bottom of the play area: a paddle that moved changes far more pels
+# than the small ball can. A hold that moved nothing at all is held once more, as a key above.
+band() { /usr/bin/convert "$work/shots/$1.png" -crop 259x40+15+361 +repage "$work/shots/$1-band.png"; }
+band before-left
+for _ in 1 2; do
+  type_keys -P Left -s 1500 -p Left
+  shot play
+  band play
+  moved="$(differing before-left-band play-band)"
+  [ "$moved" -gt 500 ] 2>/dev/null && break
+done
 play_pels "$work/shots/play.png" "$work/play.pels"
 check_play_frames "$work/play.pels"
-# The paddle's band at the bottom of the play area: a paddle that moved changes far more pels
-# than the small ball can.
-band() { /usr/bin/convert "$work/shots/$1.png" -crop 259x40+15+361 +repage "$work/shots/$1-band.png"; }
-band before-left; band play
-moved="$(differing before-left-band play-band)"
 [ "$moved" -gt 500 ] 2>/dev/null || fail "the held Left did not move the paddle ($moved pels changed in its band)"
 echo "held Left moved the paddle: $moved pels of its band changed"
 
