@@ -184,7 +184,8 @@ xdotool key p
 wait_for_change back-other-b resumed-other 20 "P after another program's window"
 echo "another program's window: paused (0 pels changed), P resumed"
 
-# The zoom is checked on a screen that stands still: paused again.
+# The zoom is checked on a screen that stands still: a fresh game, paused.
+play
 xdotool key p
 wait_for_pause still "P"
 

@@ -53,7 +53,8 @@ printf '[torvan]\nsound=0\nautopause=0\n' >"$work/home/config/torvan/$profile_na
 chmod 700 "$runtime"
 chmod 755 "$work"
 if [ "$(id -u)" = 0 ]; then
-  user="torvan-wl-$$"
+  # The pid alone may be taken: a user of a run whose programs are still running stays.
+  user="torvan-wl-$$-$RANDOM"
   useradd -M -d "$work/home" -s /bin/sh "$user" || fail "could not add a user"
   chown -R "$user" "$runtime" "$work/home" "$work/game" "$work/shots"
   run_as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups)
