@@ -8,10 +8,11 @@
 set -uo pipefail
 program="$(realpath "$1")"
 data="$(realpath "$2")"
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/screen.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_xvfb
+window_title_of "$program"
 mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
@@ -25,30 +26,33 @@ python3 -c 'import socket, sys, time
 s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(16)
 print("listening", flush=True); time.sleep(600)' "$work/silent" >"$work/socket.log" &
 socket_pid=$!
-trap 'kill "$socket_pid" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do grep -q listening "$work/socket.log" 2>/dev/null && break; sleep 0.1; done
+more_cleanup() { kill "$socket_pid" 2>/dev/null; }
+deadline=$((SECONDS + patience))
+until grep -q listening "$work/socket.log" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 grep -q listening "$work/socket.log" || fail "the silent socket did not start"
 export PULSE_SERVER="unix:$work/silent"
 
 cd "$work/game"
 TORVAN_TRACE=1 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-window="$(timeout 20 xdotool search --sync --name '^TORVAN version 1\.11$' | head -n 1)"
-[ -n "$window" ] || fail "no window appeared: $(cat "$work/program.log")"
+find_window
 # Once the device's opener is under way (it starts after the first paint), it waits on the socket.
-for _ in $(seq 200); do grep -q "^first paint at" "$work/program.log" && break; sleep 0.1; done
+deadline=$((SECONDS + patience))
+until grep -q "^first paint at" "$work/program.log" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 grep -q "^first paint at" "$work/program.log" || fail "the first paint never came: $(cat "$work/program.log")"
 # A connection waiting in the backlog shows as the listening socket's receive queue.
 connected() { ss -x -l 2>/dev/null | grep -F "$work/silent" | awk '$3 > 0 {found = 1} END {exit !found}'; }
-for _ in $(seq 200); do connected && break; sleep 0.1; done
+deadline=$((SECONDS + patience))
+until connected || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 connected || fail "the game never reached the sound server: $(cat "$work/program.log")"
 xdotool windowfocus --sync "$window" 2>/dev/null
 start="$EPOCHREALTIME"
 xdotool key ctrl+q
 # A bound for a hang only; it used to wait for the server for good.
-for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
+deadline=$((SECONDS + patience))
+while kill -0 "$program_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
 end="$EPOCHREALTIME"
-kill -0 "$program_pid" 2>/dev/null && fail "the program still runs 15 s after Ctrl+Q: $(cat "$work/program.log")"
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs $patience s after Ctrl+Q: $(cat "$work/program.log")"
 wait "$program_pid"; status=$?
 program_pid=""
 [ "$status" = 0 ] || fail "exit code $status: $(cat "$work/program.log")"
