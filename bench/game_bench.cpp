@@ -153,10 +153,10 @@ void BM_TickSprites(benchmark::State& state) {
     Game& g = game();
     g.ballInFlight();
     for (auto _ : state) {
-        g.window->drawBall(0);
-        g.window->drawPaddle(0);
-        g.window->drawPaddle(1);
-        g.window->drawBall(1);
+        g.window->drawBall(DrawMode::Erase);
+        g.window->drawPaddle(DrawMode::Erase);
+        g.window->drawPaddle(DrawMode::Draw);
+        g.window->drawBall(DrawMode::Draw);
     }
     pumpQueue(g.anchor);
 }
@@ -169,16 +169,16 @@ void BM_TickDrawingWithHit(benchmark::State& state) {
     GameWindow& w = *g.window;
     w.playfield.blocks[24].life = 0;
     for (auto _ : state) {
-        w.drawBall(0);
-        w.drawPaddle(0);
-        w.drawBlocks(0);
-        w.drawBlocks(1);
-        w.drawPaddle(1);
-        w.drawBall(1);
+        w.drawBall(DrawMode::Erase);
+        w.drawPaddle(DrawMode::Erase);
+        w.drawBlocks(DrawMode::Erase);
+        w.drawBlocks(DrawMode::Draw);
+        w.drawPaddle(DrawMode::Draw);
+        w.drawBall(DrawMode::Draw);
         HPS ps = WinGetPS(w.clientWindow);
         selectFont(ps, w.fontFace, w.fontHeight, w.fontWidth);
-        w.drawPanelLine(ps, 3);
-        w.drawPanelLine(ps, 2);
+        w.drawPanelLine(ps, PanelLine::Blocks);
+        w.drawPanelLine(ps, PanelLine::Score);
         selectFont(ps, w.fontFace, w.fontHeight, w.fontWidth);
         WinReleasePS(ps);
     }
@@ -190,7 +190,7 @@ BENCHMARK(BM_TickDrawingWithHit);
 // The rebuild pass: frame, play area, blocks, panel, backdrop copy and the whole window.
 void BM_RedrawScreenRebuild(benchmark::State& state) {
     Game& g = game();
-    for (auto _ : state) g.window->redrawScreen(1);
+    for (auto _ : state) g.window->redrawScreen(RedrawPass::Rebuild);
     pumpQueue(g.anchor);
 }
 BENCHMARK(BM_RedrawScreenRebuild);
@@ -200,8 +200,8 @@ void BM_RedrawScreenBothPasses(benchmark::State& state) {
     Game& g = game();
     g.ballInFlight();
     for (auto _ : state) {
-        g.window->redrawScreen(0);
-        g.window->redrawScreen(1);
+        g.window->redrawScreen(RedrawPass::Sprites);
+        g.window->redrawScreen(RedrawPass::Rebuild);
     }
     pumpQueue(g.anchor);
 }

@@ -121,7 +121,7 @@ void GameWindow::openNameEntry() {
     cursorColumn = -1;
     cursorRow = -1;
     nameBuffer[0] = '\0';
-    nameEntryActive = 1;
+    nameEntryActive = true;
 
     fillScreen();
     HPS screen = screenSurface.presentationSpace;
@@ -166,8 +166,8 @@ int entryLength(const char* characters) {
 
 }  // namespace
 
-int GameWindow::moveCursor(int mode, int a, int b) {
-    if (nameEntryActive != 1) return 0;
+int GameWindow::moveCursor(CursorMove mode, int a, int b) {
+    if (!nameEntryActive) return 0;
     HPS screen = screenSurface.presentationSpace;
     const int length = entryLength(entryCharacters.get());
     auto isValid = [&](int c, int r) {
@@ -178,13 +178,13 @@ int GameWindow::moveCursor(int mode, int a, int b) {
     int column = 0;
     int row = 0;
     bool redraw = true;
-    if (mode == 0) {
+    if (mode == CursorMove::ToPointer) {
         // Kept: truncating divisions, so the margin left of the grid is column 0 and the strip above
         // it row 0; a position off the cells is stored all the same and highlights none.
         column = (a - gridLeft) / gridCellWidth;
         row = (gridTop + gridCellHeight - b) / gridCellHeight;
         redraw = column != cursorColumn || row != cursorRow;
-    } else if (mode == 1) {
+    } else if (mode == CursorMove::Step) {
         if (cursorColumn == -1) {
             // Kept: the old game's first key: the cursor now stands on "A" but shows only once it
             // moves, and Enter right after adds "A".
@@ -248,7 +248,7 @@ int GameWindow::pickCharacter() {
             // "@" stands in for a name left empty: the hall keeps the account's name then.
             if (length > 0) recorder.nameEntered(nameBuffer.get());
             showEnding(true);
-            nameEntryActive = 0;
+            nameEntryActive = false;
             if (!stored && !toldHighScoreUnstored) {
                 toldHighScoreUnstored = true;
                 const std::string message =
@@ -264,7 +264,7 @@ int GameWindow::pickCharacter() {
             nameBuffer[length + 1] = '\0';
         }
     }
-    if (nameEntryActive == 1) {
+    if (nameEntryActive) {
         HPS screen = screenSurface.presentationSpace;
         GpiSetColor(screen, paperColour);
         POINTL origin = {entryNameX, entryNameY};

@@ -26,6 +26,19 @@ enum GamePhase : int32_t {
 };
 
 enum class ZoomStep { None, Larger, Smaller, Actual, FullScreen };
+// What drawPaddle, drawBall and drawBlocks do: take the pieces away (erase) or put them on.
+enum class DrawMode { Erase = 0, Draw = 1 };
+// The two passes of redrawScreen: the sprites and panel over the back buffer, or the whole
+// play screen composed again.
+enum class RedrawPass { Sprites = 0, Rebuild = 1 };
+// The status panel's outline and its four lines, top to bottom.
+enum class PanelLine { Frame = -1, Level = 0, Face = 1, Score = 2, Blocks = 3 };
+// What the keyboard and the menu ask of a game in progress.
+enum class GameCommand { GiveUp = 0, Restart = 1 };
+// The keyboard's ways into the paddle control.
+enum class SteerDirection { Down = 0, Left = 1, Right = 2, Up = 3, Launch = 4 };
+// How moveCursor reads its two numbers: a pointer position, or a step of columns and rows.
+enum class CursorMove { ToPointer = 0, Step = 1 };
 
 class GameWindow : public AppWindow {
 public:
@@ -48,15 +61,15 @@ public:
     int32_t onTimer(MPARAM mp1, MPARAM mp2) override;
 
     // Input (input.cpp).
-    // -1 when the key was taken.
+    // KeyTaken when the key was taken.
     int32_t onChar(MPARAM mp1, MPARAM mp2) override;
     int32_t onMouseMove(MPARAM mp1, MPARAM mp2) override;
     int32_t onButton1Down(MPARAM mp1, MPARAM mp2) override;
     int32_t onButton1DblClk(MPARAM mp1, MPARAM mp2) override;
-    // 0 give up (high score only), 1 restart; returns 1.
-    int gameCommand(int command);
-    // direction 0 down, 1 left, 2 right, 3 up, 4 launch; reaches the model only in play.
-    void steerPaddle(int direction, int pressed);
+    // Give up (the high score only) or restart; returns 1.
+    int gameCommand(GameCommand command);
+    // A press or a release of a steering key; reaches the model only in play.
+    void steerPaddle(SteerDirection direction, bool pressed);
     // Another program taking the focus during play pauses, when the profile's autopause allows it;
     // our own menu, boxes and help window do not.
     int32_t onSetFocus(MPARAM mp1, MPARAM mp2) override;
@@ -82,15 +95,14 @@ public:
     void copyPlayRect(HPS target, int x1, int x2, int y1, int y2, HPS source);
     // Draws a sprite from its mask cell and the image cell chipSize to its right.
     void blitChip(HPS target, int x, int y, HPS chip, int sx1, int sx2, int sy1, int sy2);
-    // mode 0 erase, 1 draw; other modes draw nothing.
-    void drawPaddle(int mode);
-    void drawBall(int mode);
-    // mode 0 erases every destroyed block, 1 draws every live one.
-    void drawBlocks(int mode);
-    // line -1 the panel frame, 0..3 level, face, score, blocks.
-    void drawPanelLine(HPS target, int line);
-    // mode 0 sprites and panel pass, 1 rebuild pass; nothing on the title and ending screens.
-    void redrawScreen(int mode);
+    // A value outside DrawMode draws nothing.
+    void drawPaddle(DrawMode mode);
+    void drawBall(DrawMode mode);
+    // Erase takes away every destroyed block, Draw puts on every live one.
+    void drawBlocks(DrawMode mode);
+    void drawPanelLine(HPS target, PanelLine line);
+    // Nothing on the title and ending screens.
+    void redrawScreen(RedrawPass pass);
     // Copies a screen-sized picture to the window.
     void showScreen(HPS source);
 
@@ -104,8 +116,8 @@ public:
     void showHighScore();
     void openNameEntry();
     void drawGridCell(HPS ps, char ch, int column, int row);
-    // mode 0: (a, b) mouse position; mode 1: (a, b) one step. -1 when the cursor moved.
-    int moveCursor(int mode, int a, int b);
+    // ToPointer: (a, b) a mouse position; Step: (a, b) one step. -1 when the cursor moved.
+    int moveCursor(CursorMove mode, int a, int b);
     // Adds, deletes or ends at the cell under the cursor; returns -1.
     int pickCharacter();
 
@@ -147,7 +159,7 @@ public:
     HWND helpInstance = 0;
     int cursorColumn = 0;
     int cursorRow = 0;
-    int nameEntryActive = 0;
+    bool nameEntryActive = false;
     std::unique_ptr<char[]> nameBuffer;
     // A high score that the profile would not take: it stands for the rest of the run (0: none).
     int unstoredBest = 0;
@@ -247,6 +259,8 @@ private:
     // Replays started from the hall, waited for once they end.
     std::vector<int> replayChildren_;
 
+    // The panel's outline and its lines, top to bottom.
+    void drawPanel(HPS target);
     // Fills the whole back buffer with the paper colour.
     void fillScreen();
     void readSettings();

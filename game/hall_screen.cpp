@@ -88,7 +88,7 @@ void GameWindow::drawHall() {
 }
 
 int32_t GameWindow::hallKey(bool release, USHORT character, USHORT virtualKey) {
-    if (release) return -1;
+    if (release) return KeyTaken;
     if (virtualKey == VK_ESC || character == 'h' || character == 'H') {
         closeHall();
     } else if (virtualKey == VK_UP || virtualKey == VK_DOWN) {
@@ -96,7 +96,7 @@ int32_t GameWindow::hallKey(bool release, USHORT character, USHORT virtualKey) {
     } else if (virtualKey == VK_NEWLINE) {
         playHallRow(hallPick_);
     }
-    return -1;
+    return KeyTaken;
 }
 
 int GameWindow::hallRowAt(int x, int y) const {

@@ -12,16 +12,23 @@ struct KeyRow {
     USHORT character1;
     USHORT character2;
     KeyAction action;
-    int a;  // steering direction, or the cursor's column step
-    int b;  // the cursor's row step
+    SteerDirection direction;  // Steer only
+    int columns;               // Cursor only: the cursor's steps
+    int rows;
 };
 
+constexpr SteerDirection kNoDirection = SteerDirection::Down;
+
 constexpr KeyRow kPlayPressRows[] = {
-    {VK_LEFT, ',', 'h', KeyAction::Steer, 1, 0},   {VK_RIGHT, '.', 'l', KeyAction::Steer, 2, 0},
-    {VK_UP, 'a', 'k', KeyAction::Steer, 3, 0},     {VK_DOWN, 'z', 'j', KeyAction::Steer, 0, 0},
-    {VK_NEWLINE, ' ', 0, KeyAction::Steer, 4, 0},  {VK_ESC, 'Q', 'q', KeyAction::GiveUp, 0, 0},
-    {VK_HOME, 'R', 'r', KeyAction::Restart, 0, 0}, {0, 'S', 's', KeyAction::FastForward, 0, 0},
-    {0, 'P', 'p', KeyAction::Pause, 0, 0},
+    {VK_LEFT, ',', 'h', KeyAction::Steer, SteerDirection::Left, 0, 0},
+    {VK_RIGHT, '.', 'l', KeyAction::Steer, SteerDirection::Right, 0, 0},
+    {VK_UP, 'a', 'k', KeyAction::Steer, SteerDirection::Up, 0, 0},
+    {VK_DOWN, 'z', 'j', KeyAction::Steer, SteerDirection::Down, 0, 0},
+    {VK_NEWLINE, ' ', 0, KeyAction::Steer, SteerDirection::Launch, 0, 0},
+    {VK_ESC, 'Q', 'q', KeyAction::GiveUp, kNoDirection, 0, 0},
+    {VK_HOME, 'R', 'r', KeyAction::Restart, kNoDirection, 0, 0},
+    {0, 'S', 's', KeyAction::FastForward, kNoDirection, 0, 0},
+    {0, 'P', 'p', KeyAction::Pause, kNoDirection, 0, 0},
 };
 
 // Releases steer only: the first five rows. Kept: the release of space or Enter goes to the model
@@ -29,9 +36,11 @@ constexpr KeyRow kPlayPressRows[] = {
 constexpr int kPlayReleaseRowCount = 5;
 
 constexpr KeyRow kEndingRows[] = {
-    {VK_NEWLINE, 0, 0, KeyAction::Enter, 0, 0},  {VK_LEFT, 'h', 0, KeyAction::Cursor, -1, 0},
-    {VK_RIGHT, 'l', 0, KeyAction::Cursor, 1, 0}, {VK_UP, 'k', 0, KeyAction::Cursor, 0, -1},
-    {VK_DOWN, 'j', 0, KeyAction::Cursor, 0, 1},
+    {VK_NEWLINE, 0, 0, KeyAction::Enter, kNoDirection, 0, 0},
+    {VK_LEFT, 'h', 0, KeyAction::Cursor, kNoDirection, -1, 0},
+    {VK_RIGHT, 'l', 0, KeyAction::Cursor, kNoDirection, 1, 0},
+    {VK_UP, 'k', 0, KeyAction::Cursor, kNoDirection, 0, -1},
+    {VK_DOWN, 'j', 0, KeyAction::Cursor, kNoDirection, 0, 1},
 };
 
 // The virtual key decides first; only when no row has it does the character. Kept: KC_VIRTUALKEY
@@ -65,7 +74,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     if (!release && zoomStep != ZoomStep::None) {
         // A replay's picture is the same at any zoom: the recorded keys are taken and do nothing.
         if (!player.active()) zoom(zoomStep, true);
-        return -1;
+        return KeyTaken;
     }
 
     switch (phase) {
@@ -74,34 +83,34 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
             if (!release && virtualKey == 0 && (flags & (KC_CTRL | KC_ALT)) == 0 &&
                 (character == 'h' || character == 'H')) {
                 openHall();
-                return -1;
+                return KeyTaken;
             }
-            if (release || virtualKey != VK_NEWLINE) return 0;
+            if (release || virtualKey != VK_NEWLINE) return KeyPassed;
             startNewGame();
-            return -1;
+            return KeyTaken;
         case PhaseLevelIntro:
-            if (release || virtualKey != VK_NEWLINE) return 0;
+            if (release || virtualKey != VK_NEWLINE) return KeyPassed;
             startLevel();
-            return -1;
+            return KeyTaken;
         case PhasePlaying: {
             if (release) {
                 const KeyRow* row =
                     matchRow(kPlayPressRows, kPlayReleaseRowCount, virtualKey, character & 0xFF);
-                if (row == nullptr) return 0;
-                if (!paused) steerPaddle(row->a, 0);
-                return -1;
+                if (row == nullptr) return KeyPassed;
+                if (!paused) steerPaddle(row->direction, false);
+                return KeyTaken;
             }
             // Presses merged into one message, and keys already up again, are swallowed.
-            if (repeatCount != 1) return -1;
-            if (!keyStillDown(scanCode)) return -1;
+            if (repeatCount != 1) return KeyTaken;
+            if (!keyStillDown(scanCode)) return KeyTaken;
             const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
-            if (row == nullptr) return 0;
+            if (row == nullptr) return KeyPassed;
             // A paused game only resumes, gives up or restarts.
             if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward))
-                return -1;
+                return KeyTaken;
             switch (row->action) {
                 case KeyAction::Steer:
-                    steerPaddle(row->a, 1);
+                    steerPaddle(row->direction, true);
                     break;
                 case KeyAction::Pause:
                     if (paused) {
@@ -111,48 +120,50 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
                     }
                     break;
                 case KeyAction::GiveUp:
-                    gameCommand(0);
+                    gameCommand(GameCommand::GiveUp);
                     break;
                 case KeyAction::Restart:
-                    gameCommand(1);
+                    gameCommand(GameCommand::Restart);
                     break;
                 case KeyAction::FastForward:
                     playfield.fastForward();
-                    redrawScreen(0);
-                    redrawScreen(1);
+                    redrawScreen(RedrawPass::Sprites);
+                    redrawScreen(RedrawPass::Rebuild);
                     break;
                 case KeyAction::Enter:
                 case KeyAction::Cursor:
                     // Actions of the ending's table only.
                     break;
             }
-            return -1;
+            return KeyTaken;
         }
         case PhaseEnding: {
-            if (release) return 0;
+            if (release) return KeyPassed;
             const KeyRow* row = matchRow(kEndingRows, virtualKey, character);
-            if (row == nullptr) return 0;
+            if (row == nullptr) return KeyPassed;
             if (row->action == KeyAction::Enter) {
-                if (nameEntryActive == 0) {
+                if (!nameEntryActive) {
                     showTitle();
                 } else {
                     pickCharacter();
                 }
             } else {
-                moveCursor(1, row->a, row->b);
+                moveCursor(CursorMove::Step, row->columns, row->rows);
             }
-            return -1;
+            return KeyTaken;
         }
         default:
-            return 0;
+            return KeyPassed;
     }
 }
 
-// Kept: -1, never 0, so the default window processing sets the pointer, as in the old game.
+// Kept: PassToDefault, never AnswerZero, so the default window processing sets the pointer, as in
+// the old game.
 int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
     if (hallShown()) pickHallRow(hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
-    if (phase == PhaseEnding && nameEntryActive != 0) moveCursor(0, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-    return -1;
+    if (phase == PhaseEnding && nameEntryActive)
+        moveCursor(CursorMove::ToPointer, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    return PassToDefault;
 }
 
 int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
@@ -165,7 +176,7 @@ int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
     if (phase == PhaseTitle) {
         startNewGame();
     } else if (phase == PhaseEnding) {
-        if (nameEntryActive == 0) {
+        if (!nameEntryActive) {
             showTitle();
         } else {
             pickCharacter();
@@ -182,25 +193,30 @@ int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
     return onButton1Down(mp1, mp2);
 }
 
-// Kept: the old game's command numbers (0 give up, 1 restart) and its constant answer.
-int GameWindow::gameCommand(int command) {
-    if (command == 0 || command == 1) resumePlay();
-    if (command == 0) {
-        showHighScore();
-    } else if (command == 1) {
-        startNewGame();
+// Kept: the old game's two commands (give up, restart) and its constant answer.
+int GameWindow::gameCommand(GameCommand command) {
+    switch (command) {
+        case GameCommand::GiveUp:
+            resumePlay();
+            showHighScore();
+            break;
+        case GameCommand::Restart:
+            resumePlay();
+            startNewGame();
+            break;
     }
     return 1;
 }
 
-void GameWindow::steerPaddle(int direction, int pressed) {
+void GameWindow::steerPaddle(SteerDirection direction, bool pressed) {
     static constexpr int kCommands[] = {CommandDown, CommandLeft, CommandRight, CommandUp, CommandLaunch};
-    if (phase != PhasePlaying || direction < 0 || direction > 4) return;
-    if (direction < 4) {
-        const int bit = 1 << direction;
-        heldSteering = pressed != 0 ? heldSteering | bit : heldSteering & ~bit;
+    const int index = static_cast<int>(direction);
+    if (phase != PhasePlaying || index < 0 || index > 4) return;
+    if (direction != SteerDirection::Launch) {
+        const int bit = 1 << index;
+        heldSteering = pressed ? heldSteering | bit : heldSteering & ~bit;
     }
-    playfield.controlPaddle(pressed != 0 ? ActionPress : ActionRelease, kCommands[direction]);
+    playfield.controlPaddle(pressed ? ActionPress : ActionRelease, kCommands[index]);
 }
 
 int32_t GameWindow::onSetFocus(MPARAM, MPARAM mp2) {

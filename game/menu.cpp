@@ -22,8 +22,8 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
             if (phase == PhaseTitle) {
                 startNewGame();
             } else if (phase == PhasePlaying || phase == PhaseLevelIntro) {
-                gameCommand(1);
-            } else if (phase == PhaseEnding && nameEntryActive == 0) {
+                gameCommand(GameCommand::Restart);
+            } else if (phase == PhaseEnding && !nameEntryActive) {
                 showTitle();
             }
             break;

@@ -19,8 +19,8 @@ void GameWindow::startNewGame() {
 int32_t GameWindow::onTimer(MPARAM, MPARAM) {
     if (phase != PhasePlaying || paused) return 0;
 
-    drawBall(0);
-    drawPaddle(0);
+    drawBall(DrawMode::Erase);
+    drawPaddle(DrawMode::Erase);
     int hits[4];
     for (int& hit : hits) hit = playfield.step();
     // A ball that has touched the bottom since its last paddle contact scores less.
@@ -29,20 +29,20 @@ int32_t GameWindow::onTimer(MPARAM, MPARAM) {
     for (int hit : hits) {
         if (hit != -1) anyHit = true;
         if (hit < 0) continue;
-        drawBlocks(0);
-        drawBlocks(1);
+        drawBlocks(DrawMode::Erase);
+        drawBlocks(DrawMode::Draw);
         score += points;
     }
-    drawPaddle(1);
-    drawBall(1);
+    drawPaddle(DrawMode::Draw);
+    drawBall(DrawMode::Draw);
 
     HPS window = WinGetPS(clientWindow);
     selectFont(window, fontFace, fontHeight, fontWidth);
     if (anyHit) {
         if (soundOn != 0) DosBeep(1760, 20);
         // Straight to the window: the back buffer keeps the panel of the last full redraw.
-        drawPanelLine(window, 3);
-        drawPanelLine(window, 2);
+        drawPanelLine(window, PanelLine::Blocks);
+        drawPanelLine(window, PanelLine::Score);
     }
     selectFont(window, fontFace, fontHeight, fontWidth);
     WinReleasePS(window);

@@ -76,15 +76,15 @@ void GameWindow::blitChip(HPS target, int x, int y, HPS chip, int sx1, int sx2, 
     blit(target, chip, lowerLeft, upperRight, {sx1, sy1}, ROP_SRCAND);
 }
 
-void GameWindow::drawPaddle(int mode) {
-    if (mode != 0 && mode != 1) return;
+void GameWindow::drawPaddle(DrawMode mode) {
+    if (mode != DrawMode::Erase && mode != DrawMode::Draw) return;
     HPS window = WinGetPS(clientWindow);
     const ChipCell cell = paddleCell(chipSize);
     int x = playfield.paddleLeftPx();
     int y = playfield.paddleBottomPx();
     int x2 = x + cell.width();
     int y2 = y + cell.height();
-    if (mode == 0) {
+    if (mode == DrawMode::Erase) {
         copyPlayRect(screenSurface.presentationSpace, x, x2, y, y2, backdropSurface.presentationSpace);
         copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
@@ -94,12 +94,12 @@ void GameWindow::drawPaddle(int mode) {
     WinReleasePS(window);
 }
 
-void GameWindow::drawBall(int mode) {
-    if (mode != 0 && mode != 1) return;
+void GameWindow::drawBall(DrawMode mode) {
+    if (mode != DrawMode::Erase && mode != DrawMode::Draw) return;
     // A parked ball is neither erased nor drawn.
     if (playfield.query(QueryBallMoving) == 0) return;
     int life = 0;
-    if (mode == 1) {
+    if (mode == DrawMode::Draw) {
         life = playfield.query(QueryBallLife);
         if (life <= 0) return;
     }
@@ -109,7 +109,7 @@ void GameWindow::drawBall(int mode) {
     int y = playfield.ballBottomPx();
     int x2 = x + size.width();
     int y2 = y + size.height();
-    if (mode == 0) {
+    if (mode == DrawMode::Erase) {
         copyPlayRect(screenSurface.presentationSpace, x, x2, y, y2, backdropSurface.presentationSpace);
         copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
@@ -120,8 +120,8 @@ void GameWindow::drawBall(int mode) {
     WinReleasePS(window);
 }
 
-void GameWindow::drawBlocks(int mode) {
-    if (mode != 0 && mode != 1) return;
+void GameWindow::drawBlocks(DrawMode mode) {
+    if (mode != DrawMode::Erase && mode != DrawMode::Draw) return;
     HPS window = WinGetPS(clientWindow);
     HPS screen = screenSurface.presentationSpace;
     HPS backdrop = backdropSurface.presentationSpace;
@@ -129,12 +129,12 @@ void GameWindow::drawBlocks(int mode) {
     const ChipCell size = blockCell(chipSize, 1);
     int count = playfield.query(QueryBlockCount);
     for (int i = 0; i < count; ++i) {
-        int life = playfield.blockAttribute(i, 0);
+        int life = playfield.blockAttribute(i, BlockAttribute::Life);
         int x = playfield.blockLeftPx(i);
         int y = playfield.blockBottomPx(i);
         int x2 = x + size.width();
         int y2 = y + size.height();
-        if (mode == 0) {
+        if (mode == DrawMode::Erase) {
             // Kept: every destroyed block is erased again on every call, not only the one just hit,
             // as the old game did.
             if (life != 0) continue;
@@ -152,37 +152,39 @@ void GameWindow::drawBlocks(int mode) {
 }
 
 void GameWindow::blitBlock(HPS target, int index) {
-    const int life = playfield.blockAttribute(index, 0);
+    const int life = playfield.blockAttribute(index, BlockAttribute::Life);
     if (life != 1 && life != 2) return;
     blitCell(*this, target, playfield.blockLeftPx(index), playfield.blockBottomPx(index),
              blockCell(chipSize, life));
 }
 
-void GameWindow::drawPanelLine(HPS target, int line) {
-    if (line == -1) {
+void GameWindow::drawPanelLine(HPS target, PanelLine line) {
+    if (line == PanelLine::Frame) {
         drawFrameRect(target, panelLeft - 1, panelBottom - 1, panelLeft + panelWidth + 1,
                       panelBottom + panelHeight + 7, frameLightColour, frameDarkColour);
         return;
     }
-    if (line < 0 || line > 3) return;
-
     char text[256];
     switch (line) {
-        case 0:
+        case PanelLine::Level:
             std::snprintf(text, sizeof text, "Level %d / %d", levelIndex, levelCount - 1);
             break;
-        case 1:
+        case PanelLine::Face:
             std::snprintf(text, sizeof text, "%s", faceOfLevel(levelIndex));
             break;
-        case 2:
+        case PanelLine::Score:
             std::snprintf(text, sizeof text, "Score %d", score);
             break;
-        default:
+        case PanelLine::Blocks:
             std::snprintf(text, sizeof text, "Blocks %d / %d", playfield.query(QueryBlocksLeft),
                           playfield.query(QueryBlockCount));
             break;
+        default:
+            return;
     }
-    int bottom = panelBottom + (3 - line) * panelLineHeight;
+    // The level line on top, the blocks line at the bottom.
+    int bottom =
+        panelBottom + (static_cast<int>(PanelLine::Blocks) - static_cast<int>(line)) * panelLineHeight;
     POINTL lowerLeft = {panelLeft, bottom};
     blit(target, backgroundSurface.presentationSpace, lowerLeft,
          {panelLeft + panelWidth, bottom + panelLineHeight}, lowerLeft, ROP_SRCCOPY);
@@ -191,20 +193,20 @@ void GameWindow::drawPanelLine(HPS target, int line) {
     GpiCharStringAt(target, &baseline, static_cast<LONG>(std::strlen(text)), text);
 }
 
-void GameWindow::redrawScreen(int mode) {
+void GameWindow::redrawScreen(RedrawPass pass) {
     if (phase == PhaseTitle || phase == PhaseEnding) return;
     HPS screen = screenSurface.presentationSpace;
-    if (mode == 1) {
+    if (pass == RedrawPass::Rebuild) {
         drawFrameRect(screen, playAreaLeft - 2, playAreaBottom - 2, playAreaLeft + playAreaWidth + 2,
                       playAreaBottom + playAreaHeight + 2, frameLightColour, frameDarkColour);
         screenSurface.copyFrom(playAreaLeft, playAreaBottom, backgroundSurface.presentationSpace,
                                playAreaLeft, playAreaBottom, playAreaWidth, playAreaHeight);
         int count = playfield.query(QueryBlockCount);
         for (int i = 0; i < count; ++i) blitBlock(screen, i);
-        for (int line = -1; line <= 3; ++line) drawPanelLine(screen, line);
+        drawPanel(screen);
         backdropSurface.copyFrom(0, 0, screen, 0, 0, screenWidth, screenHeight);
         showScreen(screen);
-    } else if (mode == 0) {
+    } else if (pass == RedrawPass::Sprites) {
         const ChipCell paddle = paddleCell(chipSize);
         // The ball's life-2 cell, whatever its life.
         const ChipCell ball = ballCell(chipSize, 2);
@@ -215,7 +217,7 @@ void GameWindow::redrawScreen(int mode) {
         int ballX = playfield.ballLeftPx();
         int ballY = playfield.ballBottomPx();
         if (ballMoving) blitCell(*this, screen, ballX, ballY, ball);
-        for (int line = -1; line <= 3; ++line) drawPanelLine(screen, line);
+        drawPanel(screen);
         showScreen(screen);
         // The window keeps the sprites; the back buffer is left without them.
         HPS backdrop = backdropSurface.presentationSpace;
@@ -223,6 +225,12 @@ void GameWindow::redrawScreen(int mode) {
             copyPlayRect(screen, ballX, ballX + ball.width(), ballY, ballY + ball.height(), backdrop);
         copyPlayRect(screen, paddleX, paddleX + paddle.width(), paddleY, paddleY + paddle.height(), backdrop);
     }
+}
+
+void GameWindow::drawPanel(HPS target) {
+    for (PanelLine line :
+         {PanelLine::Frame, PanelLine::Level, PanelLine::Face, PanelLine::Score, PanelLine::Blocks})
+        drawPanelLine(target, line);
 }
 
 void GameWindow::showScreen(HPS source) {

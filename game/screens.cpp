@@ -25,7 +25,7 @@ void GameWindow::drawShadowedText(HPS ps, LONG y, const char* text, LONG firstCo
 }
 
 void GameWindow::showTitle() {
-    nameEntryActive = 0;
+    nameEntryActive = false;
     phase = PhaseTitle;
     HPS screen = screenSurface.presentationSpace;
     // Kept: the old game's trace text, word for word (tests and users match it).
@@ -69,6 +69,6 @@ void GameWindow::startLevel() {
     playfield.setupLevel(levelIndex);
     heldSteering = 0;
     playfield.parkBall();
-    redrawScreen(0);
-    redrawScreen(1);
+    redrawScreen(RedrawPass::Sprites);
+    redrawScreen(RedrawPass::Rebuild);
 }

@@ -66,23 +66,22 @@ int Playfield::blockBottomPx(int i) {
     return (blocks[i].getY() - blocks[i].getHeight() / 2) >> subpixelShift;
 }
 
-int Playfield::blockAttribute(int i, int selector) {
-    switch (selector) {
-        case 0:
+int Playfield::blockAttribute(int i, BlockAttribute which) {
+    switch (which) {
+        case BlockAttribute::Life:
             return blocks[i].getLife();
-        case 1:
+        case BlockAttribute::ExtraA:
             return blocks[i].getExtraA();
-        case 2:
+        case BlockAttribute::ExtraB:
             return blocks[i].getExtraB();
-        case 3:
+        case BlockAttribute::Width:
             return blocks[i].getWidth();
         // Kept: 4 and 5 both answer the height, as the old game's selectors did.
-        case 4:
-        case 5:
+        case BlockAttribute::Height:
+        case BlockAttribute::HeightAgain:
             return blocks[i].getHeight();
-        default:
-            return 0;
     }
+    return 0;
 }
 
 int Playfield::step() {

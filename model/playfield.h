@@ -13,6 +13,16 @@ enum PlayfieldQuery {
     QueryBallLife = 5,
 };
 
+// Selectors of Playfield::blockAttribute; the two height selectors give the same value.
+enum class BlockAttribute {
+    Life = 0,
+    ExtraA = 1,
+    ExtraB = 2,
+    Width = 3,
+    Height = 4,
+    HeightAgain = 5,
+};
+
 // Steering commands of Playfield::controlPaddle; the values are the keys' character codes.
 enum PaddleCommand {
     CommandDown = 'd',
@@ -66,8 +76,8 @@ public:
     int paddleBottomPx();
     int blockLeftPx(int i);
     int blockBottomPx(int i);
-    // Block i's life (0), extraA (1), extraB (2), width (3) or height (4, 5); 0 for any other selector.
-    int blockAttribute(int i, int selector);
+    // One value of block i, through its getters; 0 for a value outside BlockAttribute.
+    int blockAttribute(int i, BlockAttribute which);
 
     // One simulation step with the ball-loss accounting; the index of the last block hit, or -1.
     int step();

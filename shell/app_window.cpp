@@ -48,17 +48,17 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             onDestroy(mp1, mp2);
             return deflt();
         case WM_SIZE:
-            return onSize(mp1, mp2) == 1 ? result(1) : deflt();
+            return onSize(mp1, mp2) == AnswerOne ? result(1) : deflt();
         case WM_MINMAXFRAME:
-            return onMinMaxFrame(mp1, mp2) == 1 ? result(1) : deflt();
+            return onMinMaxFrame(mp1, mp2) == AnswerOne ? result(1) : deflt();
         case WM_PAINT:
             return result(onPaint(mp1, mp2));
         case WM_COMMAND:
             return result(onCommand(mp1, mp2));
         case WM_CHAR:
-            return onChar(mp1, mp2) == -1 ? result(0) : deflt();
+            return onChar(mp1, mp2) == KeyTaken ? result(0) : deflt();
         case WM_TIMER:
-            return onTimer(mp1, mp2) == 1 ? result(1) : deflt();
+            return onTimer(mp1, mp2) == AnswerOne ? result(1) : deflt();
         case WM_SETFOCUS:
             onSetFocus(mp1, mp2);
             return deflt();
@@ -74,11 +74,11 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             onButton3Down(mp1, mp2);
             return deflt();
         case WM_BUTTON1UP:
-            return onButton1Up(mp1, mp2) == 0 ? result(0) : deflt();
+            return onButton1Up(mp1, mp2) == AnswerZero ? result(0) : deflt();
         case WM_BUTTON2UP:
-            return onButton2Up(mp1, mp2) == 0 ? result(0) : deflt();
+            return onButton2Up(mp1, mp2) == AnswerZero ? result(0) : deflt();
         case WM_BUTTON3UP:
-            return onButton3Up(mp1, mp2) == 0 ? result(0) : deflt();
+            return onButton3Up(mp1, mp2) == AnswerZero ? result(0) : deflt();
         case WM_BUTTON1DBLCLK:
             onButton1DblClk(mp1, mp2);
             return deflt();
@@ -89,7 +89,7 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             onButton3DblClk(mp1, mp2);
             return deflt();
         case WM_MOUSEMOVE:
-            return onMouseMove(mp1, mp2) == 0 ? result(0) : deflt();
+            return onMouseMove(mp1, mp2) == AnswerZero ? result(0) : deflt();
         case WM_VRNENABLED:
             return result(onVisibleRegionEnabled(mp1, mp2));
         case WM_VRNDISABLED:

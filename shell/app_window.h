@@ -7,6 +7,20 @@
 
 #include "platform/win.h"
 
+// The handler results that dispatch tells apart; which handler gives which is in dispatch.
+enum HandlerResult : int32_t {
+    // onChar: the key was taken; the message answers 0 and the default procedure never sees it.
+    KeyTaken = -1,
+    // onChar: the key was not taken; the default procedure sees it.
+    KeyPassed = 0,
+    // onSize, onMinMaxFrame, onTimer: the message answers 1 without the default procedure.
+    AnswerOne = 1,
+    // onButton1Up to onButton3Up, onMouseMove: the message answers 0 without the default procedure.
+    AnswerZero = 0,
+    // onButton1Up to onButton3Up, onMouseMove: the default procedure sees the message.
+    PassToDefault = -1,
+};
+
 class AppWindow {
 public:
     // Keeps the window procedure that run registers; no window exists yet.

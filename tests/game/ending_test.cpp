@@ -109,7 +109,7 @@ TEST_P(HighScoreRules, ScoreAgainstTheFlooredStoredScore) {
     if (c.storedScore != nullptr) writeProfileValue("hscore", c.storedScore);
     if (c.storedHolder != nullptr) writeProfileValue("hsperson", c.storedHolder);
     endGameWithScore(c.score);
-    EXPECT_EQ(game->nameEntryActive, c.entry ? 1 : 0);
+    EXPECT_EQ(game->nameEntryActive, c.entry);
     if (c.entry) {
         EXPECT_EQ(windowPicture(), nameEntry({}, nullptr));
     } else {
@@ -262,7 +262,7 @@ TEST_F(EndingTest, EndWritesTheHolderAndShowsIt) {
     pickAt(11, 2);  // the empty cell after END adds nothing
     EXPECT_EQ(name(), "DAN");
     pickAt(9, 2);
-    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_FALSE(game->nameEntryActive);
     EXPECT_EQ(profileValue("hsperson"), "DAN");
     EXPECT_EQ(profileValue("hscore"), "345");
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
@@ -304,7 +304,7 @@ TEST_F(EndingTest, NewDuringTheNameEntryDoesNothing) {
     const QImage entry = windowPicture();
     command(1);
     EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_EQ(game->nameEntryActive, 1);
+    EXPECT_TRUE(game->nameEntryActive);
     EXPECT_EQ(windowPicture(), entry);
 }
 
@@ -314,7 +314,7 @@ TEST_F(EndingTest, NextGameFindsTheNewHighScore) {
     pickAt(9, 2);
     tapKey(Qt::Key_Return);
     endGameWithScore(400);
-    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_FALSE(game->nameEntryActive);
     EXPECT_EQ(windowPicture(), endingWithScore(400, 400, "Z"));
 }
 
@@ -353,7 +353,7 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
     const std::size_t before = window.boxes().size();
     pickAt(9, 2);  // END
     EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_FALSE(game->nameEntryActive);
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     const auto told = boxesSince(before);
     ASSERT_EQ(told.size(), 1u);
@@ -377,7 +377,7 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
 
     // A better one replaces it, without telling the player again.
     endGameWithScore(500);
-    ASSERT_EQ(game->nameEntryActive, 1);
+    ASSERT_TRUE(game->nameEntryActive);
     pickAt(0, 0);
     pickAt(9, 2);
     EXPECT_EQ(windowPicture(), endingWithScore(500, 500, "A"));

@@ -167,7 +167,7 @@ TEST_F(GamepadTest, NameEntryTakesTheDpadAndA) {
     // Lose the ball: the ending opens the name entry.
     placeBall(100, 10, 0, -512);
     for (int i = 0; i < 200 && game->phase == PhasePlaying; ++i) tick();
-    ASSERT_EQ(game->nameEntryActive, 1);
+    ASSERT_TRUE(game->nameEntryActive);
     // The first step places the cursor on "A"; right moves to "B"; A picks it.
     tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);

@@ -349,7 +349,7 @@ TEST_F(HallWindowTest, TheNameEnteredForTheHighScoreIsTheHallsName) {
     enterLevel(0);
     game->score = 640;
     game->showEnding(true);
-    ASSERT_EQ(game->nameEntryActive, 1);
+    ASSERT_TRUE(game->nameEntryActive);
     EXPECT_EQ(hall::read(hallFolder()).entries.at(0).name, hall::accountName());
     // The first arrow puts the cursor on A; Enter picks it; END (row 2, column 9) stores it.
     tapKey(Qt::Key_Right);
@@ -357,7 +357,7 @@ TEST_F(HallWindowTest, TheNameEnteredForTheHighScoreIsTheHallsName) {
     window.moveMouse(16 + 9 * 32 + 4, 320);
     window.click(16 + 9 * 32 + 4, 320);
     pump();
-    ASSERT_EQ(game->nameEntryActive, 0);
+    ASSERT_FALSE(game->nameEntryActive);
     EXPECT_EQ(profileValue("hsperson"), "A");
     const hall::Table table = hall::read(hallFolder());
     ASSERT_EQ(table.entries.size(), 1u);

@@ -195,7 +195,7 @@ TEST_P(GiveUp, ShowsTheStoredHighScoreWithoutTheCheck) {
     game->score = 900;
     tapKey(GetParam().first, GetParam().second);
     EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_FALSE(game->nameEntryActive);
     EXPECT_EQ(profileValue("hscore"), "300");
     QImage expected = expectedPicture(
         window.anchor(), 0x773322, 0xff0000, 0,

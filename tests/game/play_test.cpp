@@ -105,7 +105,7 @@ TEST_F(PlayTest, FaceOutsideTheLevelsIsTheDefault) {
     enterLevel(0);
     for (int index : {5, -1}) {
         game->levelIndex = index;
-        game->redrawScreen(1);
+        game->redrawScreen(RedrawPass::Rebuild);
         const int bottom = 16 + 2 * 30;
         QImage expected =
             expectedPicture(window.anchor(), levelTintColours[0], {{295, bottom + 15, CLR_WHITE, "(^_^)/"}});
@@ -176,8 +176,8 @@ TEST_F(PlayTest, BallIsDrawnByItsLife) {
 TEST_F(PlayTest, ParkedBallIsNeverDrawn) {
     enterLevel(0);
     for (int i = 0; i < 3; ++i) tick();
-    game->redrawScreen(0);
-    game->redrawScreen(1);
+    game->redrawScreen(RedrawPass::Sprites);
+    game->redrawScreen(RedrawPass::Rebuild);
     for (const QImage& picture : {windowPicture(), surfacePicture(game->screenSurface)}) {
         int ballPels = 0;
         for (int y = 0; y < picture.height(); ++y)
@@ -284,7 +284,7 @@ TEST_F(PlayTest, LostBallBeepsAndEndsTheGame) {
     game->playfield.ball.life = 1;
     tick();
     EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_EQ(game->nameEntryActive, 0);
+    EXPECT_FALSE(game->nameEntryActive);
     ASSERT_EQ(platform_test::requestedTones().size(), 1u);
     EXPECT_EQ(platform_test::requestedTones()[0].frequency, 440u);
     EXPECT_EQ(platform_test::requestedTones()[0].durationMs, 99u);
@@ -323,7 +323,7 @@ TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
     tapKey(Qt::Key_Return);
     EXPECT_EQ(game->phase, PhaseEnding);
     // The check found 500 above the floor.
-    EXPECT_EQ(game->nameEntryActive, 1);
+    EXPECT_TRUE(game->nameEntryActive);
 }
 
 TEST_F(PlayTest, RealTimerDrivesPlayUntilTheEnding) {
@@ -360,14 +360,14 @@ TEST_F(PlayTest, TicksOutsidePlayChangeNothing) {
 
 TEST_F(PlayTest, RedrawOnTitleAndEndingChangesNothing) {
     const QImage title = windowPicture();
-    game->redrawScreen(0);
-    game->redrawScreen(1);
+    game->redrawScreen(RedrawPass::Sprites);
+    game->redrawScreen(RedrawPass::Rebuild);
     EXPECT_EQ(windowPicture(), title);
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     const QImage ending = windowPicture();
-    game->redrawScreen(0);
-    game->redrawScreen(1);
+    game->redrawScreen(RedrawPass::Sprites);
+    game->redrawScreen(RedrawPass::Rebuild);
     EXPECT_EQ(windowPicture(), ending);
 }
 
@@ -377,7 +377,7 @@ TEST_F(PlayTest, SpritesAndPanelPassLeavesTheBackBufferWithoutSprites) {
     tapKey(Qt::Key_Space, " ");
     tick();
     const QImage backdrop = surfacePicture(game->backdropSurface);
-    game->redrawScreen(0);
+    game->redrawScreen(RedrawPass::Sprites);
     const int paddleX = 16 + game->playfield.paddleLeftPx();
     const int paddleY = 16 + game->playfield.paddleBottomPx();
     EXPECT_TRUE(paddleShownAt(windowPicture(), paddleX, paddleY));
@@ -391,13 +391,15 @@ TEST_F(PlayTest, OtherDrawModesAndLinesDrawNothing) {
     tick();
     const QImage shown = windowPicture();
     const QImage screen = surfacePicture(game->screenSurface);
+    // Values outside the enumerations, as a cast could make them.
     for (int mode : {-1, 2, 7}) {
-        game->drawPaddle(mode);
-        game->drawBall(mode);
-        game->drawBlocks(mode);
-        game->redrawScreen(mode);
+        game->drawPaddle(static_cast<DrawMode>(mode));
+        game->drawBall(static_cast<DrawMode>(mode));
+        game->drawBlocks(static_cast<DrawMode>(mode));
+        game->redrawScreen(static_cast<RedrawPass>(mode));
     }
-    for (int line : {-2, 4, 100}) game->drawPanelLine(game->screenSurface.presentationSpace, line);
+    for (int line : {-2, 4, 100})
+        game->drawPanelLine(game->screenSurface.presentationSpace, static_cast<PanelLine>(line));
     EXPECT_EQ(windowPicture(), shown);
     EXPECT_EQ(surfacePicture(game->screenSurface), screen);
 }

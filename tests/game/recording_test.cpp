@@ -156,7 +156,7 @@ TEST_F(RecordingTest, ALostBallAndANewHighScoreMakeBestAndPlayBackToTheNameEntry
     // The stored best is low enough for this game to beat.
     writeProfileValue("hscore", "120");
     playScriptedGame(100000, 3000, 100);
-    ASSERT_EQ(game->nameEntryActive, 1) << game->score;
+    ASSERT_TRUE(game->nameEntryActive) << game->score;
     const QImage entryScreen = windowPicture();
     const int score = game->score;
     ASSERT_GT(score, 200);
@@ -174,7 +174,7 @@ TEST_F(RecordingTest, ALostBallAndANewHighScoreMakeBestAndPlayBackToTheNameEntry
     playBack("best", 100);
     EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
     EXPECT_EQ(game->score, score);
-    EXPECT_EQ(game->nameEntryActive, 1);
+    EXPECT_TRUE(game->nameEntryActive);
     EXPECT_TRUE(windowPicture() == entryScreen);
     // Live input reaches nothing: Enter would pick a character, a click too.
     tapKey(Qt::Key_Return);

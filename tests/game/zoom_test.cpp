@@ -134,7 +134,7 @@ TEST_P(ClicksAtAZoom, PickTheCellsTheSameClicksAt1xPick) {
     placeBall(200, 9, 0, -512);
     game->playfield.ball.life = 1;
     tick();
-    ASSERT_EQ(game->nameEntryActive, 1);
+    ASSERT_TRUE(game->nameEntryActive);
     // Pels in the cells C (column 2, row 0) and Q (column 4, row 1), each near a cell's edge.
     const int pels[][2] = {{16 + 2 * 32 + 31, 400 - 1}, {16 + 4 * 32, 400 - 32 - 31}};
     for (const auto& p : pels) {

@@ -5,6 +5,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "tests/model/failing_allocation.h"
 #include "tests/model/field_helpers.h"
@@ -86,13 +87,17 @@ TEST(Playfield, BlockAttributesGoThroughTheGetters) {
     new (&field.blocks[9]) TellingBlock;
     field.blocks[9].life = 0;  // the field says destroyed; the getter says 7
 
-    // By selector: getLife, getExtraA, getExtraB, getWidth, getHeight, getHeight.
-    const int expected[] = {7, 31, 32, 20 * kPel, 10 * kPel, 10 * kPel};
-    for (int selector = 0; selector < 6; ++selector) {
-        EXPECT_EQ(field.blockAttribute(9, selector), expected[selector]) << "selector " << selector;
+    const std::pair<BlockAttribute, int> expected[] = {
+        {BlockAttribute::Life, 7},           {BlockAttribute::ExtraA, 31},
+        {BlockAttribute::ExtraB, 32},        {BlockAttribute::Width, 20 * kPel},
+        {BlockAttribute::Height, 10 * kPel}, {BlockAttribute::HeightAgain, 10 * kPel},
+    };
+    for (const auto& [which, value] : expected) {
+        EXPECT_EQ(field.blockAttribute(9, which), value) << "selector " << static_cast<int>(which);
     }
-    EXPECT_EQ(field.blockAttribute(9, 6), 0);
-    EXPECT_EQ(field.blockAttribute(9, -1), 0);
+    // Values outside the enumeration, as a cast could make them.
+    EXPECT_EQ(field.blockAttribute(9, static_cast<BlockAttribute>(6)), 0);
+    EXPECT_EQ(field.blockAttribute(9, static_cast<BlockAttribute>(-1)), 0);
     // The drawing queries and the count ask the getters too: (100 - 10) pels, (200 - 5) pels,
     // and a life of 7 counts as a block left, whatever its field says.
     EXPECT_EQ(field.blockLeftPx(9), 90);
@@ -100,7 +105,7 @@ TEST(Playfield, BlockAttributesGoThroughTheGetters) {
     EXPECT_EQ(field.query(QueryBlocksLeft), field.query(QueryBlockCount));
 
     new (&field.blocks[9]) Sprite(plain);
-    EXPECT_EQ(field.blockAttribute(9, 0), 2);
+    EXPECT_EQ(field.blockAttribute(9, BlockAttribute::Life), 2);
 }
 
 TEST(Playfield, DrawingQueriesRoundTowardsMinusInfinity) {
