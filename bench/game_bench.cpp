@@ -176,10 +176,10 @@ void BM_TickDrawingWithHit(benchmark::State& state) {
         w.drawPaddle(DrawMode::Draw);
         w.drawBall(DrawMode::Draw);
         HPS ps = WinGetPS(w.clientWindow);
-        selectFont(ps, w.fontFace, w.fontHeight, w.fontWidth);
+        selectFont(ps, layout::fontFace, layout::fontHeight, layout::fontWidth);
         w.drawPanelLine(ps, PanelLine::Blocks);
         w.drawPanelLine(ps, PanelLine::Score);
-        selectFont(ps, w.fontFace, w.fontHeight, w.fontWidth);
+        selectFont(ps, layout::fontFace, layout::fontHeight, layout::fontWidth);
         WinReleasePS(ps);
     }
     w.playfield.blocks[24].life = 1;

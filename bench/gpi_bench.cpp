@@ -7,12 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "game/layout.h"
 #include "platform/gpi.h"
 #include "platform/win.h"
 
 namespace {
 
-constexpr LONG screenWidth = 420, screenHeight = 416;
+constexpr LONG screenWidth = layout::screenWidth, screenHeight = layout::screenHeight;
 
 struct Space {
     HDC dc;

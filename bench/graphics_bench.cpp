@@ -7,14 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/layout.h"
 #include "graphics/effects.h"
 #include "graphics/surface.h"
 #include "tests/platform/mmio_bmp_writer.h"
 
 namespace {
 
-constexpr int width = 420;
-constexpr int height = 416;
+constexpr int width = layout::screenWidth;
+constexpr int height = layout::screenHeight;
 
 size_t rowBytes(size_t bits) {
     return (width * bits + 31) / 32 * 4;

@@ -4,11 +4,12 @@
 // Usage: picture_load [FILE]   (no FILE: a blank bitmap only, the baseline)
 #include <cstdio>
 
+#include "game/layout.h"
 #include "graphics/surface.h"
 
 int main(int argc, char** argv) {
     Surface surface;
-    surface.create(1, 420, 416, 1, 24);
+    surface.create(1, layout::screenWidth, layout::screenHeight, 1, 24);
     const int loaded = surface.loadBitmapFile(argc > 1 ? argv[1] : nullptr);
     BITMAPINFOHEADER2 header{};
     header.cbFix = sizeof header;

@@ -27,7 +27,7 @@ void GameWindow::showEnding(bool checkHighScore) {
     WinStopTimer(anchorBlock, clientWindow, 1);
     HPS screen = screenSurface.presentationSpace;
     if (!loadScreenPicture(screenSurface, endingPictureName.get(), "ending bmp load no good .\n")) {
-        fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x773322, 0xff0000, 0);
+        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x773322, 0xff0000, 0);
     }
     phase = PhaseEnding;
 
@@ -56,9 +56,9 @@ void GameWindow::showEnding(bool checkHighScore) {
         // Kept: the leading blank is the old game's.
         std::snprintf(text, sizeof text, " Score : %d", score);
         // Always white, whichever screen drew last, so the line looks the same after every game.
-        drawShadowedText(screen, screenHeight / 4, text, CLR_WHITE, CLR_DARKGRAY);
+        drawShadowedText(screen, layout::screenHeight / 4, text, CLR_WHITE, CLR_DARKGRAY);
         std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
-        drawShadowedText(screen, screenHeight / 2, text, CLR_WHITE, CLR_DARKGRAY);
+        drawShadowedText(screen, layout::screenHeight / 2, text, CLR_WHITE, CLR_DARKGRAY);
     } else {
         HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
         if (profile != NULLHANDLE) {
@@ -72,7 +72,7 @@ void GameWindow::showEnding(bool checkHighScore) {
         } else {
             std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
         }
-        drawShadowedText(screen, screenHeight / 2, text, CLR_BLACK, CLR_WHITE);
+        drawShadowedText(screen, layout::screenHeight / 2, text, CLR_BLACK, CLR_WHITE);
     }
     showScreen(screen);
     tellRecordingUnstored();
@@ -126,35 +126,36 @@ void GameWindow::openNameEntry() {
     fillScreen();
     HPS screen = screenSurface.presentationSpace;
 
-    GpiSetColor(screen, frameLightColour);
+    GpiSetColor(screen, layout::frameLightColour);
     int column = 0;
     int row = 0;
     for (int k = 0; k < entryCharactersSize && entryCharacters[k] != '\0'; ++k) {
         drawGridCell(screen, entryCharacters[k], column, row);
-        if (++column == gridColumns) {
+        if (++column == layout::gridColumns) {
             column = 0;
             ++row;
         }
     }
 
-    GpiSetColor(screen, textColour);
-    selectFont(screen, fontFace, fontHeight, fontWidth);
-    POINTL title = {entryTitleX, entryTitleY};
+    GpiSetColor(screen, layout::textColour);
+    selectFont(screen, layout::fontFace, layout::fontHeight, layout::fontWidth);
+    POINTL title = {layout::entryTitleX, layout::entryTitleY};
     GpiCharStringAt(screen, &title, 22, "High Score Name Entry.");
 }
 
 void GameWindow::drawGridCell(HPS ps, char ch, int column, int row) {
-    POINTL point = {gridLeft + column * gridCellWidth, gridTop + gridCellHeight / 2 - row * gridCellHeight};
+    POINTL point = {layout::gridLeft + column * layout::gridCellWidth,
+                    layout::gridTop + layout::gridCellHeight / 2 - row * layout::gridCellHeight};
     if (ch == '#') {
-        selectFont(ps, fontFace, smallFontHeight, smallFontWidth);
+        selectFont(ps, layout::fontFace, layout::smallFontHeight, layout::smallFontWidth);
         GpiCharStringAt(ps, &point, 3, "END");
     } else if (ch == '@') {
-        selectFont(ps, fontFace, smallFontHeight, smallFontWidth);
+        selectFont(ps, layout::fontFace, layout::smallFontHeight, layout::smallFontWidth);
         GpiCharStringAt(ps, &point, 2, "BS");
     } else {
         GpiCharStringAt(ps, &point, 1, &ch);
     }
-    selectFont(ps, fontFace, fontHeight, fontWidth);
+    selectFont(ps, layout::fontFace, layout::fontHeight, layout::fontWidth);
 }
 
 namespace {
@@ -171,8 +172,8 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
     HPS screen = screenSurface.presentationSpace;
     const int length = entryLength(entryCharacters.get());
     auto isValid = [&](int c, int r) {
-        int index = r * gridColumns + c;
-        return c >= 0 && c < gridColumns && index >= 0 && index < length;
+        int index = r * layout::gridColumns + c;
+        return c >= 0 && c < layout::gridColumns && index >= 0 && index < length;
     };
 
     int column = 0;
@@ -181,8 +182,8 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
     if (mode == CursorMove::ToPointer) {
         // Kept: truncating divisions, so the margin left of the grid is column 0 and the strip above
         // it row 0; a position off the cells is stored all the same and highlights none.
-        column = (a - gridLeft) / gridCellWidth;
-        row = (gridTop + gridCellHeight - b) / gridCellHeight;
+        column = (a - layout::gridLeft) / layout::gridCellWidth;
+        row = (layout::gridTop + layout::gridCellHeight - b) / layout::gridCellHeight;
         redraw = column != cursorColumn || row != cursorRow;
     } else if (mode == CursorMove::Step) {
         if (cursorColumn == -1) {
@@ -190,38 +191,38 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
             // moves, and Enter right after adds "A".
             cursorColumn = 0;
             cursorRow = 0;
-            GpiSetColor(screen, textColour);
+            GpiSetColor(screen, layout::textColour);
             return 0;
         }
         column = cursorColumn;
         row = cursorRow;
         if (a != 0) {
             int n = cursorColumn + a;
-            if (n >= 0 && cursorRow * gridColumns + n < length) column = n;
+            if (n >= 0 && cursorRow * layout::gridColumns + n < length) column = n;
         } else if (b != 0) {
             int n = cursorRow + b;
-            if (n >= 0 && n * gridColumns + cursorColumn < length) row = n;
+            if (n >= 0 && n * layout::gridColumns + cursorColumn < length) row = n;
         }
         if (column < 0) column = 0;
-        if (column >= gridColumns) column = gridColumns - 1;
+        if (column >= layout::gridColumns) column = layout::gridColumns - 1;
         if (row < 0) row = 0;
-        if (row * gridColumns + column >= length) row = 0;
+        if (row * layout::gridColumns + column >= length) row = 0;
     } else {
         return 0;
     }
 
     if (redraw) {
         if (isValid(cursorColumn, cursorRow)) {
-            GpiSetColor(screen, frameLightColour);
-            drawGridCell(screen, entryCharacters[cursorRow * gridColumns + cursorColumn], cursorColumn,
-                         cursorRow);
+            GpiSetColor(screen, layout::frameLightColour);
+            drawGridCell(screen, entryCharacters[cursorRow * layout::gridColumns + cursorColumn],
+                         cursorColumn, cursorRow);
         }
         if (isValid(column, row)) {
-            GpiSetColor(screen, textColour);
-            drawGridCell(screen, entryCharacters[row * gridColumns + column], column, row);
+            GpiSetColor(screen, layout::textColour);
+            drawGridCell(screen, entryCharacters[row * layout::gridColumns + column], column, row);
         }
     }
-    GpiSetColor(screen, textColour);
+    GpiSetColor(screen, layout::textColour);
     if (column == cursorColumn && row == cursorRow) return 0;
     cursorColumn = column;
     cursorRow = row;
@@ -230,12 +231,12 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
 }
 
 int GameWindow::pickCharacter() {
-    int index = cursorRow * gridColumns + cursorColumn;
-    bool valid = cursorColumn >= 0 && cursorColumn < gridColumns && index >= 0 &&
+    int index = cursorRow * layout::gridColumns + cursorColumn;
+    bool valid = cursorColumn >= 0 && cursorColumn < layout::gridColumns && index >= 0 &&
                  index < entryLength(entryCharacters.get());
     if (valid) {
         char ch = entryCharacters[index];
-        int length = static_cast<int>(strnlen(nameBuffer.get(), maxNameLength));
+        int length = static_cast<int>(strnlen(nameBuffer.get(), layout::maxNameLength));
         if (ch == '#') {
             // Kept: an empty name is stored as "@", as the old game stored it.
             if (length == 0) std::strcpy(nameBuffer.get(), "@");
@@ -259,20 +260,20 @@ int GameWindow::pickCharacter() {
         }
         if (ch == '@') {
             if (length > 0) nameBuffer[length - 1] = '\0';
-        } else if (length < maxNameLength) {
+        } else if (length < layout::maxNameLength) {
             nameBuffer[length] = ch;
             nameBuffer[length + 1] = '\0';
         }
     }
     if (nameEntryActive) {
         HPS screen = screenSurface.presentationSpace;
-        GpiSetColor(screen, paperColour);
-        POINTL origin = {entryNameX, entryNameY};
+        GpiSetColor(screen, layout::paperColour);
+        POINTL origin = {layout::entryNameX, layout::entryNameY};
         GpiMove(screen, &origin);
-        POINTL corner = {screenWidth, entryTitleY - 4};
+        POINTL corner = {layout::screenWidth, layout::entryTitleY - 4};
         GpiBox(screen, DRO_FILL, &corner, 0, 0);
-        GpiSetColor(screen, textColour);
-        LONG length = static_cast<LONG>(strnlen(nameBuffer.get(), maxNameLength));
+        GpiSetColor(screen, layout::textColour);
+        LONG length = static_cast<LONG>(strnlen(nameBuffer.get(), layout::maxNameLength));
         GpiCharStringAt(screen, &origin, length, nameBuffer.get());
         showScreen(screen);
     }

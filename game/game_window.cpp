@@ -16,6 +16,9 @@
 #include "platform/win.h"
 #include "resources/menu_ids.h"
 
+static_assert(layout::paperColour == CLR_PALEGRAY && layout::textColour == CLR_BLACK &&
+              layout::frameLightColour == CLR_WHITE && layout::frameDarkColour == CLR_DARKGRAY);
+
 namespace {
 
 // Kept: the old game's grid, '@' standing for "BS" and '#' for "END"; so neither can be in a name.
@@ -39,55 +42,20 @@ bool readWord(std::FILE* file, char* buffer) {
 }  // namespace
 
 GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
-    panelLines = 4;
-    maxNameLength = 8;
-    levelCount = 5;
-
     entryCharacters = newNameBuffer(entryCharactersSize);
-    nameBuffer = newNameBuffer(maxNameLength + 1);
+    nameBuffer = newNameBuffer(layout::maxNameLength + 1);
     profileName = newNameBuffer(nameBufferSize);
     titlePictureName = newNameBuffer(nameBufferSize);
     endingPictureName = newNameBuffer(nameBufferSize);
     chipPictureName = newNameBuffer(nameBufferSize);
-    backgroundPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(levelCount);
-    introPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(levelCount + 1);
-    for (int i = 0; i < levelCount; ++i) backgroundPictureNames[i] = newNameBuffer(nameBufferSize);
-    for (int i = 0; i < levelCount + 1; ++i) introPictureNames[i] = newNameBuffer(nameBufferSize);
+    backgroundPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(layout::levelCount);
+    introPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(layout::levelCount + 1);
+    for (int i = 0; i < layout::levelCount; ++i) backgroundPictureNames[i] = newNameBuffer(nameBufferSize);
+    for (int i = 0; i < layout::levelCount + 1; ++i) introPictureNames[i] = newNameBuffer(nameBufferSize);
 
     readSettings();
 
-    paperColour = CLR_PALEGRAY;
-    textColour = CLR_BLACK;
-    frameLightColour = CLR_WHITE;
-    frameDarkColour = CLR_DARKGRAY;
     std::strcpy(entryCharacters.get(), kEntryCharacters);
-    fontFace = "Tms Rmn";
-    fontHeight = 20;
-    fontWidth = 7;
-    smallFontHeight = 16;
-    smallFontWidth = 5;
-
-    chipSize = 32;
-    playAreaLeft = 16;
-    playAreaBottom = 16;
-    playAreaWidth = chipSize * 8;
-    playAreaHeight = chipSize * 12;
-    panelLeft = playAreaLeft + playAreaWidth + 16;
-    panelBottom = 16;
-    panelLineHeight = fontHeight * 3 / 2;
-    panelWidth = fontWidth * 12 + 32;
-    panelHeight = panelLines * panelLineHeight;
-    screenWidth = panelLeft + panelWidth + 16;
-    screenHeight = playAreaBottom + playAreaHeight + 16;
-    gridLeft = playAreaLeft;
-    gridTop = chipSize * 11 + playAreaBottom;
-    gridCellWidth = chipSize;
-    gridCellHeight = chipSize;
-    gridColumns = (screenWidth - gridLeft) / gridCellWidth;
-    entryTitleX = fontWidth;
-    entryTitleY = screenWidth / 4;
-    entryNameX = fontWidth;
-    entryNameY = 16;
 
     // Kept: the old game's trace texts, word for word, spelling and all (tests and users match them).
     trace("constructer finish.\n");
@@ -140,8 +108,8 @@ void GameWindow::readSettingsFrom(std::FILE* file, char* const (&names)[15], LON
 }
 
 GameWindow::~GameWindow() {
-    for (int i = 0; i < levelCount; ++i) backgroundPictureNames[i].reset();
-    for (int i = 0; i < levelCount + 1; ++i) introPictureNames[i].reset();
+    for (int i = 0; i < layout::levelCount; ++i) backgroundPictureNames[i].reset();
+    for (int i = 0; i < layout::levelCount + 1; ++i) introPictureNames[i].reset();
     backgroundPictureNames.reset();
     introPictureNames.reset();
     chipPictureName.reset();
@@ -158,16 +126,16 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     frameWindow = frame;
     trace("Window Created\n");
 
-    screenSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
-    backgroundSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
-    backdropSurface.create(anchorBlock, screenWidth, screenHeight, 1, 24);
+    screenSurface.create(anchorBlock, layout::screenWidth, layout::screenHeight, 1, 24);
+    backgroundSurface.create(anchorBlock, layout::screenWidth, layout::screenHeight, 1, 24);
+    backdropSurface.create(anchorBlock, layout::screenWidth, layout::screenHeight, 1, 24);
     backdropSurface.loadBitmapFile(nullptr);
     chipSurface.create(anchorBlock, 0, 0, 1, 24);
     // Kept: the old game's trace texts, word for word.
     if (chipSurface.presentationSpace == 0) trace("... charchip.Hps() cannot be share\n");
     if (screenSurface.presentationSpace == 0) trace("foo... image.Hps() cannot be share\n");
     chipSurface.loadBitmapFile(chipPictureName.get());
-    selectFont(screenSurface.presentationSpace, fontFace, fontHeight, fontWidth);
+    selectFont(screenSurface.presentationSpace, layout::fontFace, layout::fontHeight, layout::fontWidth);
 
     showTitle();
     trace("Window Create Return\n");
@@ -204,13 +172,13 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
 
 int32_t GameWindow::onPaint(MPARAM, MPARAM) {
     if (firstPaint) {
-        fitFrameToClient(frameWindow, screenWidth, screenHeight);
+        fitFrameToClient(frameWindow, layout::screenWidth, layout::screenHeight);
         // Around the frame's centre, as large as the screen allows.
         if (startZoom > 1) WinSetClientZoom(clientWindow, startZoom);
         firstPaint = false;
     }
     HPS hps = WinBeginPaint(clientWindow, NULLHANDLE, nullptr);
-    POINTL points[3] = {{0, 0}, {screenWidth, screenHeight}, {0, 0}};
+    POINTL points[3] = {{0, 0}, {layout::screenWidth, layout::screenHeight}, {0, 0}};
     GpiBitBlt(hps, screenSurface.presentationSpace, 3, points, ROP_SRCCOPY, BBO_IGNORE);
     WinEndPaint(hps);
     return 0;

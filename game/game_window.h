@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/hall.h"
+#include "game/layout.h"
 #include "game/player.h"
 #include "game/recorder.h"
 #include "graphics/surface.h"
@@ -91,9 +92,10 @@ public:
     // The help instance associated with the frame, or 0 after an error box.
     HWND createHelp(HAB anchor, HWND frame);
 
-    // Rendering (rendering.cpp). Play-area coordinates are relative to (playAreaLeft, playAreaBottom).
+    // Rendering (rendering.cpp). Play-area coordinates are relative to the play area's lower-left
+    // corner (layout.h).
     void copyPlayRect(HPS target, int x1, int x2, int y1, int y2, HPS source);
-    // Draws a sprite from its mask cell and the image cell chipSize to its right.
+    // Draws a sprite from its mask cell and the image cell a chip size to its right.
     void blitChip(HPS target, int x, int y, HPS chip, int sx1, int sx2, int sy1, int sy2);
     // A value outside DrawMode draws nothing.
     void drawPaddle(DrawMode mode);
@@ -171,40 +173,6 @@ public:
     std::unique_ptr<char[]> entryCharacters;
     // Size of the entryCharacters buffer.
     static constexpr int entryCharactersSize = 64;
-    int maxNameLength = 0;
-
-    int chipSize = 0;
-    int playAreaLeft = 0;
-    int playAreaBottom = 0;
-    int playAreaWidth = 0;
-    int playAreaHeight = 0;
-    int panelLeft = 0;
-    int panelBottom = 0;
-    int panelLines = 0;
-    int panelLineHeight = 0;
-    int panelWidth = 0;
-    int panelHeight = 0;
-    int screenWidth = 0;
-    int screenHeight = 0;
-    int gridLeft = 0;
-    int gridTop = 0;
-    int gridCellWidth = 0;
-    int gridCellHeight = 0;
-    int gridColumns = 0;
-    int entryTitleX = 0;
-    int entryTitleY = 0;
-    int entryNameX = 0;
-    int entryNameY = 0;
-
-    const char* fontFace = nullptr;
-    int fontHeight = 0;
-    int fontWidth = 0;
-    int smallFontHeight = 0;
-    int smallFontWidth = 0;
-    LONG paperColour = 0;
-    LONG textColour = 0;
-    LONG frameLightColour = 0;
-    LONG frameDarkColour = 0;
 
     std::unique_ptr<char[]> profileName;
     std::unique_ptr<char[]> titlePictureName;
@@ -217,7 +185,6 @@ public:
 
     GamePhase phase = PhaseTitle;
     int levelIndex = 0;
-    int levelCount = 0;
     int score = 0;
     int soundOn = 0;
     // Play is paused (phase 1 only); the profile's switch for pausing on a focus loss.

@@ -62,8 +62,8 @@ int GameWindow::hallLineCount() const {
 
 RECTL GameWindow::hallBox() const {
     const int height = hallLineCount() * kLineHeight;
-    const int bottom = (screenHeight - height) / 2;
-    return {playAreaLeft, bottom, screenWidth - playAreaLeft, bottom + height};
+    const int bottom = (layout::screenHeight - height) / 2;
+    return {layout::playAreaLeft, bottom, layout::screenWidth - layout::playAreaLeft, bottom + height};
 }
 
 void GameWindow::drawHall() {

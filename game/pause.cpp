@@ -23,8 +23,9 @@ void GameWindow::pausePlay() {
             playfield.controlPaddle(ActionRelease, kDirectionCommands[direction]);
     }
     heldSteering = 0;
-    const int middle = playAreaBottom + playAreaHeight / 2;
-    const RECTL band = {playAreaLeft, middle - fontHeight, playAreaLeft + playAreaWidth, middle + fontHeight};
+    const int middle = layout::playAreaBottom + layout::playAreaHeight / 2;
+    const RECTL band = {layout::playAreaLeft, middle - layout::fontHeight,
+                        layout::playAreaLeft + layout::playAreaWidth, middle + layout::fontHeight};
     WinSetClientOverlay(clientWindow, &band, kPausedText);
 }
 

@@ -37,14 +37,14 @@ int32_t GameWindow::onTimer(MPARAM, MPARAM) {
     drawBall(DrawMode::Draw);
 
     HPS window = WinGetPS(clientWindow);
-    selectFont(window, fontFace, fontHeight, fontWidth);
+    selectFont(window, layout::fontFace, layout::fontHeight, layout::fontWidth);
     if (anyHit) {
         if (soundOn != 0) DosBeep(1760, 20);
         // Straight to the window: the back buffer keeps the panel of the last full redraw.
         drawPanelLine(window, PanelLine::Blocks);
         drawPanelLine(window, PanelLine::Score);
     }
-    selectFont(window, fontFace, fontHeight, fontWidth);
+    selectFont(window, layout::fontFace, layout::fontHeight, layout::fontWidth);
     WinReleasePS(window);
 
     if (playfield.query(QueryBlocksLeft) <= 0) showLevelIntro(true);

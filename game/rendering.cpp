@@ -64,22 +64,23 @@ void blitCell(GameWindow& game, HPS target, int x, int y, ChipCell cell) {
 }  // namespace
 
 void GameWindow::copyPlayRect(HPS target, int x1, int x2, int y1, int y2, HPS source) {
-    POINTL lowerLeft = {x1 + playAreaLeft, y1 + playAreaBottom};
-    blit(target, source, lowerLeft, {x2 + playAreaLeft, y2 + playAreaBottom}, lowerLeft, ROP_SRCCOPY);
+    POINTL lowerLeft = {x1 + layout::playAreaLeft, y1 + layout::playAreaBottom};
+    blit(target, source, lowerLeft, {x2 + layout::playAreaLeft, y2 + layout::playAreaBottom}, lowerLeft,
+         ROP_SRCCOPY);
 }
 
 void GameWindow::blitChip(HPS target, int x, int y, HPS chip, int sx1, int sx2, int sy1, int sy2) {
-    POINTL lowerLeft = {x + playAreaLeft, y + playAreaBottom};
+    POINTL lowerLeft = {x + layout::playAreaLeft, y + layout::playAreaBottom};
     POINTL upperRight = {lowerLeft.x + (sx2 - sx1), lowerLeft.y + (sy2 - sy1)};
     // Image ORed in first, mask ANDed second: the target survives where the mask is white.
-    blit(target, chip, lowerLeft, upperRight, {sx1 + chipSize, sy1}, ROP_SRCPAINT);
+    blit(target, chip, lowerLeft, upperRight, {sx1 + layout::chipSize, sy1}, ROP_SRCPAINT);
     blit(target, chip, lowerLeft, upperRight, {sx1, sy1}, ROP_SRCAND);
 }
 
 void GameWindow::drawPaddle(DrawMode mode) {
     if (mode != DrawMode::Erase && mode != DrawMode::Draw) return;
     HPS window = WinGetPS(clientWindow);
-    const ChipCell cell = paddleCell(chipSize);
+    const ChipCell cell = paddleCell(layout::chipSize);
     int x = playfield.paddleLeftPx();
     int y = playfield.paddleBottomPx();
     int x2 = x + cell.width();
@@ -104,7 +105,7 @@ void GameWindow::drawBall(DrawMode mode) {
         if (life <= 0) return;
     }
     HPS window = WinGetPS(clientWindow);
-    const ChipCell size = ballCell(chipSize, 2);
+    const ChipCell size = ballCell(layout::chipSize, 2);
     int x = playfield.ballLeftPx();
     int y = playfield.ballBottomPx();
     int x2 = x + size.width();
@@ -114,7 +115,7 @@ void GameWindow::drawBall(DrawMode mode) {
         copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
         if (life == 1 || life == 2)
-            blitCell(*this, screenSurface.presentationSpace, x, y, ballCell(chipSize, life));
+            blitCell(*this, screenSurface.presentationSpace, x, y, ballCell(layout::chipSize, life));
         copyPlayRect(window, x, x2, y, y2, screenSurface.presentationSpace);
     }
     WinReleasePS(window);
@@ -126,7 +127,7 @@ void GameWindow::drawBlocks(DrawMode mode) {
     HPS screen = screenSurface.presentationSpace;
     HPS backdrop = backdropSurface.presentationSpace;
     HPS background = backgroundSurface.presentationSpace;
-    const ChipCell size = blockCell(chipSize, 1);
+    const ChipCell size = blockCell(layout::chipSize, 1);
     int count = playfield.query(QueryBlockCount);
     for (int i = 0; i < count; ++i) {
         int life = playfield.blockAttribute(i, BlockAttribute::Life);
@@ -155,19 +156,21 @@ void GameWindow::blitBlock(HPS target, int index) {
     const int life = playfield.blockAttribute(index, BlockAttribute::Life);
     if (life != 1 && life != 2) return;
     blitCell(*this, target, playfield.blockLeftPx(index), playfield.blockBottomPx(index),
-             blockCell(chipSize, life));
+             blockCell(layout::chipSize, life));
 }
 
 void GameWindow::drawPanelLine(HPS target, PanelLine line) {
     if (line == PanelLine::Frame) {
-        drawFrameRect(target, panelLeft - 1, panelBottom - 1, panelLeft + panelWidth + 1,
-                      panelBottom + panelHeight + 7, frameLightColour, frameDarkColour);
+        drawFrameRect(target, layout::panelLeft - 1, layout::panelBottom - 1,
+                      layout::panelLeft + layout::panelWidth + 1,
+                      layout::panelBottom + layout::panelHeight + 7, layout::frameLightColour,
+                      layout::frameDarkColour);
         return;
     }
     char text[256];
     switch (line) {
         case PanelLine::Level:
-            std::snprintf(text, sizeof text, "Level %d / %d", levelIndex, levelCount - 1);
+            std::snprintf(text, sizeof text, "Level %d / %d", levelIndex, layout::levelCount - 1);
             break;
         case PanelLine::Face:
             std::snprintf(text, sizeof text, "%s", faceOfLevel(levelIndex));
@@ -183,13 +186,13 @@ void GameWindow::drawPanelLine(HPS target, PanelLine line) {
             return;
     }
     // The level line on top, the blocks line at the bottom.
-    int bottom =
-        panelBottom + (static_cast<int>(PanelLine::Blocks) - static_cast<int>(line)) * panelLineHeight;
-    POINTL lowerLeft = {panelLeft, bottom};
+    int bottom = layout::panelBottom +
+                 (static_cast<int>(PanelLine::Blocks) - static_cast<int>(line)) * layout::panelLineHeight;
+    POINTL lowerLeft = {layout::panelLeft, bottom};
     blit(target, backgroundSurface.presentationSpace, lowerLeft,
-         {panelLeft + panelWidth, bottom + panelLineHeight}, lowerLeft, ROP_SRCCOPY);
+         {layout::panelLeft + layout::panelWidth, bottom + layout::panelLineHeight}, lowerLeft, ROP_SRCCOPY);
     GpiSetColor(target, CLR_WHITE);
-    POINTL baseline = {panelLeft + fontWidth, bottom + panelLineHeight / 2};
+    POINTL baseline = {layout::panelLeft + layout::fontWidth, bottom + layout::panelLineHeight / 2};
     GpiCharStringAt(target, &baseline, static_cast<LONG>(std::strlen(text)), text);
 }
 
@@ -197,19 +200,22 @@ void GameWindow::redrawScreen(RedrawPass pass) {
     if (phase == PhaseTitle || phase == PhaseEnding) return;
     HPS screen = screenSurface.presentationSpace;
     if (pass == RedrawPass::Rebuild) {
-        drawFrameRect(screen, playAreaLeft - 2, playAreaBottom - 2, playAreaLeft + playAreaWidth + 2,
-                      playAreaBottom + playAreaHeight + 2, frameLightColour, frameDarkColour);
-        screenSurface.copyFrom(playAreaLeft, playAreaBottom, backgroundSurface.presentationSpace,
-                               playAreaLeft, playAreaBottom, playAreaWidth, playAreaHeight);
+        drawFrameRect(screen, layout::playAreaLeft - 2, layout::playAreaBottom - 2,
+                      layout::playAreaLeft + layout::playAreaWidth + 2,
+                      layout::playAreaBottom + layout::playAreaHeight + 2, layout::frameLightColour,
+                      layout::frameDarkColour);
+        screenSurface.copyFrom(layout::playAreaLeft, layout::playAreaBottom,
+                               backgroundSurface.presentationSpace, layout::playAreaLeft,
+                               layout::playAreaBottom, layout::playAreaWidth, layout::playAreaHeight);
         int count = playfield.query(QueryBlockCount);
         for (int i = 0; i < count; ++i) blitBlock(screen, i);
         drawPanel(screen);
-        backdropSurface.copyFrom(0, 0, screen, 0, 0, screenWidth, screenHeight);
+        backdropSurface.copyFrom(0, 0, screen, 0, 0, layout::screenWidth, layout::screenHeight);
         showScreen(screen);
     } else if (pass == RedrawPass::Sprites) {
-        const ChipCell paddle = paddleCell(chipSize);
+        const ChipCell paddle = paddleCell(layout::chipSize);
         // The ball's life-2 cell, whatever its life.
-        const ChipCell ball = ballCell(chipSize, 2);
+        const ChipCell ball = ballCell(layout::chipSize, 2);
         int paddleX = playfield.paddleLeftPx();
         int paddleY = playfield.paddleBottomPx();
         blitCell(*this, screen, paddleX, paddleY, paddle);
@@ -235,7 +241,7 @@ void GameWindow::drawPanel(HPS target) {
 
 void GameWindow::showScreen(HPS source) {
     HPS window = WinGetPS(clientWindow);
-    blit(window, source, {0, 0}, {screenWidth, screenHeight}, {0, 0}, ROP_SRCCOPY);
+    blit(window, source, {0, 0}, {layout::screenWidth, layout::screenHeight}, {0, 0}, ROP_SRCCOPY);
     WinReleasePS(window);
 }
 
@@ -243,7 +249,7 @@ void GameWindow::fillScreen() {
     HPS screen = screenSurface.presentationSpace;
     POINTL origin = {0, 0};
     GpiMove(screen, &origin);
-    GpiSetColor(screen, paperColour);
-    POINTL corner = {screenWidth, screenHeight};
+    GpiSetColor(screen, layout::paperColour);
+    POINTL corner = {layout::screenWidth, layout::screenHeight};
     GpiBox(screen, DRO_FILL, &corner, 0, 0);
 }

@@ -30,9 +30,9 @@ void GameWindow::showTitle() {
     HPS screen = screenSurface.presentationSpace;
     // Kept: the old game's trace text, word for word (tests and users match it).
     if (!loadScreenPicture(screenSurface, titlePictureName.get(), "opening bmp load no good .\n")) {
-        fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
+        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x00ff00, 0, 1);
     }
-    drawShadowedText(screen, screenHeight / 2, "TORVAN", CLR_BLACK, CLR_WHITE);
+    drawShadowedText(screen, layout::screenHeight / 2, "TORVAN", CLR_BLACK, CLR_WHITE);
     showScreen(screen);
 }
 
@@ -41,31 +41,31 @@ void GameWindow::showLevelIntro(bool advance) {
     phase = PhaseLevelIntro;
     HPS screen = screenSurface.presentationSpace;
     const char* name =
-        levelIndex >= 0 && levelIndex <= levelCount ? introPictureNames[levelIndex].get() : nullptr;
+        levelIndex >= 0 && levelIndex <= layout::levelCount ? introPictureNames[levelIndex].get() : nullptr;
     // Kept: the intro's failure traces the title's text, as in the old game.
     if (loadScreenPicture(screenSurface, name, "opening bmp load no good .\n")) {
         tintWithGradient(screen, 0xef7faf, 0xffffff, 1, 63);
     } else {
-        fillGradient(screen, 0, 0, screenWidth, screenHeight, 0x00ff00, 0, 1);
+        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x00ff00, 0, 1);
     }
     showScreen(screen);
 }
 
 void GameWindow::startLevel() {
     phase = PhasePlaying;
-    if (levelIndex >= levelCount) {
+    if (levelIndex >= layout::levelCount) {
         showEnding(true);
         return;
     }
-    const LONG* tint = levelTints[levelIndex % levelCount];
+    const LONG* tint = levelTints[levelIndex % layout::levelCount];
     HPS background = backgroundSurface.presentationSpace;
     if (loadScreenPicture(backgroundSurface, backgroundPictureNames[levelIndex].get(),
                           "background bmp load no good .\n")) {
         tintWithGradient(background, tint[0], tint[1], tint[2], 207);
     } else {
-        fillGradient(background, 0, 0, screenWidth, screenHeight, tint[0], tint[1], tint[2]);
+        fillGradient(background, 0, 0, layout::screenWidth, layout::screenHeight, tint[0], tint[1], tint[2]);
     }
-    screenSurface.copyFrom(0, 0, background, 0, 0, screenWidth, screenHeight);
+    screenSurface.copyFrom(0, 0, background, 0, 0, layout::screenWidth, layout::screenHeight);
     playfield.setupLevel(levelIndex);
     heldSteering = 0;
     playfield.parkBall();

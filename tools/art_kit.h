@@ -11,20 +11,22 @@
 #include <QRectF>
 #include <QString>
 
+#include "game/layout.h"
+
 namespace art {
 
-constexpr int screenWidth = 420;
-constexpr int screenHeight = 416;
+constexpr int screenWidth = layout::screenWidth;
+constexpr int screenHeight = layout::screenHeight;
 
 // The play area and the status panel of the play screen, in the game's bottom-up pels.
-constexpr int playLeft = 16;
-constexpr int playBottom = 16;
-constexpr int playWidth = 256;
-constexpr int playHeight = 384;
-constexpr int panelLeft = 288;
-constexpr int panelBottom = 16;
-constexpr int panelWidth = 116;
-constexpr int panelHeight = 120;
+constexpr int playLeft = layout::playAreaLeft;
+constexpr int playBottom = layout::playAreaBottom;
+constexpr int playWidth = layout::playAreaWidth;
+constexpr int playHeight = layout::playAreaHeight;
+constexpr int panelLeft = layout::panelLeft;
+constexpr int panelBottom = layout::panelBottom;
+constexpr int panelWidth = layout::panelWidth;
+constexpr int panelHeight = layout::panelHeight;
 
 // Qt's y of the line that lies y pels above the picture's bottom edge.
 constexpr qreal pmY(qreal y) {

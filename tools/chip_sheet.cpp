@@ -9,7 +9,7 @@ namespace art {
 
 namespace {
 
-constexpr int chipSize = 32;
+constexpr int chipSize = layout::chipSize;
 
 // Renders a sprite on a clear cell and keeps each pel either fully opaque or clear.
 QImage renderSprite(int width, int height, const std::function<void(QPainter&, const QRectF&)>& paint) {

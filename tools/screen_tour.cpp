@@ -139,10 +139,10 @@ void launchAndPlay() {
 
 // Moves the pointer onto a grid cell and picks it with Enter.
 void pickCell(int index) {
-    const int column = index % game->gridColumns;
-    const int row = index / game->gridColumns;
-    postMouseMove(game->gridLeft + column * game->gridCellWidth + game->gridCellWidth / 3,
-                  game->gridTop + game->gridCellHeight / 2 - row * game->gridCellHeight);
+    const int column = index % layout::gridColumns;
+    const int row = index / layout::gridColumns;
+    postMouseMove(layout::gridLeft + column * layout::gridCellWidth + layout::gridCellWidth / 3,
+                  layout::gridTop + layout::gridCellHeight / 2 - row * layout::gridCellHeight);
     pressEnter();
     pump(80);
 }
@@ -154,7 +154,7 @@ void tour() {
     pressEnter();
     pump(300);
     shot("intro-0");
-    for (int level = 0; level < game->levelCount && !quitSeen; ++level) {
+    for (int level = 0; level < layout::levelCount && !quitSeen; ++level) {
         if (level > 0) {
             game->levelIndex = level;
             game->showLevelIntro(false);
@@ -167,10 +167,10 @@ void tour() {
         shot("play-" + std::to_string(level));
     }
 
-    game->levelIndex = game->levelCount;
+    game->levelIndex = layout::levelCount;
     game->showLevelIntro(false);
     pump(300);
-    shot("intro-" + std::to_string(game->levelCount));
+    shot("intro-" + std::to_string(layout::levelCount));
 
     // Stays below the floor of 200 so that this ending shows the score lines.
     if (game->score > 200) game->score = 200;
@@ -188,8 +188,8 @@ void tour() {
     const std::string name = "TOUR";
     for (char ch : name) pickCell(static_cast<int>(std::string(game->entryCharacters.get()).find(ch)));
     // Rests on "END" so that the highlight shows.
-    postMouseMove(game->gridLeft + 9 * game->gridCellWidth + 4,
-                  game->gridTop + game->gridCellHeight / 2 - 2 * game->gridCellHeight);
+    postMouseMove(layout::gridLeft + 9 * layout::gridCellWidth + 4,
+                  layout::gridTop + layout::gridCellHeight / 2 - 2 * layout::gridCellHeight);
     pump(200);
     shot("name-entry-typed");
 

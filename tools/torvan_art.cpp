@@ -89,13 +89,16 @@ void blitChip(QImage& target, int x, int pmBottom, const QImage& chips, int sx, 
             const int tx = x + i;
             const int ty = screenHeight - pmBottom - h + j;
             const int cy = chips.height() - sy - h + j;
-            const QRgb image = chips.pixel(sx + 32 + i, cy);
+            const QRgb image = chips.pixel(sx + layout::chipSize + i, cy);
             const QRgb mask = chips.pixel(sx + i, cy);
             const QRgb below = target.pixel(tx, ty);
             target.setPixel(tx, ty, ((below | image) & mask) | 0xFF000000u);
         }
     }
 }
+
+// Where the game starts a panel line's text.
+constexpr int panelTextX = layout::panelLeft + layout::fontWidth;
 
 void drawGameText(QPainter& p, int x, int pmBaseline, const QString& text, const QColor& colour) {
     p.setFont(art::gameTextFont());
@@ -115,10 +118,10 @@ QImage previewLevel(int level, const Tint& t, const QImage& background, const QI
         p.drawLine(274, screenHeight - 402, 274, screenHeight - 14);
         p.drawLine(274, screenHeight - 14, 14, screenHeight - 14);
         static const char* faces[] = {"(^_^)/'", "(^o^)", "<(@_@)>", "(T-T)", "(x x)"};
-        drawGameText(p, 295, 121, QStringLiteral("Level %1 / 4").arg(level), Qt::white);
-        drawGameText(p, 295, 91, QString::fromLatin1(faces[level]), Qt::white);
-        drawGameText(p, 295, 61, QStringLiteral("Score 1234"), Qt::white);
-        drawGameText(p, 295, 31, QStringLiteral("Blocks 27 / 32"), Qt::white);
+        drawGameText(p, panelTextX, 121, QStringLiteral("Level %1 / 4").arg(level), Qt::white);
+        drawGameText(p, panelTextX, 91, QString::fromLatin1(faces[level]), Qt::white);
+        drawGameText(p, panelTextX, 61, QStringLiteral("Score 1234"), Qt::white);
+        drawGameText(p, panelTextX, 31, QStringLiteral("Blocks 27 / 32"), Qt::white);
     }
     const bool striped = level == 1 || level == 2;
     const int k = (level == 0 || level == 3) ? 4 : 1;

@@ -53,18 +53,20 @@ protected:
     QImage nameEntry(const std::vector<std::pair<int, LONG>>& cursorHistory, const char* name) {
         std::vector<DrawOp> ops;
         auto cell = [](int k, LONG colour) -> TextAt {
-            const int x = 16 + (k % 12) * 32;
-            const int y = 368 + 16 - (k / 12) * 32;
-            if (kGrid[k] == '#') return {x, y, colour, "END", 16, 5};
-            if (kGrid[k] == '@') return {x, y, colour, "BS", 16, 5};
+            using namespace layout;
+            const int x = gridLeft + (k % gridColumns) * gridCellWidth;
+            const int y = gridTop + gridCellHeight / 2 - (k / gridColumns) * gridCellHeight;
+            if (kGrid[k] == '#') return {x, y, colour, "END", smallFontHeight, smallFontWidth};
+            if (kGrid[k] == '@') return {x, y, colour, "BS", smallFontHeight, smallFontWidth};
             return {x, y, colour, std::string(1, kGrid[k])};
         };
         for (int k = 0; kGrid[k] != '\0'; ++k) ops.push_back(cell(k, CLR_WHITE));
-        ops.push_back(TextAt{7, 105, CLR_BLACK, "High Score Name Entry."});
+        ops.push_back(TextAt{layout::entryTitleX, layout::entryTitleY, CLR_BLACK, "High Score Name Entry."});
         for (const auto& [k, colour] : cursorHistory) ops.push_back(cell(k, colour));
         if (name != nullptr) {
-            ops.push_back(BoxAt{7, 16, 420, 101, CLR_PALEGRAY});
-            ops.push_back(TextAt{7, 16, CLR_BLACK, name});
+            ops.push_back(BoxAt{layout::entryNameX, layout::entryNameY, layout::screenWidth,
+                                layout::entryTitleY - 4, CLR_PALEGRAY});
+            ops.push_back(TextAt{layout::entryNameX, layout::entryNameY, CLR_BLACK, name});
         }
         return expectedPicture(window.anchor(), kPaleGray, kPaleGray, 0, ops);
     }

@@ -309,10 +309,10 @@ void GameTest::keepOnlyBlocks(std::initializer_list<int> alive) {
 
 QImage expectedPicture(HAB anchor, LONG colourA, LONG colourB, LONG flags, const std::vector<DrawOp>& ops) {
     Surface scratch;
-    scratch.create(anchor, 420, 416, 1, 24);
+    scratch.create(anchor, layout::screenWidth, layout::screenHeight, 1, 24);
     scratch.loadBitmapFile(nullptr);
     HPS ps = scratch.presentationSpace;
-    fillGradient(ps, 0, 0, 420, 416, colourA, colourB, flags);
+    fillGradient(ps, 0, 0, layout::screenWidth, layout::screenHeight, colourA, colourB, flags);
     for (const DrawOp& op : ops) {
         if (const auto* box = std::get_if<BoxAt>(&op)) {
             GpiSetColor(ps, box->colour);

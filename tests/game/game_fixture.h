@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/game_window.h"
+#include "game/layout.h"
 #include "tests/support/test_window.h"
 
 namespace game_test {
@@ -122,8 +123,8 @@ struct TextAt {
     int y;
     LONG colour;
     std::string text;
-    int fontHeight = 20;
-    int fontWidth = 7;
+    int fontHeight = layout::fontHeight;
+    int fontWidth = layout::fontWidth;
 };
 
 // A filled box from the lower-left corner to the upper-right one, both included.

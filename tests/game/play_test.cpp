@@ -28,16 +28,18 @@ protected:
     QRgb background(int level) const { return tintAsPel(levelTintColours[level]); }
     // The panel line's rectangle as the game should draw it over the level's background.
     void expectPanelLine(const QImage& shown, int line, const std::string& text) {
-        const int bottom = 16 + (3 - line) * 30;
-        QImage expected = expectedPicture(window.anchor(), levelTintColours[game->levelIndex % 5],
-                                          {{295, bottom + 15, CLR_WHITE, text}});
-        EXPECT_TRUE(sameRect(shown, expected, 288, bottom, 404, bottom + 30))
+        const int bottom = layout::panelBottom + (3 - line) * layout::panelLineHeight;
+        QImage expected = expectedPicture(
+            window.anchor(), levelTintColours[game->levelIndex % 5],
+            {{layout::panelLeft + layout::fontWidth, bottom + layout::panelLineHeight / 2, CLR_WHITE, text}});
+        EXPECT_TRUE(sameRect(shown, expected, layout::panelLeft, bottom,
+                             layout::panelLeft + layout::panelWidth, bottom + layout::panelLineHeight))
             << "line " << line << ": " << text;
     }
     // The screen rectangle of block i.
     void blockRect(int i, int* x, int* y) {
-        *x = 16 + game->playfield.blockLeftPx(i);
-        *y = 16 + game->playfield.blockBottomPx(i);
+        *x = layout::playAreaLeft + game->playfield.blockLeftPx(i);
+        *y = layout::playAreaBottom + game->playfield.blockBottomPx(i);
     }
     bool paddleShownAt(const QImage& picture, int left, int bottom) {
         return allPels(picture, left + paddleInset, bottom + paddleInset, left + 32 - paddleInset,
@@ -106,10 +108,13 @@ TEST_F(PlayTest, FaceOutsideTheLevelsIsTheDefault) {
     for (int index : {5, -1}) {
         game->levelIndex = index;
         game->redrawScreen(RedrawPass::Rebuild);
-        const int bottom = 16 + 2 * 30;
-        QImage expected =
-            expectedPicture(window.anchor(), levelTintColours[0], {{295, bottom + 15, CLR_WHITE, "(^_^)/"}});
-        EXPECT_TRUE(sameRect(windowPicture(), expected, 288, bottom, 404, bottom + 30)) << index;
+        const int bottom = layout::panelBottom + 2 * layout::panelLineHeight;
+        QImage expected = expectedPicture(window.anchor(), levelTintColours[0],
+                                          {{layout::panelLeft + layout::fontWidth,
+                                            bottom + layout::panelLineHeight / 2, CLR_WHITE, "(^_^)/"}});
+        EXPECT_TRUE(sameRect(windowPicture(), expected, layout::panelLeft, bottom,
+                             layout::panelLeft + layout::panelWidth, bottom + layout::panelLineHeight))
+            << index;
     }
 }
 
@@ -135,10 +140,10 @@ TEST_F(PlayTest, MovingPiecesAreErasedAndRedrawnWithoutTouchingTheBackdrop) {
     for (int i = 0; i < 3; ++i) tick();
     releaseKey(Qt::Key_Right);
 
-    const int paddleX = 16 + game->playfield.paddleLeftPx();
-    const int paddleY = 16 + game->playfield.paddleBottomPx();
-    const int ballX = 16 + game->playfield.ballLeftPx();
-    const int ballY = 16 + game->playfield.ballBottomPx();
+    const int paddleX = layout::playAreaLeft + game->playfield.paddleLeftPx();
+    const int paddleY = layout::playAreaBottom + game->playfield.paddleBottomPx();
+    const int ballX = layout::playAreaLeft + game->playfield.ballLeftPx();
+    const int ballY = layout::playAreaBottom + game->playfield.ballBottomPx();
     EXPECT_EQ(paddleX, 128 + 3 * 4 * 2);
     const QImage shown = windowPicture();
     EXPECT_TRUE(paddleShownAt(shown, paddleX, paddleY));
@@ -158,8 +163,8 @@ TEST_F(PlayTest, BallIsDrawnByItsLife) {
     tapKey(Qt::Key_Space, " ");
     tick();
     auto ballColourShown = [&](QRgb colour) {
-        const int x = 16 + game->playfield.ballLeftPx();
-        const int y = 16 + game->playfield.ballBottomPx();
+        const int x = layout::playAreaLeft + game->playfield.ballLeftPx();
+        const int y = layout::playAreaBottom + game->playfield.ballBottomPx();
         return allPels(windowPicture(), x + ballInset, y + ballInset, x + 16 - ballInset, y + 16 - ballInset,
                        colour);
     };
@@ -311,7 +316,8 @@ TEST_F(PlayTest, ClearAndLossInOneTickEndWithTheLevelCounted) {
 }
 
 TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
-    ASSERT_TRUE(writeBmp(folder + "/intro5.bmp", solidPicture(420, 416, qRgb(0, 0, 0))));
+    ASSERT_TRUE(writeBmp(folder + "/intro5.bmp",
+                         solidPicture(layout::screenWidth, layout::screenHeight, qRgb(0, 0, 0))));
     enterLevel(4);
     game->score = 500;
     keepOnlyBlocks({});
@@ -378,8 +384,8 @@ TEST_F(PlayTest, SpritesAndPanelPassLeavesTheBackBufferWithoutSprites) {
     tick();
     const QImage backdrop = surfacePicture(game->backdropSurface);
     game->redrawScreen(RedrawPass::Sprites);
-    const int paddleX = 16 + game->playfield.paddleLeftPx();
-    const int paddleY = 16 + game->playfield.paddleBottomPx();
+    const int paddleX = layout::playAreaLeft + game->playfield.paddleLeftPx();
+    const int paddleY = layout::playAreaBottom + game->playfield.paddleBottomPx();
     EXPECT_TRUE(paddleShownAt(windowPicture(), paddleX, paddleY));
     EXPECT_TRUE(sameRect(surfacePicture(game->screenSurface), backdrop, 16, 16, 272, 200));
 }
