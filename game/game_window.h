@@ -41,6 +41,8 @@ enum class SteerDirection { Down = 0, Left = 1, Right = 2, Up = 3, Launch = 4 };
 // How moveCursor reads its two numbers: a pointer position, or a step of columns and rows.
 enum class CursorMove { ToPointer = 0, Step = 1 };
 
+struct KeyRow;
+
 class GameWindow : public AppWindow {
 public:
     // Reads initial.txt from the current directory and fixes the layout; no window yet.
@@ -231,6 +233,8 @@ private:
     // Fills the whole back buffer with the paper colour.
     void fillScreen();
     void readSettings();
+    // Does what a row of the phase's key table says; pressed is false for a release.
+    void actOnKey(const KeyRow& row, bool pressed);
     // Stores the sound switch in the profile and moves the menu's check mark.
     void setSound(int value);
     // Checks Sound On or Sound Off in the menu, whichever soundOn says.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/game_window.h"
+#include "game/keys.h"
 #include "game/replay_file.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
@@ -89,13 +90,8 @@ void GameWindow::drawHall() {
 
 int32_t GameWindow::hallKey(bool release, USHORT character, USHORT virtualKey) {
     if (release) return KeyTaken;
-    if (virtualKey == VK_ESC || character == 'h' || character == 'H') {
-        closeHall();
-    } else if (virtualKey == VK_UP || virtualKey == VK_DOWN) {
-        pickHallRow(hallPick_ + (virtualKey == VK_UP ? -1 : 1));
-    } else if (virtualKey == VK_NEWLINE) {
-        playHallRow(hallPick_);
-    }
+    const KeyRow* row = matchKey(hallKeys(), virtualKey, character, false);
+    if (row != nullptr) actOnKey(*row, true);
     return KeyTaken;
 }
 

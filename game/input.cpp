@@ -1,67 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "game/game_window.h"
+#include "game/keys.h"
 #include "platform/win.h"
-
-namespace {
-
-enum class KeyAction { Steer, GiveUp, Restart, FastForward, Pause, Enter, Cursor };
-
-// One row of a phase's key table: a virtual key (0: none) and up to two characters (0: none).
-struct KeyRow {
-    USHORT virtualKey;
-    USHORT character1;
-    USHORT character2;
-    KeyAction action;
-    SteerDirection direction;  // Steer only
-    int columns;               // Cursor only: the cursor's steps
-    int rows;
-};
-
-constexpr SteerDirection kNoDirection = SteerDirection::Down;
-
-constexpr KeyRow kPlayPressRows[] = {
-    {VK_LEFT, ',', 'h', KeyAction::Steer, SteerDirection::Left, 0, 0},
-    {VK_RIGHT, '.', 'l', KeyAction::Steer, SteerDirection::Right, 0, 0},
-    {VK_UP, 'a', 'k', KeyAction::Steer, SteerDirection::Up, 0, 0},
-    {VK_DOWN, 'z', 'j', KeyAction::Steer, SteerDirection::Down, 0, 0},
-    {VK_NEWLINE, ' ', 0, KeyAction::Steer, SteerDirection::Launch, 0, 0},
-    {VK_ESC, 'Q', 'q', KeyAction::GiveUp, kNoDirection, 0, 0},
-    {VK_HOME, 'R', 'r', KeyAction::Restart, kNoDirection, 0, 0},
-    {0, 'S', 's', KeyAction::FastForward, kNoDirection, 0, 0},
-    {0, 'P', 'p', KeyAction::Pause, kNoDirection, 0, 0},
-};
-
-// Releases steer only: the first five rows. Kept: the release of space or Enter goes to the model
-// too, which launches on a release as on a press, as the old game's did.
-constexpr int kPlayReleaseRowCount = 5;
-
-constexpr KeyRow kEndingRows[] = {
-    {VK_NEWLINE, 0, 0, KeyAction::Enter, kNoDirection, 0, 0},
-    {VK_LEFT, 'h', 0, KeyAction::Cursor, kNoDirection, -1, 0},
-    {VK_RIGHT, 'l', 0, KeyAction::Cursor, kNoDirection, 1, 0},
-    {VK_UP, 'k', 0, KeyAction::Cursor, kNoDirection, 0, -1},
-    {VK_DOWN, 'j', 0, KeyAction::Cursor, kNoDirection, 0, 1},
-};
-
-// The virtual key decides first; only when no row has it does the character. Kept: KC_VIRTUALKEY
-// is not looked at, and the keypad's Enter (VK_ENTER) is in no table, as in the old game.
-const KeyRow* matchRow(const KeyRow* rows, int count, USHORT virtualKey, USHORT character) {
-    for (int i = 0; i < count; ++i) {
-        if (rows[i].virtualKey != 0 && rows[i].virtualKey == virtualKey) return &rows[i];
-    }
-    if (character == 0) return nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (rows[i].character1 == character || rows[i].character2 == character) return &rows[i];
-    }
-    return nullptr;
-}
-
-template <int N>
-const KeyRow* matchRow(const KeyRow (&rows)[N], USHORT virtualKey, USHORT character) {
-    return matchRow(rows, N, virtualKey, character);
-}
-
-}  // namespace
 
 int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     const USHORT flags = SHORT1FROMMP(mp1);
@@ -77,83 +17,88 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
         return KeyTaken;
     }
 
-    switch (phase) {
-        case PhaseTitle:
-            if (hallShown()) return hallKey(release, character, virtualKey);
-            if (!release && virtualKey == 0 && (flags & (KC_CTRL | KC_ALT)) == 0 &&
-                (character == 'h' || character == 'H')) {
-                openHall();
-                return KeyTaken;
-            }
-            if (release || virtualKey != VK_NEWLINE) return KeyPassed;
+    if (phase == PhaseTitle && hallShown()) return hallKey(release, character, virtualKey);
+    const std::span<const KeyRow> keys = phaseKeys(phase);
+    if (phase != PhasePlaying) {
+        const KeyRow* row = matchKey(keys, virtualKey, character, release);
+        if (row == nullptr || !row->admits(flags, virtualKey)) return KeyPassed;
+        actOnKey(*row, true);
+        return KeyTaken;
+    }
+    if (release) {
+        const KeyRow* row = matchKey(keys, virtualKey, character & 0xFF, true);
+        if (row == nullptr) return KeyPassed;
+        if (!paused) actOnKey(*row, false);
+        return KeyTaken;
+    }
+    // Presses merged into one message, and keys already up again, are swallowed.
+    if (repeatCount != 1) return KeyTaken;
+    if (!keyStillDown(scanCode)) return KeyTaken;
+    const KeyRow* row = matchKey(keys, virtualKey, character, false);
+    if (row == nullptr) return KeyPassed;
+    // A paused game only resumes, gives up or restarts.
+    if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward)) return KeyTaken;
+    actOnKey(*row, true);
+    return KeyTaken;
+}
+
+void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
+    switch (row.action) {
+        case KeyAction::StartGame:
             startNewGame();
-            return KeyTaken;
-        case PhaseLevelIntro:
-            if (release || virtualKey != VK_NEWLINE) return KeyPassed;
+            break;
+        case KeyAction::OpenHall:
+            openHall();
+            break;
+        case KeyAction::CloseHall:
+            closeHall();
+            break;
+        case KeyAction::PickHallUp:
+            pickHallRow(hallPick_ - 1);
+            break;
+        case KeyAction::PickHallDown:
+            pickHallRow(hallPick_ + 1);
+            break;
+        case KeyAction::PlayHallRow:
+            playHallRow(hallPick_);
+            break;
+        case KeyAction::StartLevel:
             startLevel();
-            return KeyTaken;
-        case PhasePlaying: {
-            if (release) {
-                const KeyRow* row =
-                    matchRow(kPlayPressRows, kPlayReleaseRowCount, virtualKey, character & 0xFF);
-                if (row == nullptr) return KeyPassed;
-                if (!paused) steerPaddle(row->direction, false);
-                return KeyTaken;
-            }
-            // Presses merged into one message, and keys already up again, are swallowed.
-            if (repeatCount != 1) return KeyTaken;
-            if (!keyStillDown(scanCode)) return KeyTaken;
-            const KeyRow* row = matchRow(kPlayPressRows, virtualKey, character);
-            if (row == nullptr) return KeyPassed;
-            // A paused game only resumes, gives up or restarts.
-            if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward))
-                return KeyTaken;
-            switch (row->action) {
-                case KeyAction::Steer:
-                    steerPaddle(row->direction, true);
-                    break;
-                case KeyAction::Pause:
-                    if (paused) {
-                        resumePlay();
-                    } else {
-                        pausePlay();
-                    }
-                    break;
-                case KeyAction::GiveUp:
-                    gameCommand(GameCommand::GiveUp);
-                    break;
-                case KeyAction::Restart:
-                    gameCommand(GameCommand::Restart);
-                    break;
-                case KeyAction::FastForward:
-                    playfield.fastForward();
-                    redrawScreen(RedrawPass::Sprites);
-                    redrawScreen(RedrawPass::Rebuild);
-                    break;
-                case KeyAction::Enter:
-                case KeyAction::Cursor:
-                    // Actions of the ending's table only.
-                    break;
-            }
-            return KeyTaken;
-        }
-        case PhaseEnding: {
-            if (release) return KeyPassed;
-            const KeyRow* row = matchRow(kEndingRows, virtualKey, character);
-            if (row == nullptr) return KeyPassed;
-            if (row->action == KeyAction::Enter) {
-                if (!nameEntryActive) {
-                    showTitle();
-                } else {
-                    pickCharacter();
-                }
+            break;
+        case KeyAction::Steer:
+            steerPaddle(row.direction, pressed);
+            break;
+        case KeyAction::Pause:
+            if (paused) {
+                resumePlay();
             } else {
-                moveCursor(CursorMove::Step, row->columns, row->rows);
+                pausePlay();
             }
-            return KeyTaken;
-        }
+            break;
+        case KeyAction::GiveUp:
+            gameCommand(GameCommand::GiveUp);
+            break;
+        case KeyAction::Restart:
+            gameCommand(GameCommand::Restart);
+            break;
+        case KeyAction::FastForward:
+            playfield.fastForward();
+            redrawScreen(RedrawPass::Sprites);
+            redrawScreen(RedrawPass::Rebuild);
+            break;
+        case KeyAction::TitleOrPick:
+            if (!nameEntryActive) {
+                showTitle();
+            } else {
+                pickCharacter();
+            }
+            break;
+        case KeyAction::MoveCursor:
+            moveCursor(CursorMove::Step, row.columns, row.rows);
+            break;
         default:
-            return KeyPassed;
+            // The window's and the replay's keys are taken before a phase's.
+            break;
     }
 }
 

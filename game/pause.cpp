@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/game_window.h"
+#include "game/keys.h"
 #include "platform/prf.h"
 #include "platform/win.h"
 
@@ -36,15 +37,16 @@ void GameWindow::resumePlay() {
 }
 
 ZoomStep GameWindow::zoomStepOf(USHORT flags, USHORT character, USHORT virtualKey) {
-    if (virtualKey == VK_F11) return ZoomStep::FullScreen;
-    if ((flags & KC_CTRL) == 0) return ZoomStep::None;
-    switch (character) {
-        case '=':
-        case '+':
+    const KeyRow* row = matchKey(windowKeys(), virtualKey, character, false);
+    if (row == nullptr || !row->admits(flags, virtualKey)) return ZoomStep::None;
+    switch (row->action) {
+        case KeyAction::FullScreen:
+            return ZoomStep::FullScreen;
+        case KeyAction::ZoomIn:
             return ZoomStep::Larger;
-        case '-':
+        case KeyAction::ZoomOut:
             return ZoomStep::Smaller;
-        case '0':
+        case KeyAction::ZoomReset:
             return ZoomStep::Actual;
         default:
             return ZoomStep::None;

@@ -5,6 +5,7 @@
 
 #include "game/game_window.h"
 #include "game/hall.h"
+#include "game/keys.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -88,16 +89,20 @@ bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
             return false;
         case WM_CHAR: {
             if ((SHORT1FROMMP(mp1) & KC_KEYUP) != 0) return false;
-            const USHORT character = SHORT1FROMMP(mp2);
             // The watcher's own zoom and full screen act; a replay stores nothing.
-            const ZoomStep zoom = GameWindow::zoomStepOf(SHORT1FROMMP(mp1), character, SHORT2FROMMP(mp2));
+            const ZoomStep zoom =
+                GameWindow::zoomStepOf(SHORT1FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
             if (zoom != ZoomStep::None) {
                 game_.zoom(zoom, false);
-            } else if (SHORT2FROMMP(mp2) == VK_ESC) {
+                return false;
+            }
+            const KeyRow* row = matchKey(replayKeys(), SHORT2FROMMP(mp2), SHORT1FROMMP(mp2), false);
+            if (row == nullptr) return false;
+            if (row->action == KeyAction::StopReplay) {
                 WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
-            } else if (character == 'p' || character == 'P') {
+            } else if (row->action == KeyAction::PauseReplay) {
                 togglePause();
-            } else if (character == 's' || character == 'S') {
+            } else if (row->action == KeyAction::FastForwardReplay) {
                 fastForward();
             }
             return false;

@@ -2,7 +2,8 @@
 // The README's key tables and command lines against the manual page and the help library: every
 // key a README table lists (any table whose first heading starts with "Key") and every option a
 // README command line shows is named in both, so a key or option added to the README and
-// forgotten in either fails here.
+// forgotten in either fails here; and every key of the game's own key tables is named in all
+// three.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +11,14 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "game/keys.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -185,6 +191,79 @@ TEST_P(EveryReadmeKey, AndOptionIsNamed) {
     for (const char* topic : {"gamepad", "torvan/replays/", "SDL2"})
         EXPECT_NE(document.text.find(topic), std::string::npos)
             << document.name << " never mentions " << topic;
+}
+
+// The spellings canonicalKey gives for the keys of the game's own tables: a row's virtual key
+// and characters, a letter in both cases once (the documents name one case and say both work).
+std::vector<std::string> tableKeyNames(const KeyRow& row) {
+    std::vector<std::string> names;
+    switch (row.virtualKey) {
+        case 0:
+            break;
+        case VK_LEFT:
+            names.push_back("Left");
+            break;
+        case VK_RIGHT:
+            names.push_back("Right");
+            break;
+        case VK_UP:
+            names.push_back("Up");
+            break;
+        case VK_DOWN:
+            names.push_back("Down");
+            break;
+        case VK_NEWLINE:
+            names.push_back("Enter");
+            break;
+        case VK_ESC:
+            names.push_back("Esc");
+            break;
+        case VK_HOME:
+            names.push_back("Home");
+            break;
+        case VK_F11:
+            names.push_back("F11");
+            break;
+        default:
+            names.push_back("virtual key " + std::to_string(row.virtualKey));
+            break;
+    }
+    for (USHORT c : {row.character1, row.character2}) {
+        if (c == 0) continue;
+        std::string name = c == ' ' ? "Space" : std::string(1, static_cast<char>(std::tolower(c)));
+        if (row.withCtrl) name = "Ctrl+" + name;
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+// Every key of every table the game reads keys from is named by the README's key tables, the
+// manual page and the help library: a key added to a table and to no document fails here.
+TEST(Documentation, EveryKeyOfTheGamesTablesIsNamed) {
+    const Readme readme = readReadme();
+    const Document manual = readManualPage();
+    const Document help = readHelpLibrary();
+    const std::pair<const char*, std::span<const KeyRow>> tables[] = {
+        {"title", phaseKeys(PhaseTitle)},
+        {"hall", hallKeys()},
+        {"level intro", phaseKeys(PhaseLevelIntro)},
+        {"play", phaseKeys(PhasePlaying)},
+        {"ending", phaseKeys(PhaseEnding)},
+        {"window", windowKeys()},
+        {"replay", replayKeys()}};
+    for (const auto& [table, rows] : tables) {
+        ASSERT_FALSE(rows.empty()) << table;
+        for (const KeyRow& row : rows) {
+            for (const std::string& key : tableKeyNames(row)) {
+                EXPECT_EQ(readme.keys.count(key), 1u)
+                    << "README does not name " << key << " (" << table << ")";
+                EXPECT_EQ(manual.keys.count(key), 1u)
+                    << manual.name << " does not name " << key << " (" << table << ")";
+                EXPECT_EQ(help.keys.count(key), 1u)
+                    << help.name << " does not name " << key << " (" << table << ")";
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, EveryReadmeKey, ::testing::Values("ManualPage", "HelpLibrary"),
