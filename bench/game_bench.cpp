@@ -122,7 +122,7 @@ struct Game {
 
     // The ball in free flight in the middle of the play area, the paddle below.
     void ballInFlight() {
-        Sprite& ball = window->playfield.ball;
+        Sprite& ball = GameWindowSetup::playfield(*window).ball;
         ball.x = ball.prevX = 100 << 8;
         ball.y = ball.prevY = 150 << 8;
         ball.vx = 362;
@@ -131,8 +131,8 @@ struct Game {
     }
     // The ball just below block 24, moving up: the next step hits it.
     void ballBelowABlock() {
-        window->playfield.blocks[24].life = 1;
-        Sprite& ball = window->playfield.ball;
+        GameWindowSetup::playfield(*window).blocks[24].life = 1;
+        Sprite& ball = GameWindowSetup::playfield(*window).ball;
         ball.x = ball.prevX = 16 << 8;
         ball.y = ball.prevY = 246 << 8;
         ball.vx = 0;
@@ -167,7 +167,7 @@ void BM_TickDrawingWithHit(benchmark::State& state) {
     Game& g = game();
     g.ballInFlight();
     GameWindow& w = *g.window;
-    w.playfield.blocks[24].life = 0;
+    GameWindowSetup::playfield(w).blocks[24].life = 0;
     for (auto _ : state) {
         w.drawBall(DrawMode::Erase);
         w.drawPaddle(DrawMode::Erase);
@@ -182,7 +182,7 @@ void BM_TickDrawingWithHit(benchmark::State& state) {
         selectFont(ps, layout::fontFace, layout::fontHeight, layout::fontWidth);
         WinReleasePS(ps);
     }
-    w.playfield.blocks[24].life = 1;
+    GameWindowSetup::playfield(w).blocks[24].life = 1;
     pumpQueue(g.anchor);
 }
 BENCHMARK(BM_TickDrawingWithHit);
@@ -214,7 +214,7 @@ void BM_OnTimerInFlight(benchmark::State& state) {
         g.ballInFlight();
         g.window->onTimer(nullptr, nullptr);
     }
-    if (g.window->phase != PhasePlaying) state.SkipWithError("the game left play");
+    if (g.window->inspect().phase() != PhasePlaying) state.SkipWithError("the game left play");
     pumpQueue(g.anchor);
 }
 BENCHMARK(BM_OnTimerInFlight);
@@ -222,14 +222,14 @@ BENCHMARK(BM_OnTimerInFlight);
 // A whole tick in play whose first step hits a block.
 void BM_OnTimerWithHit(benchmark::State& state) {
     Game& g = game();
-    const int score = g.window->score;
+    const int score = g.window->inspect().score();
     for (auto _ : state) {
         g.ballBelowABlock();
         g.window->onTimer(nullptr, nullptr);
     }
-    if (g.window->phase != PhasePlaying || g.window->score == score)
+    if (g.window->inspect().phase() != PhasePlaying || g.window->inspect().score() == score)
         state.SkipWithError("no hit or the game left play");
-    g.window->score = score;
+    GameWindowSetup::setScore(*g.window, score);
     pumpQueue(g.anchor);
 }
 BENCHMARK(BM_OnTimerWithHit);
@@ -244,11 +244,11 @@ void BM_StartLevel(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        g.window->levelIndex = level;
+        GameWindowSetup::setLevel(*g.window, level);
         g.window->startLevel();
     }
     pumpQueue(g.anchor);
-    g.window->levelIndex = 0;
+    GameWindowSetup::setLevel(*g.window, 0);
     g.window->startLevel();
     pumpQueue(g.anchor);
 }
@@ -259,11 +259,11 @@ void BM_LevelIntro(benchmark::State& state) {
     Game& g = game();
     const int level = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        g.window->levelIndex = level;
+        GameWindowSetup::setLevel(*g.window, level);
         g.window->showLevelIntro(false);
     }
     pumpQueue(g.anchor);
-    g.window->levelIndex = 0;
+    GameWindowSetup::setLevel(*g.window, 0);
     g.window->startLevel();
     pumpQueue(g.anchor);
 }

@@ -26,7 +26,7 @@ void readHighScore(HINI profile, char* holder, int* best) {
 void GameWindow::showEnding(bool checkHighScore) {
     WinStopTimer(anchorBlock, clientWindow, 1);
     HPS screen = screenSurface.presentationSpace;
-    if (!loadScreenPicture(screenSurface, endingPictureName.get(), "ending bmp load no good .\n")) {
+    if (!loadScreenPicture(screenSurface, settings.endingPictureName.get(), "ending bmp load no good .\n")) {
         fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x773322, 0xff0000, 0);
     }
     phase = PhaseEnding;
@@ -35,7 +35,7 @@ void GameWindow::showEnding(bool checkHighScore) {
     char holder[kHolderSize] = {};
     int best = 0;
     if (checkHighScore) {
-        HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+        HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
         readHighScore(profile, holder, &best);
         PrfCloseProfile(profile);
         preferUnstoredHighScore(holder, sizeof holder, &best);
@@ -60,13 +60,13 @@ void GameWindow::showEnding(bool checkHighScore) {
         std::snprintf(text, sizeof text, "High Score : %d by %s", best, holder);
         drawShadowedText(screen, layout::screenHeight / 2, text, CLR_WHITE, CLR_DARKGRAY);
     } else {
-        HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+        HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
         if (profile != NULLHANDLE) {
             readHighScore(profile, holder, &best);
             PrfCloseProfile(profile);
         }
         preferUnstoredHighScore(holder, sizeof holder, &best);
-        const bool known = profile != NULLHANDLE || unstoredBest != 0;
+        const bool known = profile != NULLHANDLE || entry.unstoredBest != 0;
         if (!replayHighScore(false, known, holder, kHolderSize, &best)) {
             std::snprintf(text, sizeof text, "High Score is Empty");
         } else {
@@ -87,13 +87,13 @@ void GameWindow::tellRecordingUnstored() {
 }
 
 void GameWindow::preferUnstoredHighScore(char* holder, int holderSize, int* best) const {
-    if (unstoredBest <= *best) return;
-    std::snprintf(holder, static_cast<std::size_t>(holderSize), "%s", unstoredHolder.c_str());
-    *best = unstoredBest;
+    if (entry.unstoredBest <= *best) return;
+    std::snprintf(holder, static_cast<std::size_t>(holderSize), "%s", entry.unstoredHolder.c_str());
+    *best = entry.unstoredBest;
 }
 
 bool GameWindow::storeHighScore(std::string* why) {
-    const char* name = profileName.get();
+    const char* name = settings.profileName.get();
     if (name == nullptr || *name == '\0') {
         *why = "no profile file is named, because initial.txt is missing or names none.";
         return false;
@@ -106,7 +106,7 @@ bool GameWindow::storeHighScore(std::string* why) {
     }
     char text[256];
     std::snprintf(text, sizeof text, "%d", score);
-    const bool stored = PrfWriteProfileString(profile, "torvan", "hsperson", nameBuffer.get()) &&
+    const bool stored = PrfWriteProfileString(profile, "torvan", "hsperson", entry.nameBuffer.get()) &&
                         PrfWriteProfileString(profile, "torvan", "hscore", text);
     PrfCloseProfile(profile);
     if (!stored) *why = std::string("the profile file \"") + name + "\" cannot be written.";
@@ -118,10 +118,10 @@ void GameWindow::showHighScore() {
 }
 
 void GameWindow::openNameEntry() {
-    cursorColumn = -1;
-    cursorRow = -1;
-    nameBuffer[0] = '\0';
-    nameEntryActive = true;
+    entry.cursorColumn = -1;
+    entry.cursorRow = -1;
+    entry.nameBuffer[0] = '\0';
+    entry.nameEntryActive = true;
 
     fillScreen();
     HPS screen = screenSurface.presentationSpace;
@@ -129,8 +129,8 @@ void GameWindow::openNameEntry() {
     GpiSetColor(screen, layout::frameLightColour);
     int column = 0;
     int row = 0;
-    for (int k = 0; k < entryCharactersSize && entryCharacters[k] != '\0'; ++k) {
-        drawGridCell(screen, entryCharacters[k], column, row);
+    for (int k = 0; k < entryCharactersSize && entry.entryCharacters[k] != '\0'; ++k) {
+        drawGridCell(screen, entry.entryCharacters[k], column, row);
         if (++column == layout::gridColumns) {
             column = 0;
             ++row;
@@ -168,9 +168,9 @@ int entryLength(const char* characters) {
 }  // namespace
 
 int GameWindow::moveCursor(CursorMove mode, int a, int b) {
-    if (!nameEntryActive) return 0;
+    if (!entry.nameEntryActive) return 0;
     HPS screen = screenSurface.presentationSpace;
-    const int length = entryLength(entryCharacters.get());
+    const int length = entryLength(entry.entryCharacters.get());
     auto isValid = [&](int c, int r) {
         int index = r * layout::gridColumns + c;
         return c >= 0 && c < layout::gridColumns && index >= 0 && index < length;
@@ -184,24 +184,24 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
         // it row 0; a position off the cells is stored all the same and highlights none.
         column = (a - layout::gridLeft) / layout::gridCellWidth;
         row = (layout::gridTop + layout::gridCellHeight - b) / layout::gridCellHeight;
-        redraw = column != cursorColumn || row != cursorRow;
+        redraw = column != entry.cursorColumn || row != entry.cursorRow;
     } else if (mode == CursorMove::Step) {
-        if (cursorColumn == -1) {
+        if (entry.cursorColumn == -1) {
             // Kept: the old game's first key: the cursor now stands on "A" but shows only once it
             // moves, and Enter right after adds "A".
-            cursorColumn = 0;
-            cursorRow = 0;
+            entry.cursorColumn = 0;
+            entry.cursorRow = 0;
             GpiSetColor(screen, layout::textColour);
             return 0;
         }
-        column = cursorColumn;
-        row = cursorRow;
+        column = entry.cursorColumn;
+        row = entry.cursorRow;
         if (a != 0) {
-            int n = cursorColumn + a;
-            if (n >= 0 && cursorRow * layout::gridColumns + n < length) column = n;
+            int n = entry.cursorColumn + a;
+            if (n >= 0 && entry.cursorRow * layout::gridColumns + n < length) column = n;
         } else if (b != 0) {
-            int n = cursorRow + b;
-            if (n >= 0 && n * layout::gridColumns + cursorColumn < length) row = n;
+            int n = entry.cursorRow + b;
+            if (n >= 0 && n * layout::gridColumns + entry.cursorColumn < length) row = n;
         }
         if (column < 0) column = 0;
         if (column >= layout::gridColumns) column = layout::gridColumns - 1;
@@ -212,46 +212,47 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
     }
 
     if (redraw) {
-        if (isValid(cursorColumn, cursorRow)) {
+        if (isValid(entry.cursorColumn, entry.cursorRow)) {
             GpiSetColor(screen, layout::frameLightColour);
-            drawGridCell(screen, entryCharacters[cursorRow * layout::gridColumns + cursorColumn],
-                         cursorColumn, cursorRow);
+            drawGridCell(screen,
+                         entry.entryCharacters[entry.cursorRow * layout::gridColumns + entry.cursorColumn],
+                         entry.cursorColumn, entry.cursorRow);
         }
         if (isValid(column, row)) {
             GpiSetColor(screen, layout::textColour);
-            drawGridCell(screen, entryCharacters[row * layout::gridColumns + column], column, row);
+            drawGridCell(screen, entry.entryCharacters[row * layout::gridColumns + column], column, row);
         }
     }
     GpiSetColor(screen, layout::textColour);
-    if (column == cursorColumn && row == cursorRow) return 0;
-    cursorColumn = column;
-    cursorRow = row;
+    if (column == entry.cursorColumn && row == entry.cursorRow) return 0;
+    entry.cursorColumn = column;
+    entry.cursorRow = row;
     showScreen(screen);
     return -1;
 }
 
 int GameWindow::pickCharacter() {
-    int index = cursorRow * layout::gridColumns + cursorColumn;
-    bool valid = cursorColumn >= 0 && cursorColumn < layout::gridColumns && index >= 0 &&
-                 index < entryLength(entryCharacters.get());
+    int index = entry.cursorRow * layout::gridColumns + entry.cursorColumn;
+    bool valid = entry.cursorColumn >= 0 && entry.cursorColumn < layout::gridColumns && index >= 0 &&
+                 index < entryLength(entry.entryCharacters.get());
     if (valid) {
-        char ch = entryCharacters[index];
-        int length = static_cast<int>(strnlen(nameBuffer.get(), layout::maxNameLength));
+        char ch = entry.entryCharacters[index];
+        int length = static_cast<int>(strnlen(entry.nameBuffer.get(), layout::maxNameLength));
         if (ch == '#') {
             // Kept: an empty name is stored as "@", as the old game stored it.
-            if (length == 0) std::strcpy(nameBuffer.get(), "@");
+            if (length == 0) std::strcpy(entry.nameBuffer.get(), "@");
             std::string why;
             const bool stored = storeHighScore(&why);
             // One the profile would not take stands in memory, for this ending and the next games.
-            unstoredBest = stored ? 0 : score;
-            unstoredHolder = stored ? std::string() : std::string(nameBuffer.get());
+            entry.unstoredBest = stored ? 0 : score;
+            entry.unstoredHolder = stored ? std::string() : std::string(entry.nameBuffer.get());
             if (stored) recorder.highScoreStored();
             // "@" stands in for a name left empty: the hall keeps the account's name then.
-            if (length > 0) recorder.nameEntered(nameBuffer.get());
+            if (length > 0) recorder.nameEntered(entry.nameBuffer.get());
             showEnding(true);
-            nameEntryActive = false;
-            if (!stored && !toldHighScoreUnstored) {
-                toldHighScoreUnstored = true;
+            entry.nameEntryActive = false;
+            if (!stored && !entry.toldHighScoreUnstored) {
+                entry.toldHighScoreUnstored = true;
                 const std::string message =
                     "The high score could not be stored: " + why + "\nIt is kept until the game is closed.";
                 WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
@@ -259,13 +260,13 @@ int GameWindow::pickCharacter() {
             return -1;
         }
         if (ch == '@') {
-            if (length > 0) nameBuffer[length - 1] = '\0';
+            if (length > 0) entry.nameBuffer[length - 1] = '\0';
         } else if (length < layout::maxNameLength) {
-            nameBuffer[length] = ch;
-            nameBuffer[length + 1] = '\0';
+            entry.nameBuffer[length] = ch;
+            entry.nameBuffer[length + 1] = '\0';
         }
     }
-    if (nameEntryActive) {
+    if (entry.nameEntryActive) {
         HPS screen = screenSurface.presentationSpace;
         GpiSetColor(screen, layout::paperColour);
         POINTL origin = {layout::entryNameX, layout::entryNameY};
@@ -273,8 +274,8 @@ int GameWindow::pickCharacter() {
         POINTL corner = {layout::screenWidth, layout::entryTitleY - 4};
         GpiBox(screen, DRO_FILL, &corner, 0, 0);
         GpiSetColor(screen, layout::textColour);
-        LONG length = static_cast<LONG>(strnlen(nameBuffer.get(), layout::maxNameLength));
-        GpiCharStringAt(screen, &origin, length, nameBuffer.get());
+        LONG length = static_cast<LONG>(strnlen(entry.nameBuffer.get(), layout::maxNameLength));
+        GpiCharStringAt(screen, &origin, length, entry.nameBuffer.get());
         showScreen(screen);
     }
     return -1;

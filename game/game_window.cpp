@@ -42,20 +42,22 @@ bool readWord(std::FILE* file, char* buffer) {
 }  // namespace
 
 GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
-    entryCharacters = newNameBuffer(entryCharactersSize);
-    nameBuffer = newNameBuffer(layout::maxNameLength + 1);
-    profileName = newNameBuffer(nameBufferSize);
-    titlePictureName = newNameBuffer(nameBufferSize);
-    endingPictureName = newNameBuffer(nameBufferSize);
-    chipPictureName = newNameBuffer(nameBufferSize);
-    backgroundPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(layout::levelCount);
-    introPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(layout::levelCount + 1);
-    for (int i = 0; i < layout::levelCount; ++i) backgroundPictureNames[i] = newNameBuffer(nameBufferSize);
-    for (int i = 0; i < layout::levelCount + 1; ++i) introPictureNames[i] = newNameBuffer(nameBufferSize);
+    entry.entryCharacters = newNameBuffer(entryCharactersSize);
+    entry.nameBuffer = newNameBuffer(layout::maxNameLength + 1);
+    settings.profileName = newNameBuffer(nameBufferSize);
+    settings.titlePictureName = newNameBuffer(nameBufferSize);
+    settings.endingPictureName = newNameBuffer(nameBufferSize);
+    settings.chipPictureName = newNameBuffer(nameBufferSize);
+    settings.backgroundPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(layout::levelCount);
+    settings.introPictureNames = std::make_unique<std::unique_ptr<char[]>[]>(layout::levelCount + 1);
+    for (int i = 0; i < layout::levelCount; ++i)
+        settings.backgroundPictureNames[i] = newNameBuffer(nameBufferSize);
+    for (int i = 0; i < layout::levelCount + 1; ++i)
+        settings.introPictureNames[i] = newNameBuffer(nameBufferSize);
 
     readSettings();
 
-    std::strcpy(entryCharacters.get(), kEntryCharacters);
+    std::strcpy(entry.entryCharacters.get(), kEntryCharacters);
 
     // Kept: the old game's trace texts, word for word, spelling and all (tests and users match them).
     trace("constructer finish.\n");
@@ -81,15 +83,15 @@ void GameWindow::readSettings() {
     std::FILE* file = fmemopen(text.data(), text.size(), "r");
     if (file == nullptr) return;
 
-    char* names[15] = {profileName.get(),          titlePictureName.get(),
-                       endingPictureName.get(),    chipPictureName.get(),
-                       introPictureNames[0].get(), backgroundPictureNames[0].get(),
-                       introPictureNames[1].get(), backgroundPictureNames[1].get(),
-                       introPictureNames[2].get(), backgroundPictureNames[2].get(),
-                       introPictureNames[3].get(), backgroundPictureNames[3].get(),
-                       introPictureNames[4].get(), backgroundPictureNames[4].get(),
-                       introPictureNames[5].get()};
-    readSettingsFrom(file, names, levelTints);
+    char* names[15] = {settings.profileName.get(),          settings.titlePictureName.get(),
+                       settings.endingPictureName.get(),    settings.chipPictureName.get(),
+                       settings.introPictureNames[0].get(), settings.backgroundPictureNames[0].get(),
+                       settings.introPictureNames[1].get(), settings.backgroundPictureNames[1].get(),
+                       settings.introPictureNames[2].get(), settings.backgroundPictureNames[2].get(),
+                       settings.introPictureNames[3].get(), settings.backgroundPictureNames[3].get(),
+                       settings.introPictureNames[4].get(), settings.backgroundPictureNames[4].get(),
+                       settings.introPictureNames[5].get()};
+    readSettingsFrom(file, names, settings.levelTints);
     std::fclose(file);
 }
 
@@ -108,16 +110,16 @@ void GameWindow::readSettingsFrom(std::FILE* file, char* const (&names)[15], LON
 }
 
 GameWindow::~GameWindow() {
-    for (int i = 0; i < layout::levelCount; ++i) backgroundPictureNames[i].reset();
-    for (int i = 0; i < layout::levelCount + 1; ++i) introPictureNames[i].reset();
-    backgroundPictureNames.reset();
-    introPictureNames.reset();
-    chipPictureName.reset();
-    endingPictureName.reset();
-    titlePictureName.reset();
-    entryCharacters.reset();
-    nameBuffer.reset();
-    profileName.reset();
+    for (int i = 0; i < layout::levelCount; ++i) settings.backgroundPictureNames[i].reset();
+    for (int i = 0; i < layout::levelCount + 1; ++i) settings.introPictureNames[i].reset();
+    settings.backgroundPictureNames.reset();
+    settings.introPictureNames.reset();
+    settings.chipPictureName.reset();
+    settings.endingPictureName.reset();
+    settings.titlePictureName.reset();
+    entry.entryCharacters.reset();
+    entry.nameBuffer.reset();
+    settings.profileName.reset();
     // The surfaces, the playfield and the base part follow in reverse order of their construction.
 }
 
@@ -134,13 +136,13 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     // Kept: the old game's trace texts, word for word.
     if (chipSurface.presentationSpace == 0) trace("... charchip.Hps() cannot be share\n");
     if (screenSurface.presentationSpace == 0) trace("foo... image.Hps() cannot be share\n");
-    chipSurface.loadBitmapFile(chipPictureName.get());
+    chipSurface.loadBitmapFile(settings.chipPictureName.get());
     selectFont(screenSurface.presentationSpace, layout::fontFace, layout::fontHeight, layout::fontWidth);
 
     showTitle();
     trace("Window Create Return\n");
 
-    HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+    HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
     // Kept: no "sound" stored means off, and checkSoundItems moves the mark to Off, although the
     // menu resource checks On; the old game started so.
     soundOn = PrfQueryProfileInt(profile, "torvan", "sound", 0);

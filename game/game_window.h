@@ -138,7 +138,7 @@ public:
     // Opens the picked game's replay in a window of its own; this one stays on the hall.
     void playHallRow(int row);
     // The program that plays a replay: started with "--replay FILE" in the current folder.
-    std::string replayProgram = "/proc/self/exe";
+    void setReplayProgram(const std::string& program) { replayProgram = program; }
 
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.
@@ -151,54 +151,64 @@ public:
     // The ending screen met the stored high score: the recording ends here. In a replay the values
     // become those of the recorded game; the result says whether the profile opened.
     bool replayHighScore(bool checkHighScore, bool profileOpened, char* holder, int holderSize, int* best);
-    Recorder recorder;
-    ReplayPlayer player{*this};
+    // The replay player: the shell and the tests load a recording into it (or make it verify
+    // one) before the window opens and read how it ended.
+    ReplayPlayer& replayPlayer() { return player; }
 
-    Playfield playfield;
-    Surface screenSurface;
-    Surface backgroundSurface;
-    Surface chipSurface;
-    Surface backdropSurface;
+    // The names initial.txt gives: the profile, the pictures and each level's tint.
+    struct SettingsNames {
+        std::unique_ptr<char[]> profileName;
+        std::unique_ptr<char[]> titlePictureName;
+        std::unique_ptr<char[]> endingPictureName;
+        std::unique_ptr<char[]> chipPictureName;
+        std::unique_ptr<std::unique_ptr<char[]>[]> introPictureNames;
+        std::unique_ptr<std::unique_ptr<char[]>[]> backgroundPictureNames;
+        // Colour A, colour B and flags of each level's background gradient.
+        LONG levelTints[5][3] = {};
+    };
 
-    HWND helpInstance = 0;
-    int cursorColumn = 0;
-    int cursorRow = 0;
-    bool nameEntryActive = false;
-    std::unique_ptr<char[]> nameBuffer;
-    // A high score that the profile would not take: it stands for the rest of the run (0: none).
-    int unstoredBest = 0;
-    std::string unstoredHolder;
-    // The player has been told that a high score could not be stored.
-    bool toldHighScoreUnstored = false;
-    // The player has been told that a recording could not be stored.
-    bool toldRecordingUnstored = false;
-    std::unique_ptr<char[]> entryCharacters;
+    // The high-score name entry and what it could not store.
+    struct NameEntry {
+        // The grid cursor; -1 for none.
+        int cursorColumn = 0;
+        int cursorRow = 0;
+        bool nameEntryActive = false;
+        std::unique_ptr<char[]> nameBuffer;
+        std::unique_ptr<char[]> entryCharacters;
+        // A high score that the profile would not take: it stands for the rest of the run (0: none).
+        int unstoredBest = 0;
+        std::string unstoredHolder;
+        // The player has been told that a high score could not be stored.
+        bool toldHighScoreUnstored = false;
+    };
     // Size of the entryCharacters buffer.
     static constexpr int entryCharactersSize = 64;
 
-    std::unique_ptr<char[]> profileName;
-    std::unique_ptr<char[]> titlePictureName;
-    std::unique_ptr<char[]> endingPictureName;
-    std::unique_ptr<char[]> chipPictureName;
-    std::unique_ptr<std::unique_ptr<char[]>[]> introPictureNames;
-    std::unique_ptr<std::unique_ptr<char[]>[]> backgroundPictureNames;
-    // Colour A, colour B and flags of each level's background gradient.
-    LONG levelTints[5][3] = {};
+    // What the tests, the benchmarks and the screenshot tour read of the window; nothing changes
+    // through it.
+    class View {
+    public:
+        explicit View(const GameWindow& game) : game_(game) {}
+        GamePhase phase() const { return game_.phase; }
+        int levelIndex() const { return game_.levelIndex; }
+        int score() const { return game_.score; }
+        int soundOn() const { return game_.soundOn; }
+        bool paused() const { return game_.paused; }
+        HWND helpInstance() const { return game_.helpInstance; }
+        const NameEntry& nameEntry() const { return game_.entry; }
+        bool nameEntryActive() const { return game_.entry.nameEntryActive; }
+        const SettingsNames& settings() const { return game_.settings; }
+        const Surface& screenSurface() const { return game_.screenSurface; }
+        const Surface& backgroundSurface() const { return game_.backgroundSurface; }
+        const Surface& backdropSurface() const { return game_.backdropSurface; }
+        const ReplayPlayer& player() const { return game_.player; }
+        // Its fields; the queries, which are not const, go through GameWindowSetup::playfield.
+        const Playfield& playfield() const { return game_.playfield; }
 
-    GamePhase phase = PhaseTitle;
-    int levelIndex = 0;
-    int score = 0;
-    int soundOn = 0;
-    // Play is paused (phase 1 only); the profile's switch for pausing on a focus loss.
-    bool paused = false;
-    int autoPause = 1;
-    // Steering directions (bit per direction 0..3) whose press reached the model without a release.
-    int heldSteering = 0;
-    // The zoom the profile asked for, applied when the frame is first fitted.
-    int startZoom = 1;
-
-    // The next paint is the first one.
-    bool firstPaint = true;
+    private:
+        const GameWindow& game_;
+    };
+    View inspect() const { return View(*this); }
 
     // Size of every settings name buffer; a longer word is cut to one byte less.
     static constexpr int nameBufferSize = 256;
@@ -211,6 +221,40 @@ public:
     static void readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]);
 
 private:
+    friend class ReplayPlayer;
+    friend struct GameWindowSetup;
+
+    Recorder recorder;
+    ReplayPlayer player{*this};
+
+    Playfield playfield;
+    Surface screenSurface;
+    Surface backgroundSurface;
+    Surface chipSurface;
+    Surface backdropSurface;
+
+    SettingsNames settings;
+    NameEntry entry;
+    HWND helpInstance = 0;
+    // The player has been told that a recording could not be stored.
+    bool toldRecordingUnstored = false;
+
+    GamePhase phase = PhaseTitle;
+    int levelIndex = 0;
+    int score = 0;
+    int soundOn = 0;
+    // Play is paused (phase 1 only); the profile's switch for pausing on a focus loss.
+    bool paused = false;
+    int autoPause = 1;
+    // Steering directions (bit per direction 0..3) whose press reached the model without a release.
+    int heldSteering = 0;
+    // The zoom the profile asked for, applied when the frame is first fitted.
+    int startZoom = 1;
+    // The next paint is the first one.
+    bool firstPaint = true;
+    // The program that plays a hall game's replay.
+    std::string replayProgram = "/proc/self/exe";
+
     // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
     void blitBlock(HPS target, int index);
     struct HallRow {
@@ -251,4 +295,12 @@ private:
     void tellRecordingUnstored();
     // The high score kept in memory when it beats the one read.
     void preferUnstoredHighScore(char* holder, int holderSize, int* best) const;
+};
+
+// Puts a game window where play would take long to bring it: for the tests, the benchmarks and
+// the screenshot tour. The game itself never uses it.
+struct GameWindowSetup {
+    static Playfield& playfield(GameWindow& game) { return game.playfield; }
+    static void setScore(GameWindow& game, int score) { game.score = score; }
+    static void setLevel(GameWindow& game, int level) { game.levelIndex = level; }
 };

@@ -87,7 +87,7 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
             redrawScreen(RedrawPass::Rebuild);
             break;
         case KeyAction::TitleOrPick:
-            if (!nameEntryActive) {
+            if (!entry.nameEntryActive) {
                 showTitle();
             } else {
                 pickCharacter();
@@ -106,7 +106,7 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
 // the old game.
 int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
     if (hallShown()) pickHallRow(hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
-    if (phase == PhaseEnding && nameEntryActive)
+    if (phase == PhaseEnding && entry.nameEntryActive)
         moveCursor(CursorMove::ToPointer, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     return PassToDefault;
 }
@@ -121,7 +121,7 @@ int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
     if (phase == PhaseTitle) {
         startNewGame();
     } else if (phase == PhaseEnding) {
-        if (!nameEntryActive) {
+        if (!entry.nameEntryActive) {
             showTitle();
         } else {
             pickCharacter();

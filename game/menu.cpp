@@ -23,7 +23,7 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
                 startNewGame();
             } else if (phase == PhasePlaying || phase == PhaseLevelIntro) {
                 gameCommand(GameCommand::Restart);
-            } else if (phase == PhaseEnding && !nameEntryActive) {
+            } else if (phase == PhaseEnding && !entry.nameEntryActive) {
                 showTitle();
             }
             break;
@@ -57,7 +57,7 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
 void GameWindow::setSound(int value) {
     soundOn = value;
     if (value != 0) soundPrepare();
-    HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+    HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     PrfWriteProfileString(profile, "torvan", "sound", text);

@@ -63,7 +63,7 @@ void GameWindow::zoom(ZoomStep step, bool store) {
     const LONG wanted = step == ZoomStep::Larger ? before + 1 : step == ZoomStep::Smaller ? before - 1 : 1;
     const LONG zoom = WinSetClientZoom(clientWindow, wanted);
     if (zoom != before && store) {
-        HINI profile = PrfOpenProfile(anchorBlock, profileName.get());
+        HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
         char text[16];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(zoom));
         PrfWriteProfileString(profile, "torvan", "zoom", text);

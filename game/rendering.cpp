@@ -57,8 +57,8 @@ void blit(HPS target, HPS source, POINTL lowerLeft, POINTL upperRight, POINTL so
     GpiBitBlt(target, source, 3, points, rop, BBO_IGNORE);
 }
 
-void blitCell(GameWindow& game, HPS target, int x, int y, ChipCell cell) {
-    game.blitChip(target, x, y, game.chipSurface.presentationSpace, cell.x1, cell.x2, cell.y1, cell.y2);
+void blitCell(GameWindow& game, HPS chip, HPS target, int x, int y, ChipCell cell) {
+    game.blitChip(target, x, y, chip, cell.x1, cell.x2, cell.y1, cell.y2);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void GameWindow::drawPaddle(DrawMode mode) {
         copyPlayRect(screenSurface.presentationSpace, x, x2, y, y2, backdropSurface.presentationSpace);
         copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
-        blitCell(*this, screenSurface.presentationSpace, x, y, cell);
+        blitCell(*this, chipSurface.presentationSpace, screenSurface.presentationSpace, x, y, cell);
         copyPlayRect(window, x, x2, y, y2, screenSurface.presentationSpace);
     }
     WinReleasePS(window);
@@ -115,7 +115,8 @@ void GameWindow::drawBall(DrawMode mode) {
         copyPlayRect(window, x, x2, y, y2, backdropSurface.presentationSpace);
     } else {
         if (life == 1 || life == 2)
-            blitCell(*this, screenSurface.presentationSpace, x, y, ballCell(layout::chipSize, life));
+            blitCell(*this, chipSurface.presentationSpace, screenSurface.presentationSpace, x, y,
+                     ballCell(layout::chipSize, life));
         copyPlayRect(window, x, x2, y, y2, screenSurface.presentationSpace);
     }
     WinReleasePS(window);
@@ -155,8 +156,8 @@ void GameWindow::drawBlocks(DrawMode mode) {
 void GameWindow::blitBlock(HPS target, int index) {
     const int life = playfield.blockAttribute(index, BlockAttribute::Life);
     if (life != 1 && life != 2) return;
-    blitCell(*this, target, playfield.blockLeftPx(index), playfield.blockBottomPx(index),
-             blockCell(layout::chipSize, life));
+    blitCell(*this, chipSurface.presentationSpace, target, playfield.blockLeftPx(index),
+             playfield.blockBottomPx(index), blockCell(layout::chipSize, life));
 }
 
 void GameWindow::drawPanelLine(HPS target, PanelLine line) {
@@ -218,11 +219,11 @@ void GameWindow::redrawScreen(RedrawPass pass) {
         const ChipCell ball = ballCell(layout::chipSize, 2);
         int paddleX = playfield.paddleLeftPx();
         int paddleY = playfield.paddleBottomPx();
-        blitCell(*this, screen, paddleX, paddleY, paddle);
+        blitCell(*this, chipSurface.presentationSpace, screen, paddleX, paddleY, paddle);
         bool ballMoving = playfield.query(QueryBallMoving) != 0;
         int ballX = playfield.ballLeftPx();
         int ballY = playfield.ballBottomPx();
-        if (ballMoving) blitCell(*this, screen, ballX, ballY, ball);
+        if (ballMoving) blitCell(*this, chipSurface.presentationSpace, screen, ballX, ballY, ball);
         drawPanel(screen);
         showScreen(screen);
         // The window keeps the sprites; the back buffer is left without them.

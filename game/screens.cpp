@@ -25,11 +25,11 @@ void GameWindow::drawShadowedText(HPS ps, LONG y, const char* text, LONG firstCo
 }
 
 void GameWindow::showTitle() {
-    nameEntryActive = false;
+    entry.nameEntryActive = false;
     phase = PhaseTitle;
     HPS screen = screenSurface.presentationSpace;
     // Kept: the old game's trace text, word for word (tests and users match it).
-    if (!loadScreenPicture(screenSurface, titlePictureName.get(), "opening bmp load no good .\n")) {
+    if (!loadScreenPicture(screenSurface, settings.titlePictureName.get(), "opening bmp load no good .\n")) {
         fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x00ff00, 0, 1);
     }
     drawShadowedText(screen, layout::screenHeight / 2, "TORVAN", CLR_BLACK, CLR_WHITE);
@@ -40,8 +40,9 @@ void GameWindow::showLevelIntro(bool advance) {
     if (advance) levelIndex += 1;
     phase = PhaseLevelIntro;
     HPS screen = screenSurface.presentationSpace;
-    const char* name =
-        levelIndex >= 0 && levelIndex <= layout::levelCount ? introPictureNames[levelIndex].get() : nullptr;
+    const char* name = levelIndex >= 0 && levelIndex <= layout::levelCount
+                           ? settings.introPictureNames[levelIndex].get()
+                           : nullptr;
     // Kept: the intro's failure traces the title's text, as in the old game.
     if (loadScreenPicture(screenSurface, name, "opening bmp load no good .\n")) {
         tintWithGradient(screen, 0xef7faf, 0xffffff, 1, 63);
@@ -57,9 +58,9 @@ void GameWindow::startLevel() {
         showEnding(true);
         return;
     }
-    const LONG* tint = levelTints[levelIndex % layout::levelCount];
+    const LONG* tint = settings.levelTints[levelIndex % layout::levelCount];
     HPS background = backgroundSurface.presentationSpace;
-    if (loadScreenPicture(backgroundSurface, backgroundPictureNames[levelIndex].get(),
+    if (loadScreenPicture(backgroundSurface, settings.backgroundPictureNames[levelIndex].get(),
                           "background bmp load no good .\n")) {
         tintWithGradient(background, tint[0], tint[1], tint[2], 207);
     } else {

@@ -80,8 +80,8 @@ int main(int argc, char* argv[]) {
     if (findReplayOption(argc, argv, &replay, &error) && findVerifyOption(argc, argv, &verify, &error) &&
         !replay.empty() && !verify.empty())
         error = "--replay and --verify go one at a time";
-    if (!error.empty() || (!replay.empty() && !theGameWindow.player.load(replay, &error)) ||
-        (!verify.empty() && !theGameWindow.player.load(verify, &error))) {
+    if (!error.empty() || (!replay.empty() && !theGameWindow.replayPlayer().load(replay, &error)) ||
+        (!verify.empty() && !theGameWindow.replayPlayer().load(verify, &error))) {
         std::fprintf(stderr, "torvan: %s\n", error.c_str());
         return 2;
     }
@@ -90,10 +90,10 @@ int main(int argc, char* argv[]) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (std::getenv("QT_LOGGING_RULES") == nullptr)
             setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
-        theGameWindow.player.verifyOnly();
+        theGameWindow.replayPlayer().verifyOnly();
         theGameWindow.run();
-        std::puts(theGameWindow.player.summary().c_str());
-        return theGameWindow.player.state() == ReplayPlayer::State::Finished ? 0 : 1;
+        std::puts(theGameWindow.replayPlayer().summary().c_str());
+        return theGameWindow.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
     }
     // Wayland desktops match the window to its desktop file by this name.
     WinSetDesktopFileName(TORVAN_APP_ID);

@@ -81,9 +81,10 @@ void settleOnScreen() {
 
 void note(const std::string& name) {
     std::printf("note %s phase=%d level=%d score=%d nameEntry=%d ballMoving=%d blocks=%d/%d\n", name.c_str(),
-                game->phase, game->levelIndex, game->score, game->nameEntryActive,
-                game->playfield.query(QueryBallMoving), game->playfield.query(QueryBlocksLeft),
-                game->playfield.query(QueryBlockCount));
+                game->inspect().phase(), game->inspect().levelIndex(), game->inspect().score(),
+                game->inspect().nameEntryActive(), GameWindowSetup::playfield(*game).query(QueryBallMoving),
+                GameWindowSetup::playfield(*game).query(QueryBlocksLeft),
+                GameWindowSetup::playfield(*game).query(QueryBlockCount));
 }
 
 // Hands one screen to the grabber and waits for its answer.
@@ -156,7 +157,7 @@ void tour() {
     shot("intro-0");
     for (int level = 0; level < layout::levelCount && !quitSeen; ++level) {
         if (level > 0) {
-            game->levelIndex = level;
+            GameWindowSetup::setLevel(*game, level);
             game->showLevelIntro(false);
             pump(300);
             shot("intro-" + std::to_string(level));
@@ -167,26 +168,27 @@ void tour() {
         shot("play-" + std::to_string(level));
     }
 
-    game->levelIndex = layout::levelCount;
+    GameWindowSetup::setLevel(*game, layout::levelCount);
     game->showLevelIntro(false);
     pump(300);
     shot("intro-" + std::to_string(layout::levelCount));
 
     // Stays below the floor of 200 so that this ending shows the score lines.
-    if (game->score > 200) game->score = 200;
+    if (game->inspect().score() > 200) GameWindowSetup::setScore(*game, 200);
     pressEnter();
     pump(300);
     shot("ending");
 
     pressEnter();
     pump(300);
-    game->score = 1234;
+    GameWindowSetup::setScore(*game, 1234);
     game->showEnding(true);
     pump(300);
     shot("name-entry");
 
     const std::string name = "TOUR";
-    for (char ch : name) pickCell(static_cast<int>(std::string(game->entryCharacters.get()).find(ch)));
+    for (char ch : name)
+        pickCell(static_cast<int>(std::string(game->inspect().nameEntry().entryCharacters.get()).find(ch)));
     // Rests on "END" so that the highlight shows.
     postMouseMove(layout::gridLeft + 9 * layout::gridCellWidth + 4,
                   layout::gridTop + layout::gridCellHeight / 2 - 2 * layout::gridCellHeight);
@@ -213,7 +215,7 @@ MRESULT tourWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     if (msg == WM_CREATE) WinPostMsg(hwnd, tourStartMessage, nullptr, nullptr);
     const MRESULT result = game->dispatch(hwnd, msg, mp1, mp2);
-    if (msg == WM_TIMER && game->phase == PhasePlaying) ++gameTicks;
+    if (msg == WM_TIMER && game->inspect().phase() == PhasePlaying) ++gameTicks;
     return result;
 }
 

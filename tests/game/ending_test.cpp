@@ -29,11 +29,11 @@ protected:
     // Plays level 0 and loses the ball with the score given.
     void endGameWithScore(int score) {
         enterLevel(0);
-        game->score = score;
+        setScore(score);
         placeBall(200, 9, 0, -512);
-        game->playfield.ball.life = 1;
+        field().ball.life = 1;
         tick();
-        ASSERT_EQ(game->phase, PhaseEnding);
+        ASSERT_EQ(view().phase(), PhaseEnding);
     }
     QImage endingWithScore(int score, int best, const std::string& holder) {
         const std::string scoreLine = " Score : " + std::to_string(score);
@@ -90,7 +90,7 @@ protected:
         window.click(16 + column * 32 + 10, 400 - row * 32 - 10);
         pump();
     }
-    std::string name() const { return game->nameBuffer.get(); }
+    std::string name() const { return view().nameEntry().nameBuffer.get(); }
 };
 
 struct HighScoreCase {
@@ -111,7 +111,7 @@ TEST_P(HighScoreRules, ScoreAgainstTheFlooredStoredScore) {
     if (c.storedScore != nullptr) writeProfileValue("hscore", c.storedScore);
     if (c.storedHolder != nullptr) writeProfileValue("hsperson", c.storedHolder);
     endGameWithScore(c.score);
-    EXPECT_EQ(game->nameEntryActive, c.entry);
+    EXPECT_EQ(view().nameEntryActive(), c.entry);
     if (c.entry) {
         EXPECT_EQ(windowPicture(), nameEntry({}, nullptr));
     } else {
@@ -164,8 +164,8 @@ TEST_F(EndingTest, FirstKeyPlacesTheCursorOnAWithoutShowingIt) {
     endGameWithScore(500);
     const QImage entry = windowPicture();
     tapKey(Qt::Key_Right);
-    EXPECT_EQ(game->cursorColumn, 0);
-    EXPECT_EQ(game->cursorRow, 0);
+    EXPECT_EQ(view().nameEntry().cursorColumn, 0);
+    EXPECT_EQ(view().nameEntry().cursorRow, 0);
     EXPECT_EQ(windowPicture(), entry);
     tapKey(Qt::Key_Return);
     EXPECT_EQ(name(), "A");
@@ -186,11 +186,11 @@ TEST_P(CursorSteps, MoveWithinTheGridWithoutWrapping) {
     const StepCase& c = GetParam();
     endGameWithScore(500);
     pointAt(c.column, c.row);
-    ASSERT_EQ(game->cursorColumn, c.column);
-    ASSERT_EQ(game->cursorRow, c.row);
+    ASSERT_EQ(view().nameEntry().cursorColumn, c.column);
+    ASSERT_EQ(view().nameEntry().cursorRow, c.row);
     tapKey(c.qtKey, c.text);
-    EXPECT_EQ(game->cursorColumn, c.toColumn);
-    EXPECT_EQ(game->cursorRow, c.toRow);
+    EXPECT_EQ(view().nameEntry().cursorColumn, c.toColumn);
+    EXPECT_EQ(view().nameEntry().cursorRow, c.toRow);
     EXPECT_TRUE(highlighted(c.toColumn, c.toRow));
     if (c.toColumn != c.column || c.toRow != c.row) {
         EXPECT_FALSE(highlighted(c.column, c.row));
@@ -216,13 +216,13 @@ TEST_F(EndingTest, MouseMovesTheCursorWithTruncatingDivisions) {
     // The margin left of the grid is column 0; the strip above the top row is row 0.
     window.moveMouse(5, 410);
     pump();
-    EXPECT_EQ(game->cursorColumn, 0);
-    EXPECT_EQ(game->cursorRow, 0);
+    EXPECT_EQ(view().nameEntry().cursorColumn, 0);
+    EXPECT_EQ(view().nameEntry().cursorRow, 0);
     EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_BLACK}}, nullptr));
     // Outside the grid: the position is kept but nothing is highlighted.
     window.moveMouse(200, 150);
     pump();
-    EXPECT_EQ(game->cursorRow, (400 - 150) / 32);
+    EXPECT_EQ(view().nameEntry().cursorRow, (400 - 150) / 32);
     EXPECT_EQ(windowPicture(), nameEntry({{0, CLR_BLACK}, {0, CLR_WHITE}}, nullptr));
     // A click there adds nothing but redraws the name.
     window.click(200, 150);
@@ -264,13 +264,13 @@ TEST_F(EndingTest, EndWritesTheHolderAndShowsIt) {
     pickAt(11, 2);  // the empty cell after END adds nothing
     EXPECT_EQ(name(), "DAN");
     pickAt(9, 2);
-    EXPECT_FALSE(game->nameEntryActive);
+    EXPECT_FALSE(view().nameEntryActive());
     EXPECT_EQ(profileValue("hsperson"), "DAN");
     EXPECT_EQ(profileValue("hscore"), "345");
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     // The entry is over: New and Enter go back to the title.
     command(1);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 }
 
 // Kept: an empty name is stored as "@", as in the old game.
@@ -281,7 +281,7 @@ TEST_F(EndingTest, EndWithAnEmptyNameStoresTheAtSign) {
     EXPECT_EQ(profileValue("hscore"), "250");
     EXPECT_EQ(windowPicture(), endingWithScore(250, 250, "@"));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 }
 
 TEST_F(EndingTest, KeysTypeAndEndTheName) {
@@ -296,7 +296,7 @@ TEST_F(EndingTest, KeysTypeAndEndTheName) {
               nameEntry({{0, CLR_WHITE}, {1, CLR_BLACK}, {1, CLR_WHITE}, {13, CLR_BLACK}}, "BN"));
     tapKey(Qt::Key_Down);
     for (int i = 0; i < 8; ++i) tapKey(Qt::Key_Right);
-    EXPECT_EQ(game->cursorColumn, 9);
+    EXPECT_EQ(view().nameEntry().cursorColumn, 9);
     tapKey(Qt::Key_Return);
     EXPECT_EQ(profileValue("hsperson"), "BN");
 }
@@ -305,8 +305,8 @@ TEST_F(EndingTest, NewDuringTheNameEntryDoesNothing) {
     endGameWithScore(500);
     const QImage entry = windowPicture();
     command(1);
-    EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_TRUE(game->nameEntryActive);
+    EXPECT_EQ(view().phase(), PhaseEnding);
+    EXPECT_TRUE(view().nameEntryActive());
     EXPECT_EQ(windowPicture(), entry);
 }
 
@@ -316,7 +316,7 @@ TEST_F(EndingTest, NextGameFindsTheNewHighScore) {
     pickAt(9, 2);
     tapKey(Qt::Key_Return);
     endGameWithScore(400);
-    EXPECT_FALSE(game->nameEntryActive);
+    EXPECT_FALSE(view().nameEntryActive());
     EXPECT_EQ(windowPicture(), endingWithScore(400, 400, "Z"));
 }
 
@@ -354,8 +354,8 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
     pickAt(1, 1);
     const std::size_t before = window.boxes().size();
     pickAt(9, 2);  // END
-    EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_FALSE(game->nameEntryActive);
+    EXPECT_EQ(view().phase(), PhaseEnding);
+    EXPECT_FALSE(view().nameEntryActive());
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     const auto told = boxesSince(before);
     ASSERT_EQ(told.size(), 1u);
@@ -364,14 +364,14 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
     EXPECT_EQ(told[0].style, MB_OK | MB_WARNING);
 
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseTitle) << "Enter goes back to the title";
+    EXPECT_EQ(view().phase(), PhaseTitle) << "Enter goes back to the title";
 
     // The next games compare against it; the high-score-only screen shows it.
     endGameWithScore(345);
     EXPECT_EQ(windowPicture(), endingWithScore(345, 345, "DAN"));
     window.click(200, 200);
     pump();
-    EXPECT_EQ(game->phase, PhaseTitle) << "a click goes back to the title";
+    EXPECT_EQ(view().phase(), PhaseTitle) << "a click goes back to the title";
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     EXPECT_EQ(windowPicture(), highScoreOnly("High Score : 345 by DAN"));
@@ -379,7 +379,7 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
 
     // A better one replaces it, without telling the player again.
     endGameWithScore(500);
-    ASSERT_TRUE(game->nameEntryActive);
+    ASSERT_TRUE(view().nameEntryActive());
     pickAt(0, 0);
     pickAt(9, 2);
     EXPECT_EQ(windowPicture(), endingWithScore(500, 500, "A"));

@@ -50,11 +50,11 @@ public:
     // aimed a little off its centre and changing sides now and then, so that the ball does not
     // settle into one path forever.
     void steer() {
-        const Playfield& field = game_.playfield;
+        const Playfield& field = game_.inspect().playfield();
         const int band = field.paddle.width / 8;
         // A new aim whenever the score has stood still for a while: the ball is in a loop.
-        if (game_.score != lastScore_) {
-            lastScore_ = game_.score;
+        if (game_.inspect().score() != lastScore_) {
+            lastScore_ = game_.inspect().score();
             still_ = 0;
         } else if (++still_ > 400) {
             still_ = 0;
@@ -65,7 +65,7 @@ public:
         int wanted = 0;
         if (ballX > field.paddle.x + band) wanted = 1;
         if (ballX < field.paddle.x - band) wanted = -1;
-        const int type = game_.levelIndex % 5;
+        const int type = game_.inspect().levelIndex() % 5;
         if (type == 1 || type == 2) {
             // The paddle keeps going: turn it when the ball is on the other side.
             const int moving = field.pushRight != 0 ? 1 : field.pushLeft != 0 ? -1 : 0;
@@ -118,18 +118,18 @@ int main(int argc, char** argv) {
         const GameWindow& game = *tool.game;
         Bot bot(*tool.game, tool.window);
         bot.tap(Qt::Key_Return);
-        while (game.phase == PhaseLevelIntro && ticks < limit) {
+        while (game.inspect().phase() == PhaseLevelIntro && ticks < limit) {
             bot.startLevel();
-            while (game.phase == PhasePlaying && ticks < limit) {
+            while (game.inspect().phase() == PhasePlaying && ticks < limit) {
                 bot.steer();
                 bot.tick();
                 ++ticks;
             }
         }
         // Given up once it has played as long as a game of five levels.
-        if (game.phase == PhasePlaying) bot.tap(Qt::Key_Escape);
-        level = game.levelIndex;
-        score = game.score;
+        if (game.inspect().phase() == PhasePlaying) bot.tap(Qt::Key_Escape);
+        level = game.inspect().levelIndex();
+        score = game.inspect().score();
         tool.close();
     }
     const std::string output = folder + "/data/torvan/replays/last.tvr";

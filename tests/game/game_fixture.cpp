@@ -178,7 +178,7 @@ void GameTest::openGame(const std::string& replay) {
     game = std::make_unique<GameWindow>(gameWindowProc);
     currentGame = game.get();
     if (!replay.empty()) {
-        ASSERT_TRUE(game->player.load(replay, &error)) << error;
+        ASSERT_TRUE(player().load(replay, &error)) << error;
     }
     window.answerBoxes(MBID_OK);
     ASSERT_TRUE(window.open(*game, gameWindowProc));
@@ -194,12 +194,12 @@ void GameTest::closeGame() {
 void GameTest::enterLevel(int level) {
     command(1);
     WinStopTimer(window.anchor(), window.client(), 1);
-    game->levelIndex = level;
+    setLevel(level);
     // Enter's press alone: its release would already launch the ball.
     window.post(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SCANCODE, 1, 0x84), MPFROM2SHORT(0, VK_NEWLINE));
     pump();
-    ASSERT_EQ(game->phase, PhasePlaying);
-    ASSERT_EQ(game->playfield.levelNumber, level);
+    ASSERT_EQ(view().phase(), PhasePlaying);
+    ASSERT_EQ(field().levelNumber, level);
 }
 
 void GameTest::tick() {
@@ -291,7 +291,7 @@ void GameTest::writeProfileValue(const char* key, const char* value) const {
 }
 
 void GameTest::placeBall(int centreX, int centreY, int vx, int vy) {
-    Sprite& ball = game->playfield.ball;
+    Sprite& ball = field().ball;
     ball.x = ball.prevX = centreX << 8;
     ball.y = ball.prevY = centreY << 8;
     ball.vx = vx;
@@ -299,11 +299,11 @@ void GameTest::placeBall(int centreX, int centreY, int vx, int vy) {
 }
 
 void GameTest::keepOnlyBlocks(std::initializer_list<int> alive) {
-    Playfield& field = game->playfield;
-    for (int i = 0; i < field.blockCount; ++i) {
+    Playfield& model = field();
+    for (int i = 0; i < model.blockCount; ++i) {
         bool keep = false;
         for (int a : alive) keep = keep || a == i;
-        if (!keep) field.blocks[i].life = 0;
+        if (!keep) model.blocks[i].life = 0;
     }
 }
 

@@ -106,6 +106,13 @@ protected:
     // Destroys every block but the listed ones.
     void keepOnlyBlocks(std::initializer_list<int> alive);
 
+    // What the game shows of itself, and what a test arranges.
+    GameWindow::View view() const { return game->inspect(); }
+    Playfield& field() { return GameWindowSetup::playfield(*game); }
+    ReplayPlayer& player() { return game->replayPlayer(); }
+    void setScore(int score) { GameWindowSetup::setScore(*game, score); }
+    void setLevel(int level) { GameWindowSetup::setLevel(*game, level); }
+
     std::unique_ptr<GameWindow> game;
     TestWindow window;
 

@@ -107,23 +107,23 @@ TEST_F(GamepadTest, APadStartsAGameAndPlaysALevel) {
     plug();
     // A on the title starts a game, A on the intro starts level 0, its release launches the ball.
     tap(SDL_CONTROLLER_BUTTON_A);
-    ASSERT_EQ(game->phase, PhaseLevelIntro);
+    ASSERT_EQ(view().phase(), PhaseLevelIntro);
     WinStopTimer(window.anchor(), window.client(), 1);
     tap(SDL_CONTROLLER_BUTTON_A);
-    ASSERT_EQ(game->phase, PhasePlaying);
-    EXPECT_EQ(game->playfield.query(QueryBallMoving), 1);
+    ASSERT_EQ(view().phase(), PhasePlaying);
+    EXPECT_EQ(field().query(QueryBallMoving), 1);
     // Held D-pad right steers as the held key does; the key state says it is down.
     button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-    EXPECT_EQ(game->playfield.pushRight, 512);
+    EXPECT_EQ(field().pushRight, 512);
     button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-    EXPECT_EQ(game->playfield.pushRight, 0);
+    EXPECT_EQ(field().pushRight, 0);
 
     // Two blocks left; the pad's D-pad keeps the paddle under the ball until they are gone.
     keepOnlyBlocks({3, 12});
     int held = 0;
-    for (int step = 0; step < 20000 && game->phase == PhasePlaying; ++step) {
-        const int ballX = game->playfield.ballLeftPx() + 8;
-        const int paddleX = game->playfield.paddleLeftPx() + 16;
+    for (int step = 0; step < 20000 && view().phase() == PhasePlaying; ++step) {
+        const int ballX = field().ballLeftPx() + 8;
+        const int paddleX = field().paddleLeftPx() + 16;
         const int want = ballX < paddleX - 3 ? -1 : ballX > paddleX + 3 ? 1 : 0;
         if (want != held) {
             if (held != 0)
@@ -134,9 +134,9 @@ TEST_F(GamepadTest, APadStartsAGameAndPlaysALevel) {
         }
         tick();
     }
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 1);
-    EXPECT_GE(game->score, 4);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 1);
+    EXPECT_GE(view().score(), 4);
 }
 
 TEST_F(GamepadTest, TheStickSteersBeyondItsDeadZoneOnly) {
@@ -145,14 +145,14 @@ TEST_F(GamepadTest, TheStickSteersBeyondItsDeadZoneOnly) {
     keys();
     axis(SDL_CONTROLLER_AXIS_LEFTX, gamepadDeadZone - 100);
     EXPECT_TRUE(keys().empty());
-    EXPECT_EQ(game->playfield.pushLeft + game->playfield.pushRight, 0);
+    EXPECT_EQ(field().pushLeft + field().pushRight, 0);
     axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
-    EXPECT_EQ(game->playfield.pushLeft, -512);
+    EXPECT_EQ(field().pushLeft, -512);
     axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
-    EXPECT_EQ(game->playfield.pushLeft, 0);
-    EXPECT_EQ(game->playfield.pushRight, 512);
+    EXPECT_EQ(field().pushLeft, 0);
+    EXPECT_EQ(field().pushRight, 512);
     axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-    EXPECT_EQ(game->playfield.pushRight, 0);
+    EXPECT_EQ(field().pushRight, 0);
     const auto got = keys();
     const std::vector<std::tuple<bool, USHORT, USHORT>> expected = {
         {true, VK_LEFT, 0}, {false, VK_LEFT, 0}, {true, VK_RIGHT, 0}, {false, VK_RIGHT, 0}};
@@ -163,37 +163,37 @@ TEST_F(GamepadTest, NameEntryTakesTheDpadAndA) {
     writeProfileValue("hscore", "0");
     plug();
     enterLevel(0);
-    game->score = 300;
+    setScore(300);
     // Lose the ball: the ending opens the name entry.
     placeBall(100, 10, 0, -512);
-    for (int i = 0; i < 200 && game->phase == PhasePlaying; ++i) tick();
-    ASSERT_TRUE(game->nameEntryActive);
+    for (int i = 0; i < 200 && view().phase() == PhasePlaying; ++i) tick();
+    ASSERT_TRUE(view().nameEntryActive());
     // The first step places the cursor on "A"; right moves to "B"; A picks it.
     tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     tap(SDL_CONTROLLER_BUTTON_A);
-    EXPECT_STREQ(game->nameBuffer.get(), "B");
+    EXPECT_STREQ(view().nameEntry().nameBuffer.get(), "B");
 }
 
 TEST_F(GamepadTest, UnpluggingReleasesWhatWasHeldAndPluggingAgainWorks) {
     plug();
     enterLevel(0);
     button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-    ASSERT_EQ(game->playfield.pushLeft, -512);
+    ASSERT_EQ(field().pushLeft, -512);
     unplug();
     EXPECT_EQ(gamepadCount(), 0);
-    EXPECT_EQ(game->playfield.pushLeft, 0);
+    EXPECT_EQ(field().pushLeft, 0);
     plug();
     button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-    EXPECT_EQ(game->playfield.pushLeft, -512);
+    EXPECT_EQ(field().pushLeft, -512);
 }
 
 TEST_F(GamepadTest, TheTimerPollsWithoutHelp) {
     plug();
     keys();
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
-    EXPECT_TRUE(window.pumpUntil([&] { return game->phase != PhaseTitle; }));
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_TRUE(window.pumpUntil([&] { return view().phase() != PhaseTitle; }));
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
 }
 
 }  // namespace

@@ -257,9 +257,9 @@ protected:
     // A game of level 0 given up with this score.
     void giveUpWith(int score) {
         enterLevel(0);
-        game->score = score;
+        setScore(score);
         tapKey(Qt::Key_Escape);
-        ASSERT_EQ(game->phase, PhaseEnding);
+        ASSERT_EQ(view().phase(), PhaseEnding);
     }
 
     // A pel of what the window shows (client coordinates, origin lower left).
@@ -309,7 +309,7 @@ protected:
         writeText(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder + "/replay.args'\ntouch '" +
                               folder + "/replay.args.done'\n");
         fs::permissions(script, fs::perms::owner_all);
-        game->replayProgram = script;
+        game->setReplayProgram(script);
     }
 };
 
@@ -333,12 +333,12 @@ TEST_F(HallWindowTest, AFinishedGameEntersWithItsRecordingAndAReplayEntersNothin
     const std::string before = fileText(tablePath());
     openGame("2");
     WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
-    while (game->player.state() == ReplayPlayer::State::Playing) {
-        game->player.step();
+    while (player().state() == ReplayPlayer::State::Playing) {
+        player().step();
         pump();
     }
-    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(view().phase(), PhaseEnding);
     closeGame();
     EXPECT_EQ(fileText(tablePath()), before);
     EXPECT_EQ(recordings().size(), 2u);
@@ -347,9 +347,9 @@ TEST_F(HallWindowTest, AFinishedGameEntersWithItsRecordingAndAReplayEntersNothin
 TEST_F(HallWindowTest, TheNameEnteredForTheHighScoreIsTheHallsName) {
     openGame();
     enterLevel(0);
-    game->score = 640;
+    setScore(640);
     game->showEnding(true);
-    ASSERT_TRUE(game->nameEntryActive);
+    ASSERT_TRUE(view().nameEntryActive());
     EXPECT_EQ(hall::read(hallFolder()).entries.at(0).name, hall::accountName());
     // The first arrow puts the cursor on A; Enter picks it; END (row 2, column 9) stores it.
     tapKey(Qt::Key_Right);
@@ -357,7 +357,7 @@ TEST_F(HallWindowTest, TheNameEnteredForTheHighScoreIsTheHallsName) {
     window.moveMouse(16 + 9 * 32 + 4, 320);
     window.click(16 + 9 * 32 + 4, 320);
     pump();
-    ASSERT_FALSE(game->nameEntryActive);
+    ASSERT_FALSE(view().nameEntryActive());
     EXPECT_EQ(profileValue("hsperson"), "A");
     const hall::Table table = hall::read(hallFolder());
     ASSERT_EQ(table.entries.size(), 1u);
@@ -375,7 +375,7 @@ TEST_F(HallWindowTest, HOnTheTitleShowsTheHallAndItsKeysPickAndPlay) {
     EXPECT_EQ(boxHeight(), 0);
 
     tapKey(Qt::Key_H, "h");
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(boxHeight(), 6 * 26);
     EXPECT_TRUE(highlighted(3, 0));
     EXPECT_FALSE(highlighted(3, 1));
@@ -391,14 +391,14 @@ TEST_F(HallWindowTest, HOnTheTitleShowsTheHallAndItsKeysPickAndPlay) {
     EXPECT_FALSE(highlighted(3, 2));
     // Keys of the title and of play do nothing here.
     tapKey(Qt::Key_Space, " ");
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 
     std::string path;
     std::string error;
     tapKey(Qt::Key_Return);
     ASSERT_TRUE(hall::recordingOfRank(2, hallFolder(), &path, &error));
     EXPECT_EQ(replayArguments(), "--replay\n" + path + "\n");
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(boxHeight(), 6 * 26);
 
     // The mouse picks the line under it, a click plays it.
@@ -412,7 +412,7 @@ TEST_F(HallWindowTest, HOnTheTitleShowsTheHallAndItsKeysPickAndPlay) {
     // A click beside the games starts nothing.
     window.click(100, 5);
     pump();
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 
     // Esc and H go back to the title, which then starts a game as before.
     tapKey(Qt::Key_Escape);
@@ -424,7 +424,7 @@ TEST_F(HallWindowTest, HOnTheTitleShowsTheHallAndItsKeysPickAndPlay) {
     EXPECT_TRUE(window.grab().convertToFormat(QImage::Format_RGB32) ==
                 windowPicture().convertToFormat(QImage::Format_RGB32));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     // Outside the title, h is what it was: the hall does not open.
     tapKey(Qt::Key_H, "h");
     EXPECT_EQ(boxHeight(), 0);
@@ -466,10 +466,10 @@ TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
     tapKey(Qt::Key_H, "h");
     EXPECT_EQ(boxHeight(), 4 * 26);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     // File, New starts a game from the hall and takes it away.
     command(1);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     EXPECT_EQ(boxHeight(), 0);
 }
 

@@ -31,16 +31,15 @@ protected:
         platform_test::clearDefaultProcessedMessages();
         return n;
     }
-    Playfield& field() { return game->playfield; }
 };
 
 TEST_F(InputTest, EnterOnTheTitleStartsAGame) {
-    game->score = 77;
-    game->levelIndex = 3;
+    setScore(77);
+    setLevel(3);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
-    EXPECT_EQ(game->score, 0);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
+    EXPECT_EQ(view().score(), 0);
     // The press was taken, the release was not.
     EXPECT_EQ(keysPassedOn(), 1);
 }
@@ -48,8 +47,8 @@ TEST_F(InputTest, EnterOnTheTitleStartsAGame) {
 TEST_F(InputTest, ClickOnTheTitleStartsAGame) {
     window.click(200, 200);
     pump();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
 }
 
 // Kept: the keypad's Enter does nothing, as in the old game.
@@ -59,7 +58,7 @@ TEST_F(InputTest, OtherKeysOnTheTitlePassOn) {
     tapKey(Qt::Key_A, "a");
     tapKey(Qt::Key_Enter);  // the keypad's Enter
     tapKey(Qt::Key_Escape);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(keysPassedOn(), 8);
     EXPECT_EQ(windowPicture(), title);
 }
@@ -70,9 +69,9 @@ TEST_F(InputTest, OnlyEnterLeavesTheLevelIntro) {
     tapKey(Qt::Key_Enter);
     tapKey(Qt::Key_Space, " ");
     pump();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhasePlaying);
+    EXPECT_EQ(view().phase(), PhasePlaying);
 }
 
 TEST_F(InputTest, DoubleClickOnTheTitleStartsOneGame) {
@@ -80,17 +79,17 @@ TEST_F(InputTest, DoubleClickOnTheTitleStartsOneGame) {
     window.pressButton(50, 50);
     window.releaseButton(50, 50);
     pump();
-    ASSERT_EQ(game->phase, PhaseLevelIntro);
+    ASSERT_EQ(view().phase(), PhaseLevelIntro);
     // What a second start would clear: the score and a level other than the first.
-    game->score = 35;
-    game->levelIndex = 2;
+    setScore(35);
+    setLevel(2);
     window.doubleClick(50, 50);
     window.releaseButton(50, 50);
     pump();
     EXPECT_EQ(window.count(WM_BUTTON1DBLCLK), 1);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->score, 35);
-    EXPECT_EQ(game->levelIndex, 2);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().score(), 35);
+    EXPECT_EQ(view().levelIndex(), 2);
 }
 
 struct SteerCase {
@@ -165,7 +164,7 @@ TEST_F(InputTest, ReleaseOfTheEnterThatStartedTheLevelLaunches) {
     command(1);
     WinStopTimer(window.anchor(), window.client(), 1);
     pressKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhasePlaying);
+    ASSERT_EQ(view().phase(), PhasePlaying);
     EXPECT_EQ(field().query(QueryBallMoving), 0);
     releaseKey(Qt::Key_Return);
     EXPECT_EQ(field().query(QueryBallMoving), 1);
@@ -173,16 +172,16 @@ TEST_F(InputTest, ReleaseOfTheEnterThatStartedTheLevelLaunches) {
 
 TEST_F(InputTest, KeypadEnterDoesNothingInAnyPhase) {
     tapKey(Qt::Key_Enter);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     command(1);
     tapKey(Qt::Key_Enter);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     enterLevel(0);
     tapKey(Qt::Key_Enter);
     EXPECT_EQ(field().query(QueryBallMoving), 0);
     tapKey(Qt::Key_Escape);
     tapKey(Qt::Key_Enter);
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(view().phase(), PhaseEnding);
 }
 
 class GiveUp : public InputTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
@@ -192,10 +191,10 @@ TEST_P(GiveUp, ShowsTheStoredHighScoreWithoutTheCheck) {
     writeProfileValue("hscore", "300");
     writeProfileValue("hsperson", "Ann");
     enterLevel(0);
-    game->score = 900;
+    setScore(900);
     tapKey(GetParam().first, GetParam().second);
-    EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_FALSE(game->nameEntryActive);
+    EXPECT_EQ(view().phase(), PhaseEnding);
+    EXPECT_FALSE(view().nameEntryActive());
     EXPECT_EQ(profileValue("hscore"), "300");
     QImage expected = expectedPicture(
         window.anchor(), 0x773322, 0xff0000, 0,
@@ -212,11 +211,11 @@ class Restart : public InputTest, public ::testing::WithParamInterface<std::pair
 
 TEST_P(Restart, StartsAgainAtLevelZero) {
     enterLevel(3);
-    game->score = 120;
+    setScore(120);
     tapKey(GetParam().first, GetParam().second);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
-    EXPECT_EQ(game->score, 0);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
+    EXPECT_EQ(view().score(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Restart,
@@ -240,15 +239,15 @@ TEST_P(FastForward, RunsTheModelAndRedrawsThePlayScreen) {
     const QImage shown = windowPicture();
     EXPECT_TRUE(allPels(shown, 16, 16, 272, 300, tintAsPel(levelTintColours[0])));
     EXPECT_TRUE(allPels(shown, 16, 320, 48, 336, blockLife1Colour));
-    EXPECT_EQ(surfacePicture(game->screenSurface), shown);
-    EXPECT_EQ(surfacePicture(game->backdropSurface), shown);
+    EXPECT_EQ(surfacePicture(view().screenSurface()), shown);
+    EXPECT_EQ(surfacePicture(view().backdropSurface()), shown);
     tick();
-    ASSERT_EQ(game->phase, PhasePlaying);
+    ASSERT_EQ(view().phase(), PhasePlaying);
     const int paddleX = 16 + field().paddleLeftPx();
     EXPECT_TRUE(allPels(windowPicture(), paddleX + paddleInset, 16 + paddleInset, paddleX + 32 - paddleInset,
                         48 - paddleInset, paddleColour));
     // Blocks destroyed on the way score nothing.
-    EXPECT_EQ(game->score, 0);
+    EXPECT_EQ(view().score(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastForward, ::testing::Values("s", "S"));
@@ -290,7 +289,7 @@ TEST_F(InputTest, ReleasesOfGiveUpRestartAndFastForwardPassOn) {
     keysPassedOn();
     releaseKey(Qt::Key_S, "s");
     EXPECT_EQ(keysPassedOn(), 1);
-    EXPECT_EQ(game->phase, PhasePlaying);
+    EXPECT_EQ(view().phase(), PhasePlaying);
 }
 
 TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
@@ -302,7 +301,7 @@ TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
         releaseKey(qtKey);
     }
     tapKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhaseTitle);
+    ASSERT_EQ(view().phase(), PhaseTitle);
     tapKey(Qt::Key_Space, " ");
     EXPECT_EQ(field().query(QueryBallMoving), 0);
     command(1);
@@ -315,14 +314,14 @@ TEST_F(InputTest, SteeringKeysOutsidePlayDoNotReachTheModel) {
 TEST_F(InputTest, EndingScreenReturnsToTheTitleOnEnterOrClick) {
     enterLevel(0);
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, PhaseEnding);
+    ASSERT_EQ(view().phase(), PhaseEnding);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     window.click(10, 10);
     pump();
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 }
 
 TEST_F(InputTest, CursorKeysOnTheEndingAreTakenWithTheEntryClosed) {
@@ -334,7 +333,7 @@ TEST_F(InputTest, CursorKeysOnTheEndingAreTakenWithTheEntryClosed) {
     tapKey(Qt::Key_H, "h");
     // The presses are taken; the releases pass on.
     EXPECT_EQ(keysPassedOn(), 5);
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(view().phase(), PhaseEnding);
     EXPECT_EQ(windowPicture(), ending);
 }
 
@@ -346,8 +345,8 @@ TEST_F(InputTest, DoubleClickOnTheEndingGoesToTheTitleAndStartsAGame) {
     window.doubleClick(50, 50);
     window.releaseButton(50, 50);
     pump();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
 }
 
 TEST_F(InputTest, MouseMovesPassOnToTheDefaultProcessing) {
@@ -363,7 +362,7 @@ TEST_F(InputTest, ClicksDuringPlayDoNothing) {
     window.click(150, 150);
     window.doubleClick(150, 150);
     pump();
-    EXPECT_EQ(game->phase, PhasePlaying);
+    EXPECT_EQ(view().phase(), PhasePlaying);
     EXPECT_EQ(windowPicture(), shown);
 }
 

@@ -28,7 +28,7 @@ protected:
 // Kept: off without a stored switch, although the menu resource checks On, as in the old game.
 TEST_F(MenuTest, WithoutAStoredSwitchSoundStartsOffAndOffIsChecked) {
     openGame();
-    EXPECT_EQ(game->soundOn, 0);
+    EXPECT_EQ(view().soundOn(), 0);
     EXPECT_FALSE(window.menuChecked(7));
     EXPECT_TRUE(window.menuChecked(8));
 }
@@ -50,7 +50,7 @@ TEST_P(SoundSwitch, StoresTheValueMovesTheMarkAndHoldsForTheNextStart) {
     openGame();
     EXPECT_TRUE(window.menuChecked(c.unchecked));
     command(c.command);
-    EXPECT_EQ(game->soundOn, c.soundOn);
+    EXPECT_EQ(view().soundOn(), c.soundOn);
     EXPECT_EQ(profileValue("sound"), c.stored);
     EXPECT_TRUE(window.menuChecked(c.checked));
     EXPECT_FALSE(window.menuChecked(c.unchecked));
@@ -62,7 +62,7 @@ TEST_P(SoundSwitch, StoresTheValueMovesTheMarkAndHoldsForTheNextStart) {
 
     closeGame();
     openGame();
-    EXPECT_EQ(game->soundOn, c.soundOn);
+    EXPECT_EQ(view().soundOn(), c.soundOn);
     EXPECT_TRUE(window.menuChecked(c.checked));
     EXPECT_FALSE(window.menuChecked(c.unchecked));
 }
@@ -75,7 +75,7 @@ TEST_F(MenuTest, SwitchThatCannotBeStoredHoldsForThisRun) {
     std::filesystem::create_directory(profilePath());
     openGame();
     command(7);
-    EXPECT_EQ(game->soundOn, 1);
+    EXPECT_EQ(view().soundOn(), 1);
     EXPECT_TRUE(window.menuChecked(7));
     EXPECT_TRUE(std::filesystem::is_directory(profilePath()));
 }
@@ -101,11 +101,11 @@ TEST_F(MenuTest, MissingHelpLibraryIsReportedOnceAndHelpDoesNothing) {
     EXPECT_EQ(box.style, MB_OK | MB_ERROR);
     EXPECT_EQ(box.owner, window.frame());
     EXPECT_EQ(window.boxes().size(), 1u);
-    EXPECT_EQ(game->helpInstance, 0u);
+    EXPECT_EQ(view().helpInstance(), 0u);
     const QImage title = windowPicture();
     for (USHORT id : {31, 32, 33}) command(id);
     EXPECT_EQ(window.boxes().size(), 1u);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(windowPicture(), title);
 }
 
@@ -113,10 +113,10 @@ TEST_F(MenuTest, HelpLibraryInPlaceGivesAnInstanceAndNoBox) {
     copyHelpLibrary();
     openGame();
     EXPECT_TRUE(window.boxes().empty());
-    EXPECT_NE(game->helpInstance, 0u);
+    EXPECT_NE(view().helpInstance(), 0u);
     for (USHORT id : {31, 32, 33}) command(id);
     EXPECT_TRUE(window.boxes().empty());
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 }
 
 TEST_F(MenuTest, HelpThatCannotBeAssociatedIsReported) {
@@ -132,24 +132,24 @@ TEST_F(MenuTest, HelpThatCannotBeAssociatedIsReported) {
 TEST_F(MenuTest, NewOnTheTitleStartsAGame) {
     openGame();
     command(1);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
 }
 
 TEST_F(MenuTest, NewDuringPlayOrOnAnIntroStartsAgain) {
     openGame();
     enterLevel(2);
-    game->score = 60;
+    setScore(60);
     command(1);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
-    EXPECT_EQ(game->score, 0);
-    game->levelIndex = 3;
-    game->score = 10;
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
+    EXPECT_EQ(view().score(), 0);
+    setLevel(3);
+    setScore(10);
     command(1);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 0);
-    EXPECT_EQ(game->score, 0);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 0);
+    EXPECT_EQ(view().score(), 0);
 }
 
 TEST_F(MenuTest, NewOnTheEndingReturnsToTheTitle) {
@@ -157,14 +157,14 @@ TEST_F(MenuTest, NewOnTheEndingReturnsToTheTitle) {
     enterLevel(0);
     tapKey(Qt::Key_Escape);
     command(1);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
 }
 
 TEST_F(MenuTest, CommandIsRecognisedByItsLowWord) {
     openGame();
     window.post(WM_COMMAND, MPFROMLONG(0x00070001), nullptr);
     pump();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
 }
 
 TEST_F(MenuTest, UnknownCommandsDoNothing) {
@@ -172,7 +172,7 @@ TEST_F(MenuTest, UnknownCommandsDoNothing) {
     const QImage title = windowPicture();
     const size_t boxes = window.boxes().size();
     for (USHORT id : {0, 2, 6, 9, 30, 34, 0xFFFF}) command(id);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(window.boxes().size(), boxes);
     EXPECT_EQ(windowPicture(), title);
     EXPECT_EQ(profileValue("sound"), "<none>");

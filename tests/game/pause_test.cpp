@@ -34,11 +34,11 @@ protected:
     }
     // Everything a tick could change: the ball, the paddle, the steering, the blocks, the score.
     std::vector<int> state() {
-        Playfield& f = game->playfield;
-        std::vector<int> s = {f.ball.x,    f.ball.y,    f.ball.vx,   f.ball.vy,
-                              f.ball.life, f.paddle.x,  f.paddle.y,  f.pushUp,
-                              f.pushDown,  f.pushLeft,  f.pushRight, f.stepCounter,
-                              f.ballsLeft, game->score, game->phase, f.query(QueryBlocksLeft)};
+        Playfield& f = field();
+        std::vector<int> s = {f.ball.x,    f.ball.y,       f.ball.vx,      f.ball.vy,
+                              f.ball.life, f.paddle.x,     f.paddle.y,     f.pushUp,
+                              f.pushDown,  f.pushLeft,     f.pushRight,    f.stepCounter,
+                              f.ballsLeft, view().score(), view().phase(), f.query(QueryBlocksLeft)};
         for (int i = 0; i < f.blockCount; ++i) s.push_back(f.blocks[i].life);
         return s;
     }
@@ -48,7 +48,7 @@ protected:
         enterLevel(0);
         tapKey(Qt::Key_Space, " ");
         for (int i = 0; i < 5; ++i) tick();
-        ASSERT_NE(game->playfield.ball.vy, 0);
+        ASSERT_NE(field().ball.vy, 0);
     }
     void tapP() { tapKey(Qt::Key_P, "p"); }
     // The band the notice covers differs in the grab from the retained picture, which is whole.
@@ -77,22 +77,22 @@ protected:
 
 TEST_F(PauseTest, PauseAndResumeLeaveTheModelAndTheScoreWhereTheyWere) {
     playLevel0();
-    game->score = 35;
+    setScore(35);
     const std::vector<int> before = state();
     const QImage pictureBefore = windowPicture();
-    const QImage backBuffer = surfacePicture(game->screenSurface);
+    const QImage backBuffer = surfacePicture(view().screenSurface());
 
     tapP();
-    ASSERT_TRUE(game->paused);
+    ASSERT_TRUE(view().paused());
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(state(), before) << "a paused game's ticks step nothing";
     // The notice is shown over the field but drawn into neither the window's picture nor the back buffer.
     EXPECT_TRUE(noticeShown());
     EXPECT_EQ(windowPicture(), pictureBefore);
-    EXPECT_EQ(surfacePicture(game->screenSurface), backBuffer);
+    EXPECT_EQ(surfacePicture(view().screenSurface()), backBuffer);
 
     tapKey(Qt::Key_P, "P");  // either case
-    EXPECT_FALSE(game->paused);
+    EXPECT_FALSE(view().paused());
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(noticeShown());
     tick();
@@ -107,23 +107,23 @@ TEST_F(PauseTest, KeysOfAPausedGameDoNotReachTheModel) {
     tapKey(Qt::Key_S, "s");  // fast forward
     tick();
     EXPECT_EQ(state(), before);
-    EXPECT_TRUE(game->paused);
+    EXPECT_TRUE(view().paused());
 }
 
 TEST_F(PauseTest, GiveUpAndRestartLeaveThePause) {
     playLevel0();
     tapP();
     tapKey(Qt::Key_Escape);
-    EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_FALSE(game->paused);
+    EXPECT_EQ(view().phase(), PhaseEnding);
+    EXPECT_FALSE(view().paused());
     EXPECT_FALSE(noticeShown());
 
     command(1);  // the title
     enterLevel(0);
     tapP();
     tapKey(Qt::Key_Home);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_FALSE(game->paused);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_FALSE(view().paused());
     EXPECT_FALSE(noticeShown());
 }
 
@@ -143,7 +143,7 @@ TEST_P(HeldKeysAtThePause, CountAsReleased) {
     openGame();
     enterLevel(c.level);
     pressKey(c.qtKey);  // held: no release
-    Playfield& f = game->playfield;
+    Playfield& f = field();
     ASSERT_TRUE(f.pushLeft != 0 || f.pushRight != 0);
     tapP();
     EXPECT_EQ(f.pushLeft, c.pushLeft);
@@ -167,7 +167,7 @@ TEST_F(PauseTest, AFocusLossPausesAndOnlyPResumes) {
     playLevel0();
     const std::vector<int> before = state();
     loseFocus();
-    EXPECT_TRUE(game->paused);
+    EXPECT_TRUE(view().paused());
     EXPECT_TRUE(noticeShown());
     tick();
     EXPECT_EQ(state(), before);
@@ -178,10 +178,10 @@ TEST_F(PauseTest, AFocusLossPausesAndOnlyPResumes) {
     tapKey(Qt::Key_Space, " ");
     pump();
     tick();
-    EXPECT_TRUE(game->paused);
+    EXPECT_TRUE(view().paused());
     EXPECT_EQ(state(), before);
     tapP();
-    EXPECT_FALSE(game->paused);
+    EXPECT_FALSE(view().paused());
 }
 
 TEST_F(PauseTest, AutopauseOffInTheProfileKeepsPlayingOnAFocusLoss) {
@@ -189,12 +189,12 @@ TEST_F(PauseTest, AutopauseOffInTheProfileKeepsPlayingOnAFocusLoss) {
     playLevel0();
     const std::vector<int> before = state();
     loseFocus();
-    EXPECT_FALSE(game->paused);
+    EXPECT_FALSE(view().paused());
     tick();
     EXPECT_NE(state(), before);
     // P still pauses.
     tapP();
-    EXPECT_TRUE(game->paused);
+    EXPECT_TRUE(view().paused());
 }
 
 TEST_F(PauseTest, OutsidePlayPAndAFocusLossDoNothing) {
@@ -202,16 +202,16 @@ TEST_F(PauseTest, OutsidePlayPAndAFocusLossDoNothing) {
     const QImage title = windowPicture();
     tapP();
     loseFocus();
-    EXPECT_FALSE(game->paused);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_FALSE(view().paused());
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_FALSE(noticeShown());
     comeBack();
 
     command(1);  // the level intro
     tapP();
     loseFocus();
-    EXPECT_FALSE(game->paused);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_FALSE(view().paused());
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     EXPECT_FALSE(noticeShown());
 }
 
@@ -320,7 +320,7 @@ TEST_P(OwnWindowDuringPlay, KeepsTheBallMovingAndDoesNotPause) {
     elapsed.start();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        pausedSeen = pausedSeen || game->paused;
+        pausedSeen = pausedSeen || view().paused();
         const std::vector<int> now = state();
         const bool changed = now != last;
         last = now;
@@ -345,9 +345,9 @@ TEST_P(OwnWindowDuringPlay, KeepsTheBallMovingAndDoesNotPause) {
     EXPECT_EQ(stage, Done) << "opened " << (stage > Opening) << ", changes after closing " << changesAfter;
     EXPECT_GE(focusOuts.count, 1) << "the window never took the focus from the client";
     EXPECT_FALSE(pausedSeen);
-    EXPECT_FALSE(game->paused);
+    EXPECT_FALSE(view().paused());
     EXPECT_FALSE(noticeShown());
-    EXPECT_EQ(game->phase, PhasePlaying);
+    EXPECT_EQ(view().phase(), PhasePlaying);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheMenu, OwnWindowDuringPlay,

@@ -30,7 +30,7 @@ protected:
     void expectPanelLine(const QImage& shown, int line, const std::string& text) {
         const int bottom = layout::panelBottom + (3 - line) * layout::panelLineHeight;
         QImage expected = expectedPicture(
-            window.anchor(), levelTintColours[game->levelIndex % 5],
+            window.anchor(), levelTintColours[view().levelIndex() % 5],
             {{layout::panelLeft + layout::fontWidth, bottom + layout::panelLineHeight / 2, CLR_WHITE, text}});
         EXPECT_TRUE(sameRect(shown, expected, layout::panelLeft, bottom,
                              layout::panelLeft + layout::panelWidth, bottom + layout::panelLineHeight))
@@ -38,8 +38,8 @@ protected:
     }
     // The screen rectangle of block i.
     void blockRect(int i, int* x, int* y) {
-        *x = layout::playAreaLeft + game->playfield.blockLeftPx(i);
-        *y = layout::playAreaBottom + game->playfield.blockBottomPx(i);
+        *x = layout::playAreaLeft + field().blockLeftPx(i);
+        *y = layout::playAreaBottom + field().blockBottomPx(i);
     }
     bool paddleShownAt(const QImage& picture, int left, int bottom) {
         return allPels(picture, left + paddleInset, bottom + paddleInset, left + 32 - paddleInset,
@@ -78,8 +78,8 @@ TEST_F(PlayTest, LevelStartComposesFrameBlocksAndPanel) {
     expectPanelLine(shown, 2, "Score 0");
     expectPanelLine(shown, 3, "Blocks 32 / 32");
     // What the window shows is the back buffer and the backdrop.
-    EXPECT_EQ(surfacePicture(game->screenSurface), shown);
-    EXPECT_EQ(surfacePicture(game->backdropSurface), shown);
+    EXPECT_EQ(surfacePicture(view().screenSurface()), shown);
+    EXPECT_EQ(surfacePicture(view().backdropSurface()), shown);
 }
 
 struct FaceCase {
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PanelFaces,
 TEST_F(PlayTest, FaceOutsideTheLevelsIsTheDefault) {
     enterLevel(0);
     for (int index : {5, -1}) {
-        game->levelIndex = index;
+        setLevel(index);
         game->redrawScreen(RedrawPass::Rebuild);
         const int bottom = layout::panelBottom + 2 * layout::panelLineHeight;
         QImage expected = expectedPicture(window.anchor(), levelTintColours[0],
@@ -126,8 +126,8 @@ TEST_F(PlayTest, FirstTickDrawsThePaddleWithTransparentSurroundings) {
     // Around the opaque middle the backdrop shows through.
     EXPECT_TRUE(allPels(shown, 128, 16, 160, 16 + paddleInset, background(0)));
     EXPECT_TRUE(allPels(shown, 128, 16, 128 + paddleInset, 48, background(0)));
-    EXPECT_TRUE(paddleShownAt(surfacePicture(game->screenSurface), 128, 16));
-    EXPECT_TRUE(allPels(surfacePicture(game->backdropSurface), 128, 16, 160, 48, background(0)));
+    EXPECT_TRUE(paddleShownAt(surfacePicture(view().screenSurface()), 128, 16));
+    EXPECT_TRUE(allPels(surfacePicture(view().backdropSurface()), 128, 16, 160, 48, background(0)));
 }
 
 TEST_F(PlayTest, MovingPiecesAreErasedAndRedrawnWithoutTouchingTheBackdrop) {
@@ -135,15 +135,15 @@ TEST_F(PlayTest, MovingPiecesAreErasedAndRedrawnWithoutTouchingTheBackdrop) {
     tick();
     pressKey(Qt::Key_Space, " ");
     releaseKey(Qt::Key_Space, " ");
-    ASSERT_EQ(game->playfield.query(QueryBallMoving), 1);
+    ASSERT_EQ(field().query(QueryBallMoving), 1);
     pressKey(Qt::Key_Right);
     for (int i = 0; i < 3; ++i) tick();
     releaseKey(Qt::Key_Right);
 
-    const int paddleX = layout::playAreaLeft + game->playfield.paddleLeftPx();
-    const int paddleY = layout::playAreaBottom + game->playfield.paddleBottomPx();
-    const int ballX = layout::playAreaLeft + game->playfield.ballLeftPx();
-    const int ballY = layout::playAreaBottom + game->playfield.ballBottomPx();
+    const int paddleX = layout::playAreaLeft + field().paddleLeftPx();
+    const int paddleY = layout::playAreaBottom + field().paddleBottomPx();
+    const int ballX = layout::playAreaLeft + field().ballLeftPx();
+    const int ballY = layout::playAreaBottom + field().ballBottomPx();
     EXPECT_EQ(paddleX, 128 + 3 * 4 * 2);
     const QImage shown = windowPicture();
     EXPECT_TRUE(paddleShownAt(shown, paddleX, paddleY));
@@ -152,9 +152,9 @@ TEST_F(PlayTest, MovingPiecesAreErasedAndRedrawnWithoutTouchingTheBackdrop) {
     // The paddle's first place is erased again.
     EXPECT_TRUE(allPels(shown, 128 + paddleInset, 16 + paddleInset, paddleX + paddleInset, 48 - paddleInset,
                         background(0)));
-    EXPECT_EQ(surfacePicture(game->screenSurface), shown);
+    EXPECT_EQ(surfacePicture(view().screenSurface()), shown);
     // The backdrop holds neither piece: it is the play area's background wherever they went.
-    const QImage backdrop = surfacePicture(game->backdropSurface);
+    const QImage backdrop = surfacePicture(view().backdropSurface());
     EXPECT_TRUE(allPels(backdrop, 16, 16, 272, 200, background(0)));
 }
 
@@ -163,17 +163,17 @@ TEST_F(PlayTest, BallIsDrawnByItsLife) {
     tapKey(Qt::Key_Space, " ");
     tick();
     auto ballColourShown = [&](QRgb colour) {
-        const int x = layout::playAreaLeft + game->playfield.ballLeftPx();
-        const int y = layout::playAreaBottom + game->playfield.ballBottomPx();
+        const int x = layout::playAreaLeft + field().ballLeftPx();
+        const int y = layout::playAreaBottom + field().ballBottomPx();
         return allPels(windowPicture(), x + ballInset, y + ballInset, x + 16 - ballInset, y + 16 - ballInset,
                        colour);
     };
     EXPECT_TRUE(ballColourShown(ballLife2Colour));
-    game->playfield.ball.life = 1;
+    field().ball.life = 1;
     tick();
     EXPECT_TRUE(ballColourShown(ballLife1Colour));
     // Above 2 the ball is not drawn: its place shows the back buffer without it.
-    game->playfield.ball.life = 3;
+    field().ball.life = 3;
     tick();
     EXPECT_TRUE(ballColourShown(background(0)));
 }
@@ -183,7 +183,7 @@ TEST_F(PlayTest, ParkedBallIsNeverDrawn) {
     for (int i = 0; i < 3; ++i) tick();
     game->redrawScreen(RedrawPass::Sprites);
     game->redrawScreen(RedrawPass::Rebuild);
-    for (const QImage& picture : {windowPicture(), surfacePicture(game->screenSurface)}) {
+    for (const QImage& picture : {windowPicture(), surfacePicture(view().screenSurface())}) {
         int ballPels = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x) {
@@ -198,22 +198,22 @@ TEST_F(PlayTest, HitErasesTheBlockScoresAndRedrawsTwoPanelLines) {
     enterLevel(0);
     holdSoundOn();
     tick();
-    const QImage before = surfacePicture(game->screenSurface);
+    const QImage before = surfacePicture(view().screenSurface());
     placeBall(16, 246, 0, 512);
     tick();
-    EXPECT_EQ(game->playfield.blocks[24].life, 0);
-    EXPECT_EQ(game->score, 5);
+    EXPECT_EQ(field().blocks[24].life, 0);
+    EXPECT_EQ(view().score(), 5);
     int x, y;
     blockRect(24, &x, &y);
     EXPECT_TRUE(allPels(windowPicture(), x, y, x + 32, y + 16, background(0)));
-    EXPECT_TRUE(allPels(surfacePicture(game->screenSurface), x, y, x + 32, y + 16, background(0)));
-    EXPECT_TRUE(allPels(surfacePicture(game->backdropSurface), x, y, x + 32, y + 16, background(0)));
+    EXPECT_TRUE(allPels(surfacePicture(view().screenSurface()), x, y, x + 32, y + 16, background(0)));
+    EXPECT_TRUE(allPels(surfacePicture(view().backdropSurface()), x, y, x + 32, y + 16, background(0)));
     blockRect(25, &x, &y);
     EXPECT_TRUE(allPels(windowPicture(), x, y, x + 32, y + 16, blockLife1Colour));
     expectPanelLine(windowPicture(), 2, "Score 5");
     expectPanelLine(windowPicture(), 3, "Blocks 31 / 32");
     // The back buffer keeps the panel of the last full redraw.
-    EXPECT_TRUE(sameRect(surfacePicture(game->screenSurface), before, 288, 16, 404, 76));
+    EXPECT_TRUE(sameRect(surfacePicture(view().screenSurface()), before, 288, 16, 404, 76));
     ASSERT_EQ(platform_test::requestedTones().size(), 1u);
     EXPECT_EQ(platform_test::requestedTones()[0].frequency, 1760u);
     EXPECT_EQ(platform_test::requestedTones()[0].durationMs, 20u);
@@ -222,24 +222,24 @@ TEST_F(PlayTest, HitErasesTheBlockScoresAndRedrawsTwoPanelLines) {
 TEST_F(PlayTest, HitAfterTouchingTheBottomScoresTwo) {
     enterLevel(0);
     placeBall(16, 246, 0, 512);
-    game->playfield.ball.life = 1;
+    field().ball.life = 1;
     tick();
-    EXPECT_EQ(game->score, 2);
+    EXPECT_EQ(view().score(), 2);
     expectPanelLine(windowPicture(), 2, "Score 2");
 }
 
 TEST_F(PlayTest, TwoHittingStepsScoreTwiceAndBeepOnce) {
     enterLevel(0);
     holdSoundOn();
-    game->playfield.blocks[25].life = 0;
-    game->playfield.blocks[26].life = 0;
-    Sprite& ball = game->playfield.ball;
+    field().blocks[25].life = 0;
+    field().blocks[26].life = 0;
+    Sprite& ball = field().ball;
     ball.width = ball.height = 8 << 8;
     placeBall(60, 264, 36 << 8, 0);
     tick();
-    EXPECT_EQ(game->playfield.blocks[24].life, 0);
-    EXPECT_EQ(game->playfield.blocks[27].life, 0);
-    EXPECT_EQ(game->score, 10);
+    EXPECT_EQ(field().blocks[24].life, 0);
+    EXPECT_EQ(field().blocks[27].life, 0);
+    EXPECT_EQ(view().score(), 10);
     EXPECT_EQ(platform_test::requestedTones().size(), 1u);
     expectPanelLine(windowPicture(), 3, "Blocks 28 / 32");
 }
@@ -249,34 +249,34 @@ TEST_F(PlayTest, SoundOffStaysSilentButUpdatesThePanel) {
     enterLevel(0);
     placeBall(16, 246, 0, 512);
     tick();
-    EXPECT_EQ(game->score, 5);
+    EXPECT_EQ(view().score(), 5);
     expectPanelLine(windowPicture(), 2, "Score 5");
     placeBall(200, 9, 0, -512);
-    game->playfield.ball.life = 1;
+    field().ball.life = 1;
     tick();
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(view().phase(), PhaseEnding);
     EXPECT_TRUE(platform_test::requestedTones().empty());
 }
 
 TEST_F(PlayTest, EveryTickStepsTheModelFourTimes) {
     enterLevel(0);
     pressKey(Qt::Key_Right);
-    const int start = game->playfield.paddle.x;
+    const int start = field().paddle.x;
     tick();
-    EXPECT_EQ(game->playfield.paddle.x - start, 4 * 512);
+    EXPECT_EQ(field().paddle.x - start, 4 * 512);
     tick();
-    EXPECT_EQ(game->playfield.paddle.x - start, 8 * 512);
+    EXPECT_EQ(field().paddle.x - start, 8 * 512);
 }
 
 TEST_F(PlayTest, ClearedLevelLeadsToTheNextIntro) {
     enterLevel(2);
     keepOnlyBlocks({});
     tick();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 3);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 3);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhasePlaying);
-    EXPECT_EQ(game->playfield.levelNumber, 3);
+    EXPECT_EQ(view().phase(), PhasePlaying);
+    EXPECT_EQ(field().levelNumber, 3);
     expectPanelLine(windowPicture(), 0, "Level 3 / 4");
 }
 
@@ -284,12 +284,12 @@ TEST_F(PlayTest, ClearedLevelLeadsToTheNextIntro) {
 TEST_F(PlayTest, LostBallBeepsAndEndsTheGame) {
     enterLevel(0);
     holdSoundOn();
-    game->score = 40;
+    setScore(40);
     placeBall(200, 9, 0, -512);
-    game->playfield.ball.life = 1;
+    field().ball.life = 1;
     tick();
-    EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_FALSE(game->nameEntryActive);
+    EXPECT_EQ(view().phase(), PhaseEnding);
+    EXPECT_FALSE(view().nameEntryActive());
     ASSERT_EQ(platform_test::requestedTones().size(), 1u);
     EXPECT_EQ(platform_test::requestedTones()[0].frequency, 440u);
     EXPECT_EQ(platform_test::requestedTones()[0].durationMs, 99u);
@@ -309,38 +309,38 @@ TEST_F(PlayTest, ClearAndLossInOneTickEndWithTheLevelCounted) {
     enterLevel(1);
     keepOnlyBlocks({});
     placeBall(200, 9, 0, -512);
-    game->playfield.ball.life = 1;
+    field().ball.life = 1;
     tick();
-    EXPECT_EQ(game->phase, PhaseEnding);
-    EXPECT_EQ(game->levelIndex, 2);
+    EXPECT_EQ(view().phase(), PhaseEnding);
+    EXPECT_EQ(view().levelIndex(), 2);
 }
 
 TEST_F(PlayTest, FifthLevelClearedShowsTheLastIntroThenTheEnding) {
     ASSERT_TRUE(writeBmp(folder + "/intro5.bmp",
                          solidPicture(layout::screenWidth, layout::screenHeight, qRgb(0, 0, 0))));
     enterLevel(4);
-    game->score = 500;
+    setScore(500);
     keepOnlyBlocks({});
     tick();
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
-    EXPECT_EQ(game->levelIndex, 5);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
+    EXPECT_EQ(view().levelIndex(), 5);
     // A black picture tinted with the intro gradient: 63/256 of the gradient's colour.
     EXPECT_EQ(windowPel(0, 300), qRgb(0xaf * 63 / 256, 0x7f * 63 / 256, 0xef * 63 / 256));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(view().phase(), PhaseEnding);
     // The check found 500 above the floor.
-    EXPECT_TRUE(game->nameEntryActive);
+    EXPECT_TRUE(view().nameEntryActive());
 }
 
 TEST_F(PlayTest, RealTimerDrivesPlayUntilTheEnding) {
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Return);  // the release launches the ball
-    ASSERT_EQ(game->phase, PhasePlaying);
-    const int ballY = game->playfield.ball.y;
+    ASSERT_EQ(view().phase(), PhasePlaying);
+    const int ballY = field().ball.y;
     window.clearDispatched();
     ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_TIMER) >= 2; }))
         << "the timer never ticked twice";
-    EXPECT_GT(game->playfield.ball.y, ballY);
+    EXPECT_GT(field().ball.y, ballY);
     tapKey(Qt::Key_Escape);
     window.clearDispatched();
     window.pump(160);
@@ -350,17 +350,17 @@ TEST_F(PlayTest, RealTimerDrivesPlayUntilTheEnding) {
 TEST_F(PlayTest, TicksOutsidePlayChangeNothing) {
     auto unchangedByTicks = [&](const char* where) {
         const QImage before = windowPicture();
-        const int score = game->score;
+        const int score = view().score();
         for (int i = 0; i < 3; ++i) tick();
         EXPECT_EQ(windowPicture(), before) << where;
-        EXPECT_EQ(game->score, score) << where;
+        EXPECT_EQ(view().score(), score) << where;
     };
     unchangedByTicks("title");
     command(1);
     unchangedByTicks("intro");
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, PhaseEnding);
+    ASSERT_EQ(view().phase(), PhaseEnding);
     unchangedByTicks("ending");
 }
 
@@ -382,12 +382,12 @@ TEST_F(PlayTest, SpritesAndPanelPassLeavesTheBackBufferWithoutSprites) {
     tick();
     tapKey(Qt::Key_Space, " ");
     tick();
-    const QImage backdrop = surfacePicture(game->backdropSurface);
+    const QImage backdrop = surfacePicture(view().backdropSurface());
     game->redrawScreen(RedrawPass::Sprites);
-    const int paddleX = layout::playAreaLeft + game->playfield.paddleLeftPx();
-    const int paddleY = layout::playAreaBottom + game->playfield.paddleBottomPx();
+    const int paddleX = layout::playAreaLeft + field().paddleLeftPx();
+    const int paddleY = layout::playAreaBottom + field().paddleBottomPx();
     EXPECT_TRUE(paddleShownAt(windowPicture(), paddleX, paddleY));
-    EXPECT_TRUE(sameRect(surfacePicture(game->screenSurface), backdrop, 16, 16, 272, 200));
+    EXPECT_TRUE(sameRect(surfacePicture(view().screenSurface()), backdrop, 16, 16, 272, 200));
 }
 
 TEST_F(PlayTest, OtherDrawModesAndLinesDrawNothing) {
@@ -396,7 +396,7 @@ TEST_F(PlayTest, OtherDrawModesAndLinesDrawNothing) {
     tapKey(Qt::Key_Space, " ");
     tick();
     const QImage shown = windowPicture();
-    const QImage screen = surfacePicture(game->screenSurface);
+    const QImage screen = surfacePicture(view().screenSurface());
     // Values outside the enumerations, as a cast could make them.
     for (int mode : {-1, 2, 7}) {
         game->drawPaddle(static_cast<DrawMode>(mode));
@@ -405,9 +405,9 @@ TEST_F(PlayTest, OtherDrawModesAndLinesDrawNothing) {
         game->redrawScreen(static_cast<RedrawPass>(mode));
     }
     for (int line : {-2, 4, 100})
-        game->drawPanelLine(game->screenSurface.presentationSpace, static_cast<PanelLine>(line));
+        game->drawPanelLine(view().screenSurface().presentationSpace, static_cast<PanelLine>(line));
     EXPECT_EQ(windowPicture(), shown);
-    EXPECT_EQ(surfacePicture(game->screenSurface), screen);
+    EXPECT_EQ(surfacePicture(view().screenSurface()), screen);
 }
 
 TEST_F(PlayTest, RepaintShowsTheBackBuffer) {
@@ -418,7 +418,7 @@ TEST_F(PlayTest, RepaintShowsTheBackBuffer) {
     pump();
     // A repaint during play shows the panel of the last full redraw.
     expectPanelLine(windowPicture(), 2, "Score 0");
-    EXPECT_EQ(windowPicture(), surfacePicture(game->screenSurface));
+    EXPECT_EQ(windowPicture(), surfacePicture(view().screenSurface()));
 }
 
 }  // namespace

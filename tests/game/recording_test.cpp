@@ -48,21 +48,21 @@ protected:
         openGame();
         ReplayDriver driver(*game, window);
         driver.startLevelZero();
-        game->score += bonus;
+        setScore(view().score() + bonus);
         size_t next = 0;
-        for (int tick = 0; tick < script.result.ticks && game->phase == PhasePlaying; ++tick) {
+        for (int tick = 0; tick < script.result.ticks && view().phase() == PhasePlaying; ++tick) {
             while (next < script.events.size() && script.events[next].tick == tick)
                 driver.send(script.events[next++]);
             driver.tick();
         }
-        ASSERT_EQ(game->phase, PhaseLevelIntro);
+        ASSERT_EQ(view().phase(), PhaseLevelIntro);
         tapKey(Qt::Key_Return);
         WinStopTimer(window.anchor(), window.client(), 1);
         int heading = 0;
-        for (int i = 0; i < extraTicks && game->phase == PhasePlaying; ++i) {
+        for (int i = 0; i < extraTicks && view().phase() == PhasePlaying; ++i) {
             // The roaming paddle keeps going the way it was sent: send it towards the ball.
-            const int ballX = game->playfield.ballLeftPx() + 8;
-            const int paddleX = game->playfield.paddleLeftPx() + 16;
+            const int ballX = field().ballLeftPx() + 8;
+            const int paddleX = field().paddleLeftPx() + 16;
             const int want = i >= chaseTicks ? 0 : ballX < paddleX - 4 ? -1 : ballX > paddleX + 4 ? 1 : 0;
             if (want != 0 && want != heading) {
                 driver.send({i, true, want < 0 ? "Left" : "Right"});
@@ -71,8 +71,8 @@ protected:
             }
             driver.tick();
         }
-        if (game->phase == PhasePlaying) tapKey(Qt::Key_Escape);
-        ASSERT_EQ(game->phase, PhaseEnding);
+        if (view().phase() == PhasePlaying) tapKey(Qt::Key_Escape);
+        ASSERT_EQ(view().phase(), PhaseEnding);
     }
 
     // Plays the recording in a new window tick by tick (the replay's clock stopped), up to limit ticks.
@@ -81,11 +81,11 @@ protected:
         openGame(name);
         WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
         bool levelZero = false;
-        while (game->player.state() == ReplayPlayer::State::Playing) {
-            game->player.step();
-            if (!levelZero && game->phase == PhasePlaying) {
+        while (player().state() == ReplayPlayer::State::Playing) {
+            player().step();
+            if (!levelZero && view().phase() == PhasePlaying) {
                 levelZero = true;
-                game->score += bonus;
+                setScore(view().score() + bonus);
             }
             pump();
         }
@@ -129,7 +129,7 @@ int visibleWindows() {
 TEST_F(RecordingTest, AGivenUpGamePlaysBackToTheSameScreenAndScore) {
     const std::string profileBefore = profileValue("hscore") + profileValue("hsperson");
     playScriptedGame(200);
-    const int score = game->score;
+    const int score = view().score();
     const QImage finalScreen = windowPicture();
     closeGame();
     const std::string last = replayFolder() + "/last.tvr";
@@ -139,9 +139,9 @@ TEST_F(RecordingTest, AGivenUpGamePlaysBackToTheSameScreenAndScore) {
     EXPECT_LT(recorded.size(), 64u * 1024);
 
     playBack(last);
-    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
-    EXPECT_EQ(game->score, score);
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(view().score(), score);
+    EXPECT_EQ(view().phase(), PhaseEnding);
     EXPECT_TRUE(windowPicture() == finalScreen);
     for (const auto& box : window.boxes())
         EXPECT_EQ(box.text.find("diverged"), std::string::npos) << box.text;
@@ -156,9 +156,9 @@ TEST_F(RecordingTest, ALostBallAndANewHighScoreMakeBestAndPlayBackToTheNameEntry
     // The stored best is low enough for this game to beat.
     writeProfileValue("hscore", "120");
     playScriptedGame(100000, 3000, 100);
-    ASSERT_TRUE(game->nameEntryActive) << game->score;
+    ASSERT_TRUE(view().nameEntryActive()) << view().score();
     const QImage entryScreen = windowPicture();
-    const int score = game->score;
+    const int score = view().score();
     ASSERT_GT(score, 200);
     EXPECT_FALSE(std::filesystem::exists(replayFolder() + "/best.tvr"));
     // Pick "END" (row 2, column 9) with the mouse: the name "@" and the score are stored.
@@ -172,9 +172,9 @@ TEST_F(RecordingTest, ALostBallAndANewHighScoreMakeBestAndPlayBackToTheNameEntry
 
     // The profile now holds this very score; the replay still shows the name entry it met.
     playBack("best", 100);
-    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
-    EXPECT_EQ(game->score, score);
-    EXPECT_TRUE(game->nameEntryActive);
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(view().score(), score);
+    EXPECT_TRUE(view().nameEntryActive());
     EXPECT_TRUE(windowPicture() == entryScreen);
     // Live input reaches nothing: Enter would pick a character, a click too.
     tapKey(Qt::Key_Return);
@@ -229,9 +229,9 @@ TEST_F(RecordingTest, AnAlteredCheckpointStopsTheReplayThere) {
     writeBytes(altered, replay::encode(recording));
 
     playBack(altered);
-    ASSERT_EQ(game->player.state(), ReplayPlayer::State::Stopped);
-    EXPECT_EQ(game->player.ticks(), alteredTick);
-    const std::string message = game->player.stopMessage();
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Stopped);
+    EXPECT_EQ(player().ticks(), alteredTick);
+    const std::string message = player().stopMessage();
     EXPECT_NE(
         message.find("diverged from this game at checkpoint 7 (tick " + std::to_string(alteredTick) + ")"),
         std::string::npos)
@@ -240,11 +240,11 @@ TEST_F(RecordingTest, AnAlteredCheckpointStopsTheReplayThere) {
     EXPECT_EQ(window.boxes().back().text, message);
     EXPECT_EQ(window.boxes().back().style, MB_OK | MB_ERROR);
     // Stopped means stopped: the clock and the game's own timer move nothing any more.
-    const int score = game->score;
+    const int score = view().score();
     const QImage frozen = windowPicture();
     window.pump(120);
-    EXPECT_EQ(game->player.ticks(), alteredTick);
-    EXPECT_EQ(game->score, score);
+    EXPECT_EQ(player().ticks(), alteredTick);
+    EXPECT_EQ(view().score(), score);
     EXPECT_TRUE(windowPicture() == frozen);
 }
 
@@ -258,11 +258,11 @@ TEST_F(RecordingTest, AScoreChangedAtTheEndIsFoundAtTheEnd) {
     recording.ending.score += 5;
     writeBytes(last, replay::encode(recording));
     playBack("last");
-    ASSERT_EQ(game->player.state(), ReplayPlayer::State::Stopped);
-    EXPECT_NE(game->player.stopMessage().find("the recording ended at tick " +
-                                              std::to_string(recording.ending.ticks)),
-              std::string::npos)
-        << game->player.stopMessage();
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Stopped);
+    EXPECT_NE(
+        player().stopMessage().find("the recording ended at tick " + std::to_string(recording.ending.ticks)),
+        std::string::npos)
+        << player().stopMessage();
 }
 
 TEST_F(RecordingTest, BadFilesAreRefusedBeforeTheWindowOpens) {
@@ -287,61 +287,60 @@ TEST_F(RecordingTest, BadFilesAreRefusedBeforeTheWindowOpens) {
         writeBytes(path, c.bytes);
         GameWindow viewer(nullptr);
         std::string error;
-        EXPECT_FALSE(viewer.player.load(path, &error)) << c.file;
+        EXPECT_FALSE(viewer.replayPlayer().load(path, &error)) << c.file;
         EXPECT_EQ(error.find(path), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        EXPECT_FALSE(viewer.player.active());
+        EXPECT_FALSE(viewer.inspect().player().active());
     }
     GameWindow viewer(nullptr);
     std::string error;
-    EXPECT_FALSE(viewer.player.load(folder + "/missing.tvr", &error));
+    EXPECT_FALSE(viewer.replayPlayer().load(folder + "/missing.tvr", &error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     playScriptedGame(10);
-    const int score = game->score;
+    const int score = view().score();
     closeGame();
     openGame("last");
     // The replay's own clock runs: a few real ticks go by.
-    ASSERT_TRUE(window.pumpUntil([&] { return game->player.ticks() >= 3; }))
-        << game->player.ticks() << " ticks";
+    ASSERT_TRUE(window.pumpUntil([&] { return player().ticks() >= 3; })) << player().ticks() << " ticks";
     // P pauses: the ticks stand still however long one waits.
     tapKey(Qt::Key_P, QStringLiteral("p"));
-    ASSERT_EQ(game->player.state(), ReplayPlayer::State::Paused);
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Paused);
     EXPECT_NE(window.frameWidget()->windowTitle().indexOf(QStringLiteral("paused")), -1);
-    const std::uint32_t pausedAt = game->player.ticks();
+    const std::uint32_t pausedAt = player().ticks();
     window.pump(120);
-    EXPECT_EQ(game->player.ticks(), pausedAt);
+    EXPECT_EQ(player().ticks(), pausedAt);
     tapKey(Qt::Key_P, QStringLiteral("p"));
-    ASSERT_EQ(game->player.state(), ReplayPlayer::State::Playing);
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Playing);
     WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
     // Up to level 0's play, then arrows and Home reach nothing.
-    while (game->phase != PhasePlaying && game->player.state() == ReplayPlayer::State::Playing)
-        game->player.step();
-    ASSERT_EQ(game->phase, PhasePlaying);
-    const int pushRight = game->playfield.pushRight;
-    const int pushLeft = game->playfield.pushLeft;
+    while (view().phase() != PhasePlaying && player().state() == ReplayPlayer::State::Playing)
+        player().step();
+    ASSERT_EQ(view().phase(), PhasePlaying);
+    const int pushRight = field().pushRight;
+    const int pushLeft = field().pushLeft;
     pressKey(Qt::Key_Right);
     pressKey(Qt::Key_Left);
     tapKey(Qt::Key_Home);
-    EXPECT_EQ(game->playfield.pushRight, pushRight);
-    EXPECT_EQ(game->playfield.pushLeft, pushLeft);
-    EXPECT_EQ(game->phase, PhasePlaying);
+    EXPECT_EQ(field().pushRight, pushRight);
+    EXPECT_EQ(field().pushLeft, pushLeft);
+    EXPECT_EQ(view().phase(), PhasePlaying);
     releaseKey(Qt::Key_Right);
     releaseKey(Qt::Key_Left);
     // S plays many ticks at once.
-    const std::uint32_t before = game->player.ticks();
+    const std::uint32_t before = player().ticks();
     tapKey(Qt::Key_S, QStringLiteral("s"));
-    EXPECT_GT(game->player.ticks(), before + 1);
-    EXPECT_LE(game->player.ticks(), before + 250);
+    EXPECT_GT(player().ticks(), before + 1);
+    EXPECT_LE(player().ticks(), before + 250);
     // The replay goes on to the same end; then Esc closes the window.
-    while (game->player.state() == ReplayPlayer::State::Playing) {
-        game->player.step();
+    while (player().state() == ReplayPlayer::State::Playing) {
+        player().step();
         pump();
     }
-    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
-    EXPECT_EQ(game->score, score);
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(view().score(), score);
     EXPECT_FALSE(window.quitSeen());
     tapKey(Qt::Key_Escape);
     EXPECT_TRUE(window.quitSeen());
@@ -350,20 +349,20 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
 TEST_F(RecordingTest, ASecondGameOfTheWindowReplaysThoughItsIntroHoldsTheFirstGamesBall) {
     playScriptedGame(10);
     tapKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhaseTitle);
+    ASSERT_EQ(view().phase(), PhaseTitle);
     tapKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhaseLevelIntro);
+    ASSERT_EQ(view().phase(), PhaseLevelIntro);
     WinStopTimer(window.anchor(), window.client(), 1);
     // Over a second in the intro: checkpoints hold the ball where the first game left it.
     for (int i = 0; i < 2 * replay::checkpointInterval; ++i) tick();
     tapKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhasePlaying);
+    ASSERT_EQ(view().phase(), PhasePlaying);
     for (int i = 0; i < 3 * replay::checkpointInterval; ++i) tick();
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, PhaseEnding);
+    ASSERT_EQ(view().phase(), PhaseEnding);
     closeGame();
     playBack("last");
-    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
 }
 
 TEST_F(RecordingTest, ARecordingThatCannotBeStoredIsToldOnceAndTheGameGoesOn) {
@@ -386,9 +385,9 @@ TEST_F(RecordingTest, ARecordingThatCannotBeStoredIsToldOnceAndTheGameGoesOn) {
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Return);
     tapKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhasePlaying);
+    ASSERT_EQ(view().phase(), PhasePlaying);
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, PhaseEnding);
+    ASSERT_EQ(view().phase(), PhaseEnding);
     EXPECT_EQ(told().size(), 1u);
 }
 
@@ -418,10 +417,10 @@ TEST_F(RecordingTest, RecordedCommandsAreJudgedAsSentAndNeverOpenABoxHelpOrChang
         const auto profileTime = std::filesystem::last_write_time(profilePath());
         const std::vector<unsigned char> profileBytes = fileBytes(profilePath());
         playBack(file);
-        EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
+        EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
         EXPECT_TRUE(window.boxes().empty()) << window.boxes().front().text;
         EXPECT_EQ(visibleWindows(), 1);
-        EXPECT_EQ(game->soundOn, 1);
+        EXPECT_EQ(view().soundOn(), 1);
         EXPECT_EQ(fileBytes(profilePath()), profileBytes);
         EXPECT_EQ(std::filesystem::last_write_time(profilePath()), profileTime);
         closeGame();
@@ -475,7 +474,7 @@ TEST_F(RecordingTest, FilesThatAskForTooMuchAreRefusedBeforeTheWindowOpens) {
         writeBytes(path, c.bytes);
         GameWindow viewer(nullptr);
         std::string error;
-        EXPECT_EQ(viewer.player.load(path, &error), c.says == nullptr) << error;
+        EXPECT_EQ(viewer.replayPlayer().load(path, &error), c.says == nullptr) << error;
         if (c.says != nullptr) {
             EXPECT_NE(error.find(c.says), std::string::npos) << error;
         }
@@ -516,8 +515,8 @@ protected:
 
 TEST_F(VerifyTest, AMatchingRecordingIsOneLineAndExitZero) {
     playScriptedGame(200);
-    const int score = game->score;
-    const int level = game->levelIndex;
+    const int score = view().score();
+    const int level = view().levelIndex();
     closeGame();
     const replay::Recording recorded = lastRecording();
     const std::string last = replayFolder() + "/last.tvr";

@@ -103,10 +103,10 @@ void ReplayDriver::tick() {
 ReplayResult ReplayDriver::result(int ticks) const {
     ReplayResult r;
     r.ticks = ticks;
-    r.score = game_.score;
-    r.blocksLeft = game_.playfield.query(QueryBlocksLeft);
-    r.phase = game_.phase;
-    r.levelIndex = game_.levelIndex;
+    r.score = game_.inspect().score();
+    r.blocksLeft = GameWindowSetup::playfield(game_).query(QueryBlocksLeft);
+    r.phase = game_.inspect().phase();
+    r.levelIndex = game_.inspect().levelIndex();
     return r;
 }
 

@@ -31,11 +31,11 @@ int main(int argc, char** argv) {
 
         std::string held;
         int tick = 0;
-        for (; tick < 30000 && game.phase == PhasePlaying; ++tick) {
+        for (; tick < 30000 && game.inspect().phase() == PhasePlaying; ++tick) {
             // Aim a little off the ball's centre, changing sides now and then, so that the bounces vary.
             const int aim = ((tick / 700) % 3 - 1) * 9;
-            const int ballX = game.playfield.ballLeftPx() + 8 + aim;
-            const int paddleX = game.playfield.paddleLeftPx() + 16;
+            const int ballX = GameWindowSetup::playfield(game).ballLeftPx() + 8 + aim;
+            const int paddleX = GameWindowSetup::playfield(game).paddleLeftPx() + 16;
             const std::string want = ballX < paddleX - 3 ? "Left" : ballX > paddleX + 3 ? "Right" : "";
             if (want != held) {
                 if (!held.empty()) recording.events.push_back({tick, false, held});

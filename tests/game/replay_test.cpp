@@ -31,7 +31,7 @@ TEST_F(GameTest, RecordedLevelZeroReplaysToItsScore) {
     driver.startLevelZero();
     size_t next = 0;
     int tick = 0;
-    for (; tick < recorded.ticks && game->phase == PhasePlaying; ++tick) {
+    for (; tick < recorded.ticks && view().phase() == PhasePlaying; ++tick) {
         while (next < recording.events.size() && recording.events[next].tick == tick)
             driver.send(recording.events[next++]);
         driver.tick();

@@ -65,7 +65,7 @@ TEST_F(ScreensTest, FirstPaintFitsAndCentresTheFrameOnce) {
 
 TEST_F(ScreensTest, TitleWithoutItsPictureIsTheGreenGradientWithTheName) {
     openGame();
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     const QImage shown = windowPicture();
     EXPECT_EQ(shown, titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
     EXPECT_EQ(pel(shown, 0, 5), qRgb(0, 255, 0));
@@ -85,7 +85,7 @@ TEST_F(ScreensTest, TitlePictureIsShownUnchangedUnderTheName) {
 TEST_F(ScreensTest, LevelIntroWithoutItsPictureIsTheGreenGradient) {
     openGame();
     command(1);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     EXPECT_EQ(windowPicture(), expectedPicture(window.anchor(), kGreenToBlack[0], kGreenToBlack[1],
                                                kGreenToBlack[2], std::vector<TextAt>{}));
 }
@@ -112,7 +112,7 @@ TEST_F(ScreensTest, MissingBackgroundIsTheLevelsOwnGradient) {
     writeSettingsText(text);
     openGame();
     enterLevel(0);
-    const QImage background = surfacePicture(game->backgroundSurface);
+    const QImage background = surfacePicture(view().backgroundSurface());
     EXPECT_EQ(pel(background, 0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(pel(background, 419, 415), qRgb(1, 0, 254));
     EXPECT_EQ(windowPel(16, 100), qRgb(255 - 255 * 16 / 420, 0, 255 * 16 / 420));
@@ -164,7 +164,7 @@ TEST_F(ScreensTest, EveryScreenAppearsWithEveryPictureMissing) {
                                                {{8, 208, CLR_BLACK, "High Score : 0 by Default"},
                                                 {24, 224, CLR_WHITE, "High Score : 0 by Default"}}));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(windowPicture(),
               titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
 }
@@ -189,9 +189,9 @@ TEST_P(BadTitlePicture, GivesTheGradientAtTheScreensSize) {
     }
     const std::string before = special_files::record(folder);
     openGame();
-    EXPECT_EQ(game->phase, PhaseTitle);
-    EXPECT_EQ(game->screenSurface.width, 420u);
-    EXPECT_EQ(game->screenSurface.height, 416u);
+    EXPECT_EQ(view().phase(), PhaseTitle);
+    EXPECT_EQ(view().screenSurface().width, 420u);
+    EXPECT_EQ(view().screenSurface().height, 416u);
     EXPECT_EQ(windowPicture(),
               titleOn(window.anchor(), kGreenToBlack[0], kGreenToBlack[1], kGreenToBlack[2]));
     command(1);
@@ -219,11 +219,11 @@ TEST_F(ScreensTest, StartLevelPastTheLastLevelGoesToTheEnding) {
     openGame();
     command(1);
     WinStopTimer(window.anchor(), window.client(), 1);
-    game->levelIndex = 5;
+    setLevel(5);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(view().phase(), PhaseEnding);
     // No background is loaded for a sixth level: the model still has no level.
-    EXPECT_EQ(game->playfield.levelNumber, -1);
+    EXPECT_EQ(field().levelNumber, -1);
 }
 
 }  // namespace

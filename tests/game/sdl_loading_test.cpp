@@ -47,7 +47,7 @@ protected:
     }
     void play() {
         enterLevel(0);
-        for (int i = 0; i < 100 && game->phase == PhasePlaying; ++i) tick();
+        for (int i = 0; i < 100 && view().phase() == PhasePlaying; ++i) tick();
     }
 };
 

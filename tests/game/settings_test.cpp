@@ -24,13 +24,14 @@ const LONG kTints[5][3] = {{0x112233, 0x445566, 1},
 
 // The names in the order the game reads them.
 std::vector<std::string> namesOf(const GameWindow& game) {
-    std::vector<std::string> names = {game.profileName.get(), game.titlePictureName.get(),
-                                      game.endingPictureName.get(), game.chipPictureName.get()};
+    std::vector<std::string> names = {
+        game.inspect().settings().profileName.get(), game.inspect().settings().titlePictureName.get(),
+        game.inspect().settings().endingPictureName.get(), game.inspect().settings().chipPictureName.get()};
     for (int i = 0; i < 5; ++i) {
-        names.push_back(game.introPictureNames[i].get());
-        names.push_back(game.backgroundPictureNames[i].get());
+        names.push_back(game.inspect().settings().introPictureNames[i].get());
+        names.push_back(game.inspect().settings().backgroundPictureNames[i].get());
     }
-    names.push_back(game.introPictureNames[5].get());
+    names.push_back(game.inspect().settings().introPictureNames[5].get());
     return names;
 }
 
@@ -67,7 +68,8 @@ TEST_P(SettingsLayout, ReadsTheSameWhateverTheWhiteSpace) {
     GameWindow game(nullptr);
     EXPECT_EQ(namesOf(game), kNames);
     for (int level = 0; level < 5; ++level)
-        for (int item = 0; item < 3; ++item) EXPECT_EQ(game.levelTints[level][item], kTints[level][item]);
+        for (int item = 0; item < 3; ++item)
+            EXPECT_EQ(game.inspect().settings().levelTints[level][item], kTints[level][item]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SettingsLayout,
@@ -84,7 +86,7 @@ TEST_F(GameTest, SettingsWrittenInTheirUsualLinesAreRead) {
     writeSettingsText(text);
     GameWindow game(nullptr);
     EXPECT_EQ(namesOf(game), kNames);
-    EXPECT_EQ(game.levelTints[4][0], 0x773322);
+    EXPECT_EQ(game.inspect().settings().levelTints[4][0], 0x773322);
 }
 
 struct LongWordCase {
@@ -108,8 +110,8 @@ TEST_P(SettingsLongWord, IsCutAndKeepsItsPlace) {
     std::vector<std::string> expected = kNames;
     expected[1] = std::string(GetParam().kept, 'w');
     EXPECT_EQ(namesOf(game), expected);
-    EXPECT_EQ(game.levelTints[0][0], 0x112233);
-    EXPECT_EQ(game.levelTints[4][2], 1);
+    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0x112233);
+    EXPECT_EQ(game.inspect().settings().levelTints[4][2], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SettingsLongWord,
@@ -122,15 +124,15 @@ TEST_F(GameTest, LongLastWordDoesNotSpillIntoTheTints) {
     text += std::string(400, 'x') + " " + tintText(false, " ");
     writeSettingsText(text);
     GameWindow game(nullptr);
-    EXPECT_EQ(std::string(game.introPictureNames[5].get()), std::string(255, 'x'));
-    EXPECT_EQ(game.levelTints[0][0], 0x112233);
-    EXPECT_EQ(game.levelTints[1][0], 0xabcdef);
+    EXPECT_EQ(std::string(game.inspect().settings().introPictureNames[5].get()), std::string(255, 'x'));
+    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0x112233);
+    EXPECT_EQ(game.inspect().settings().levelTints[1][0], 0xabcdef);
 }
 
 TEST_F(GameTest, MissingSettingsLeaveEmptyNamesAndBlackTints) {
     GameWindow game(nullptr);
     for (const std::string& name : namesOf(game)) EXPECT_EQ(name, "");
-    for (const auto& tint : game.levelTints)
+    for (const auto& tint : game.inspect().settings().levelTints)
         for (LONG item : tint) EXPECT_EQ(item, 0);
 }
 
@@ -142,7 +144,7 @@ TEST_F(GameTest, ShortSettingsFillWhatTheyHaveInOrder) {
     expected[1] = "t.bmp";
     expected[2] = "e.bmp";
     EXPECT_EQ(namesOf(game), expected);
-    EXPECT_EQ(game.levelTints[0][0], 0);
+    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0);
 }
 
 TEST_F(GameTest, PartTintTripleKeepsTheNumbersRead) {
@@ -151,11 +153,11 @@ TEST_F(GameTest, PartTintTripleKeepsTheNumbersRead) {
     text += "0x112233 0x445566 1\n0xabcdef 0x01 oops 5 6";
     writeSettingsText(text);
     GameWindow game(nullptr);
-    EXPECT_EQ(game.levelTints[0][1], 0x445566);
-    EXPECT_EQ(game.levelTints[1][0], 0xabcdef);
-    EXPECT_EQ(game.levelTints[1][1], 1);
-    EXPECT_EQ(game.levelTints[1][2], 0);
-    EXPECT_EQ(game.levelTints[2][0], 0);
+    EXPECT_EQ(game.inspect().settings().levelTints[0][1], 0x445566);
+    EXPECT_EQ(game.inspect().settings().levelTints[1][0], 0xabcdef);
+    EXPECT_EQ(game.inspect().settings().levelTints[1][1], 1);
+    EXPECT_EQ(game.inspect().settings().levelTints[1][2], 0);
+    EXPECT_EQ(game.inspect().settings().levelTints[2][0], 0);
 }
 
 // Each level's triple is a read of its own: a lone sign fails its level's read after taking the
@@ -166,16 +168,16 @@ TEST_F(GameTest, FailedTintReadDoesNotStopTheNextLevels) {
     text += "0x112233 0x445566 1\n- 0xabcdef 0x01 0\n0xff0000 0x00ff00 3\n0x0000ff 0xffffff 2\n";
     writeSettingsText(text);
     GameWindow game(nullptr);
-    EXPECT_EQ(game.levelTints[0][0], 0x112233);
-    for (LONG item : game.levelTints[1]) EXPECT_EQ(item, 0);
-    EXPECT_EQ(game.levelTints[2][0], 0xabcdef);
-    EXPECT_EQ(game.levelTints[2][1], 1);
-    EXPECT_EQ(game.levelTints[2][2], 0);
-    EXPECT_EQ(game.levelTints[3][0], 0xff0000);
-    EXPECT_EQ(game.levelTints[3][2], 3);
-    EXPECT_EQ(game.levelTints[4][0], 0x0000ff);
-    EXPECT_EQ(game.levelTints[4][1], 0xffffff);
-    EXPECT_EQ(game.levelTints[4][2], 2);
+    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0x112233);
+    for (LONG item : game.inspect().settings().levelTints[1]) EXPECT_EQ(item, 0);
+    EXPECT_EQ(game.inspect().settings().levelTints[2][0], 0xabcdef);
+    EXPECT_EQ(game.inspect().settings().levelTints[2][1], 1);
+    EXPECT_EQ(game.inspect().settings().levelTints[2][2], 0);
+    EXPECT_EQ(game.inspect().settings().levelTints[3][0], 0xff0000);
+    EXPECT_EQ(game.inspect().settings().levelTints[3][2], 3);
+    EXPECT_EQ(game.inspect().settings().levelTints[4][0], 0x0000ff);
+    EXPECT_EQ(game.inspect().settings().levelTints[4][1], 0xffffff);
+    EXPECT_EQ(game.inspect().settings().levelTints[4][2], 2);
 }
 
 // A settings file of up to 64 KiB is read; a larger one is not read at all, so it cannot be
@@ -194,11 +196,11 @@ TEST_F(GameTest, SettingsUpToTheirCapAreReadAndLargerOnesRefusedWhole) {
         const std::string traced = testing::internal::GetCapturedStderr();
         if (size == GameWindow::settingsFileCap) {
             EXPECT_EQ(namesOf(game), kNames);
-            EXPECT_EQ(game.levelTints[4][0], 0x773322);
+            EXPECT_EQ(game.inspect().settings().levelTints[4][0], 0x773322);
             EXPECT_EQ(traced.find("initial.txt"), std::string::npos) << traced;
         } else {
             EXPECT_EQ(namesOf(game), std::vector<std::string>(15, ""));
-            EXPECT_EQ(game.levelTints[0][0], 0);
+            EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0);
             EXPECT_NE(traced.find("initial.txt not read: larger than allowed; the settings stay empty\n"),
                       std::string::npos)
                 << traced;
@@ -221,7 +223,7 @@ TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
     {
         GameWindow game(nullptr);
         EXPECT_EQ(namesOf(game), std::vector<std::string>(15, ""));
-        for (const auto& tint : game.levelTints)
+        for (const auto& tint : game.inspect().settings().levelTints)
             for (LONG item : tint) EXPECT_EQ(item, 0);
     }
     const std::string traced = testing::internal::GetCapturedStderr();
@@ -231,7 +233,7 @@ TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
     EXPECT_EQ(special_files::record(folder), before);
 
     openGame();
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     EXPECT_EQ(windowPel(0, 5), qRgb(0, 255, 0));
     closeGame();
     EXPECT_EQ(special_files::record(folder), before);
@@ -257,13 +259,13 @@ TEST_P(BrokenSettings, GameStillStarts) {
     }
     openGame();
     for (const std::string& name : namesOf(*game)) EXPECT_LT(name.size(), 256u);
-    EXPECT_EQ(game->phase, PhaseTitle);
+    EXPECT_EQ(view().phase(), PhaseTitle);
     // The title falls back to its green gradient: column 0 is full green.
     EXPECT_EQ(windowPel(0, 5), qRgb(0, 255, 0));
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
     tapKey(Qt::Key_Return);
-    EXPECT_EQ(game->phase, PhasePlaying);
+    EXPECT_EQ(view().phase(), PhasePlaying);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BrokenSettings, ::testing::Values("missing", "empty", "short", "binary"));

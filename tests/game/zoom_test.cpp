@@ -71,19 +71,19 @@ TEST_F(ZoomTest, CtrlKeysStepTheZoomAndEachGrabIsThePictureScaledPelForPel) {
         EXPECT_EQ(profileValue("zoom"), std::to_string(step.zoom));
     }
     // The keys are the window's: none reached the level intro as a key of its own.
-    EXPECT_EQ(game->phase, PhaseLevelIntro);
+    EXPECT_EQ(view().phase(), PhaseLevelIntro);
 }
 
 TEST_F(ZoomTest, ThePlainKeysAndTheZoomKeysDuringPlayLeaveTheGameAlone) {
     open();
     enterLevel(0);
-    const int pushLeft = game->playfield.pushLeft;
+    const int pushLeft = field().pushLeft;
     tapKey(Qt::Key_Equal, "=");
     EXPECT_EQ(WinQueryClientZoom(window.client()), 1);
     ctrlKey(Qt::Key_Equal, "=");
     EXPECT_EQ(WinQueryClientZoom(window.client()), 2);
-    EXPECT_EQ(game->phase, PhasePlaying);
-    EXPECT_EQ(game->playfield.pushLeft, pushLeft);
+    EXPECT_EQ(view().phase(), PhasePlaying);
+    EXPECT_EQ(field().pushLeft, pushLeft);
     // Play draws at 2x as at 1x.
     tapKey(Qt::Key_Space, " ");
     for (int i = 0; i < 5; ++i) tick();
@@ -130,11 +130,11 @@ TEST_P(ClicksAtAZoom, PickTheCellsTheSameClicksAt1xPick) {
     ASSERT_EQ(WinQueryClientZoom(window.client()), zoom);
     // The name entry: a score above the stored floor, then a lost ball.
     enterLevel(0);
-    game->score = 500;
+    setScore(500);
     placeBall(200, 9, 0, -512);
-    game->playfield.ball.life = 1;
+    field().ball.life = 1;
     tick();
-    ASSERT_TRUE(game->nameEntryActive);
+    ASSERT_TRUE(view().nameEntryActive());
     // Pels in the cells C (column 2, row 0) and Q (column 4, row 1), each near a cell's edge.
     const int pels[][2] = {{16 + 2 * 32 + 31, 400 - 1}, {16 + 4 * 32, 400 - 32 - 31}};
     for (const auto& p : pels) {
@@ -145,7 +145,7 @@ TEST_P(ClicksAtAZoom, PickTheCellsTheSameClicksAt1xPick) {
         window.click(x, y);
         pump();
     }
-    EXPECT_EQ(std::string(game->nameBuffer.get()), "CQ");
+    EXPECT_EQ(std::string(view().nameEntry().nameBuffer.get()), "CQ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ClicksAtAZoom, ::testing::Values(1, 2, 3));
@@ -217,7 +217,7 @@ TEST_F(ZoomTest, AReplayOfAGameThatUsedEveryKeyWritesNothingAndOnlyTheWatchersZo
     open();
     tapKey(Qt::Key_Return);
     pressKey(Qt::Key_Return);
-    ASSERT_EQ(game->phase, PhasePlaying);
+    ASSERT_EQ(view().phase(), PhasePlaying);
     WinStopTimer(window.anchor(), window.client(), 1);
     // Restart first: the recording starts again with the new game.
     tapKey(Qt::Key_R, "r");
@@ -250,9 +250,9 @@ TEST_F(ZoomTest, AReplayOfAGameThatUsedEveryKeyWritesNothingAndOnlyTheWatchersZo
     }
     window.click(200, 200);
     tick();
-    ASSERT_EQ(game->phase, PhasePlaying);
+    ASSERT_EQ(view().phase(), PhasePlaying);
     tapKey(Qt::Key_Escape);
-    ASSERT_EQ(game->phase, PhaseEnding);
+    ASSERT_EQ(view().phase(), PhaseEnding);
     ASSERT_EQ(WinQueryClientZoom(window.client()), 2);
     ASSERT_TRUE(WinQueryClientFullScreen(window.client()));
     closeGame();
@@ -265,12 +265,12 @@ TEST_F(ZoomTest, AReplayOfAGameThatUsedEveryKeyWritesNothingAndOnlyTheWatchersZo
     openGame("last");
     window.pump(30);
     WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
-    while (game->player.state() == ReplayPlayer::State::Playing) {
-        game->player.step();
+    while (player().state() == ReplayPlayer::State::Playing) {
+        player().step();
         pump();
     }
-    EXPECT_EQ(game->player.state(), ReplayPlayer::State::Finished) << game->player.stopMessage();
-    EXPECT_EQ(game->phase, PhaseEnding);
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(view().phase(), PhaseEnding);
     EXPECT_EQ(WinQueryClientZoom(window.client()), 1);
     EXPECT_FALSE(WinQueryClientFullScreen(window.client()));
     // The watcher's own keys act.
