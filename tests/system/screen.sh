@@ -24,6 +24,9 @@
 # second or two a quiet machine takes, so a loaded two-core machine meets it too.
 patience="${TORVAN_PATIENCE:-60}"
 convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
+# Window names hold text beyond ASCII (the help window's), which xdotool reads through the locale:
+# a root shell on a minimal Debian has none set.
+export LC_ALL=C.UTF-8
 work="$(mktemp -d)"
 xvfb_pid=""; program_pid=""
 cleanup() {
