@@ -191,6 +191,18 @@ void GameTest::closeGame() {
     currentGame = nullptr;
 }
 
+void GameTest::holdReplayClock() {
+    WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
+}
+
+void GameTest::stepReplayToEnd(const std::function<void()>& afterStep) {
+    while (player().state() == ReplayPlayer::State::Playing) {
+        player().step();
+        if (afterStep) afterStep();
+        pump();
+    }
+}
+
 void GameTest::enterLevel(int level) {
     command(1);
     WinStopTimer(window.anchor(), window.client(), 1);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,10 @@ protected:
     // With a replay's name the window plays that recording.
     void openGame(const std::string& replay = {});
     void closeGame();
+    // Stops the replay's own clock: the test then gives every tick itself.
+    void holdReplayClock();
+    // Steps the held replay until it finishes or stops; afterStep runs after each step.
+    void stepReplayToEnd(const std::function<void()>& afterStep = {});
 
     // Starts a game and enters level n with the ball parked; the real 40 ms timer is stopped so
     // that the test gives every tick itself.

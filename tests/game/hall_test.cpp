@@ -332,11 +332,8 @@ TEST_F(HallWindowTest, AFinishedGameEntersWithItsRecordingAndAReplayEntersNothin
     // Watching it, by its rank, writes neither the table nor a recording.
     const std::string before = fileText(tablePath());
     openGame("2");
-    WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
-    while (player().state() == ReplayPlayer::State::Playing) {
-        player().step();
-        pump();
-    }
+    holdReplayClock();
+    stepReplayToEnd();
     EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
     EXPECT_EQ(view().phase(), PhaseEnding);
     closeGame();

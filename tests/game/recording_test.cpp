@@ -75,20 +75,18 @@ protected:
         ASSERT_EQ(view().phase(), PhaseEnding);
     }
 
-    // Plays the recording in a new window tick by tick (the replay's clock stopped), up to limit ticks.
+    // Plays the recording in a new window tick by tick (the replay's clock stopped) to its end.
     // The same bonus as the recorded game had, at the same moment.
     void playBack(const std::string& name, int bonus = 0) {
         openGame(name);
-        WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
+        holdReplayClock();
         bool levelZero = false;
-        while (player().state() == ReplayPlayer::State::Playing) {
-            player().step();
+        stepReplayToEnd([&] {
             if (!levelZero && view().phase() == PhasePlaying) {
                 levelZero = true;
                 setScore(view().score() + bonus);
             }
-            pump();
-        }
+        });
     }
 
     // The last game's recording, decoded.
@@ -314,7 +312,7 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     EXPECT_EQ(player().ticks(), pausedAt);
     tapKey(Qt::Key_P, QStringLiteral("p"));
     ASSERT_EQ(player().state(), ReplayPlayer::State::Playing);
-    WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
+    holdReplayClock();
     // Up to level 0's play, then arrows and Home reach nothing.
     while (view().phase() != PhasePlaying && player().state() == ReplayPlayer::State::Playing)
         player().step();
@@ -335,10 +333,7 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     EXPECT_GT(player().ticks(), before + 1);
     EXPECT_LE(player().ticks(), before + 250);
     // The replay goes on to the same end; then Esc closes the window.
-    while (player().state() == ReplayPlayer::State::Playing) {
-        player().step();
-        pump();
-    }
+    stepReplayToEnd();
     EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
     EXPECT_EQ(view().score(), score);
     EXPECT_FALSE(window.quitSeen());

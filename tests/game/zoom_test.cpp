@@ -264,11 +264,8 @@ TEST_F(ZoomTest, AReplayOfAGameThatUsedEveryKeyWritesNothingAndOnlyTheWatchersZo
 
     openGame("last");
     window.pump(30);
-    WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
-    while (player().state() == ReplayPlayer::State::Playing) {
-        player().step();
-        pump();
-    }
+    holdReplayClock();
+    stepReplayToEnd();
     EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
     EXPECT_EQ(view().phase(), PhaseEnding);
     EXPECT_EQ(WinQueryClientZoom(window.client()), 1);

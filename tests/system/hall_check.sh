@@ -8,14 +8,8 @@
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
 source "$(dirname "$0")/screen.sh"
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-  exit 1
-}
 
 start_xvfb
-unset TORVAN_TRACE
 start_installed "$program" "$data"
 
 # The whole window, menu bar and all: the overlay shows only in what X shows.

@@ -8,7 +8,6 @@
 set -uo pipefail
 deb="$(readlink -f "$1")"
 source "$(dirname "$0")/screen.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 
 [ -f "$deb" ] || fail "no package at $1 (scripts/package.sh builds it)"
 root="$work/root"

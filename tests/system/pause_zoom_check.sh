@@ -10,14 +10,8 @@
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
 source "$(dirname "$0")/screen.sh"
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-  exit 1
-}
 
 start_xvfb 1280x1024
-unset TORVAN_TRACE
 window_title_of "$program"
 mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -78,6 +72,16 @@ moved() {
   shot "$1-b" && client "$1-b" || fail "no screenshot"
   differing "$1-a" "$1-b"
 }
+# The ball goes on while WHAT is open (NAME for its shots) and after CLOSE-COMMAND closes it.
+keeps_playing() {
+  local name="$1" what="$2" close="$3" changed after
+  changed="$(moved "$name")"
+  [ "$changed" -gt 20 ] || fail "the ball stood still while the $what was open ($changed pels changed)"
+  "$close"
+  after="$(moved "$name-closed")"
+  [ "$after" -gt 20 ] || fail "play did not go on after the $what closed ($after pels changed)"
+  echo "$what open: $changed pels changed in a second; closed: $after"
+}
 # A fresh game at its first level with the ball launched, so that a lost ball never ends the game
 # during a check: Home (the level intro), Enter, space, each waited for on the screen.
 play() {
@@ -111,13 +115,11 @@ wait_for_change paused2 resumed 20 "P resumed"
 menu_shown && fail "a menu is open before the click"
 xdotool mousemove --window "$window" 15 $((bar_height / 2)) click 1
 wait_until "the click on the bar opened no menu" menu_shown
-changed="$(moved menu)"
-[ "$changed" -gt 20 ] || fail "the ball stood still while the File menu was open ($changed pels changed)"
-xdotool click 1
-wait_until "the second click left the menu open" not menu_shown
-after="$(moved menu-closed)"
-[ "$after" -gt 20 ] || fail "play did not go on after the File menu closed ($after pels changed)"
-echo "File menu open: $changed pels changed in a second; closed: $after"
+close_menu() {
+  xdotool click 1
+  wait_until "the second click left the menu open" not menu_shown
+}
+keeps_playing menu "File menu" close_menu
 
 # The About box from the File menu (Alt+F, B): it has the focus, the ball goes on; Enter closes it.
 play
@@ -125,14 +127,12 @@ xdotool key alt+f
 wait_until "Alt+F opened no menu" menu_shown
 xdotool key b
 wait_until "the About box does not have the focus (the focus is on '$(focused)')" focus_is TORVAN
-changed="$(moved about)"
-[ "$changed" -gt 20 ] || fail "the ball stood still while the About box was open ($changed pels changed)"
-xdotool key Return
-wait_until "Enter did not close the About box" focus_is_not TORVAN
-xdotool windowfocus --sync "$window" || fail "could not focus the window"
-after="$(moved about-closed)"
-[ "$after" -gt 20 ] || fail "play did not go on after the About box closed ($after pels changed)"
-echo "About box open: $changed pels changed in a second; closed: $after"
+close_about() {
+  xdotool key Return
+  wait_until "Enter did not close the About box" focus_is_not TORVAN
+  xdotool windowfocus --sync "$window" || fail "could not focus the window"
+}
+keeps_playing about "About box" close_about
 
 # The help window from the Help menu (Alt+H, G): it has the focus, the ball goes on.
 play
@@ -142,13 +142,11 @@ xdotool key g
 help_window="$(timeout "$patience" xdotool search --sync --onlyvisible --name 'のヘルプ$' | head -n 1)"
 [ -n "$help_window" ] || fail "no help window appeared"
 wait_until "the help window does not have the focus (the focus is on '$(focused)')" focus_is "TORVAN のヘルプ"
-changed="$(moved help)"
-[ "$changed" -gt 20 ] || fail "the ball stood still while the help window was open ($changed pels changed)"
-"$closer" "$help_window" || fail "could not close the help window"
-xdotool windowfocus --sync "$window" || fail "could not focus the window"
-after="$(moved help-closed)"
-[ "$after" -gt 20 ] || fail "play did not go on after the help window closed ($after pels changed)"
-echo "help window open: $changed pels changed in a second; closed: $after"
+close_help() {
+  "$closer" "$help_window" || fail "could not close the help window"
+  xdotool windowfocus --sync "$window" || fail "could not focus the window"
+}
+keeps_playing help "help window" close_help
 
 # The focus goes elsewhere (the root window): the game pauses by itself.
 play

@@ -10,14 +10,8 @@
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
 source "$(dirname "$0")/screen.sh"
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-  exit 1
-}
 
 start_xvfb
-unset TORVAN_TRACE
 window_title_of "$program"
 
 # A fresh installation and a profile folder of its own; the stored switch starts as 1 so that

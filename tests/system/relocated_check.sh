@@ -11,7 +11,6 @@
 set -uo pipefail
 build="$1"; bindir="$2"; programdir="$3"; datadir="$4"
 source "$(dirname "$0")/screen.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 
 root="$work/moved"
 cmake --install "$build" --prefix "$root" --strip >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"

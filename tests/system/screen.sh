@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the checks and benchmarks that run the program and look at its window. The sourcing
-# script defines fail(), and $closer where it closes the window as a window manager does.
+# script defines $closer where it closes the window as a window manager does, and may define its
+# own fail() after sourcing.
 #
 # On sourcing: a scratch folder $work and the pids $xvfb_pid and $program_pid, all cleaned up on
 # exit (a script with more to end defines more_cleanup). Then:
@@ -27,8 +28,16 @@ convert=/usr/bin/convert; compare=/usr/bin/compare; import=/usr/bin/import
 # Window names hold text beyond ASCII (the help window's), which xdotool reads through the locale:
 # a root shell on a minimal Debian has none set.
 export LC_ALL=C.UTF-8
+# The checks read the trace only where they ask for it.
+unset TORVAN_TRACE
 work="$(mktemp -d)"
 xvfb_pid=""; program_pid=""
+# Says why the check failed, with what the program printed, and ends it.
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
+  exit 1
+}
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   declare -F more_cleanup >/dev/null && more_cleanup

@@ -9,7 +9,6 @@ set -uo pipefail
 program="$(realpath "$1")"
 data="$(realpath "$2")"
 source "$(dirname "$0")/screen.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 
 start_xvfb
 window_title_of "$program"

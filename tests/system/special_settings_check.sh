@@ -9,11 +9,6 @@
 set -uo pipefail
 program="$1"; closer="$2"
 source "$(dirname "$0")/screen.sh"
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-  exit 1
-}
 
 start_xvfb
 window_title_of "$program"

@@ -6,10 +6,8 @@
 set -uo pipefail
 program="$1"; closer="$2"; expected="$3"
 source "$(dirname "$0")/screen.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 
 start_xvfb
-unset TORVAN_TRACE
 window_title_of "$program"
 
 cd "$work"
