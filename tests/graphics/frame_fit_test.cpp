@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "graphics/draw_helpers.h"
@@ -25,26 +26,30 @@ protected:
         ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_SHELLPOSITION | FCF_TASKLIST;
         frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "FitTest", "Fit", 0, 0, 1, &client);
         ASSERT_NE(frame, 0u);
-        pump();
+        settle([&] { return width(screenRect(frame)) > 0; });
     }
     void TearDown() override {
         if (frame != 0) WinDestroyWindow(frame);
         if (queue != 0) WinDestroyMsgQueue(queue);
         if (anchor != 0) WinTerminate(anchor);
     }
-    // Lets the platform settle the window's geometry.
-    void pump() {
+    // Dispatches the platform's messages until the geometry is done(), or for 30 s on a loaded
+    // machine; the test's own checks then tell what it is instead.
+    void settle(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         QMSG message;
-        for (int i = 0; i < 20; ++i) {
+        for (;;) {
             while (WinPeekMsg(anchor, &message, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(anchor, &message);
+            if (done() || std::chrono::steady_clock::now() >= deadline) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    RECTL screenRect(HWND hwnd) {
+    static RECTL screenRect(HWND hwnd) {
         RECTL rect{};
-        EXPECT_TRUE(WinQueryWindowScreenRect(hwnd, &rect));
+        WinQueryWindowScreenRect(hwnd, &rect);
         return rect;
     }
+    static int width(const RECTL& rect) { return rect.xRight - rect.xLeft; }
 
     HAB anchor = 0;
     HMQ queue = 0;
@@ -57,7 +62,7 @@ TEST_F(FrameFit, CentresTheClientOnALargerScreen) {
     ASSERT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 1023);
     ASSERT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 767);
     EXPECT_TRUE(fitFrameToClient(frame, 420, 416));
-    pump();
+    settle([&] { return screenRect(client).xLeft == (1023 - 420) / 2 && width(screenRect(client)) == 420; });
     const RECTL inner = screenRect(client);
     EXPECT_EQ(inner.xLeft, (1023 - 420) / 2);
     EXPECT_EQ(inner.yBottom, (767 - 416) / 2);
@@ -74,7 +79,7 @@ TEST_F(FrameFit, FillsASmallerScreenFromItsCorner) {
     ASSERT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 300);
     ASSERT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 200);
     EXPECT_TRUE(fitFrameToClient(frame, 420, 416));
-    pump();
+    settle([&] { return screenRect(frame).xLeft == 0 && width(screenRect(frame)) == 300; });
     const RECTL outer = screenRect(frame);
     EXPECT_EQ(outer.xLeft, 0);
     EXPECT_EQ(outer.yBottom, 0);

@@ -217,7 +217,8 @@ TEST_F(WindowServices, FrameIsSizedAroundAnExactClientArea) {
     EXPECT_EQ(back.yTop, wanted.yTop);
     ASSERT_TRUE(WinSetWindowPos(window_.frame(), 0, frame.xLeft, frame.yBottom, frame.xRight - frame.xLeft,
                                 frame.yTop - frame.yBottom, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE));
-    window_.pump(50);
+    window_.pumpUntil(
+        [&] { return window_.clientWidget()->size() == QSize(420, 416) && window_.count(WM_PAINT) >= 1; });
     EXPECT_EQ(window_.clientWidget()->size(), QSize(420, 416));
     EXPECT_EQ(window_.picture().size(), QSize(420, 416));
     RECTL client;
