@@ -73,6 +73,14 @@ public:
     int gameCommand(GameCommand command);
     // A press or a release of a steering key; reaches the model only in play.
     void steerPaddle(SteerDirection direction, bool pressed);
+    // Steering with the mouse (pointer.cpp), while the profile's "mouse" is on and a game is played,
+    // not paused and not replayed: the pointer's moves and the ticks steer a sliding paddle towards
+    // it and a hopping one's drift to its side; a click over the play area launches the parked
+    // ball, or turns a roaming paddle towards it.
+    void steerTowardsPointer();
+    void clickInPlay(int x, int y);
+    // M in play: the switch goes over and is stored in the profile.
+    void toggleMouse();
     // Another program taking the focus during play pauses, when the profile's autopause allows it;
     // our own menu, boxes and help window do not.
     int32_t onSetFocus(MPARAM mp1, MPARAM mp2) override;
@@ -194,6 +202,7 @@ public:
         int score() const { return game_.score; }
         int soundOn() const { return game_.soundOn; }
         bool paused() const { return game_.paused; }
+        int mouseSteering() const { return game_.mouseSteering; }
         HWND helpInstance() const { return game_.helpInstance; }
         const NameEntry& nameEntry() const { return game_.entry; }
         bool nameEntryActive() const { return game_.entry.nameEntryActive; }
@@ -248,6 +257,10 @@ private:
     int autoPause = 1;
     // Steering directions (bit per direction 0..3) whose press reached the model without a release.
     int heldSteering = 0;
+    // The profile's switch for steering with the mouse, and the directions of heldSteering that
+    // the pointer pressed.
+    int mouseSteering = 0;
+    int pointerSteering = 0;
     // The zoom the profile asked for, applied when the frame is first fitted.
     int startZoom = 1;
     // The next paint is the first one.
@@ -281,6 +294,15 @@ private:
     void actOnKey(const KeyRow& row, bool pressed);
     // Stores the sound switch in the profile and moves the menu's check mark.
     void setSound(int value);
+    // Writes one number of the profile's section.
+    void storeSetting(const char* key, long value);
+    // The mouse steering's own parts (pointer.cpp).
+    bool pointerSteers() const;
+    bool pointerInPlayArea(POINTL* where) const;
+    // A press or release of a direction's key for the pointer: recorded as that key and steered.
+    void pointerKey(SteerDirection direction, bool pressed);
+    // Lets go of what the pointer holds.
+    void releasePointerSteering();
     // Checks Sound On or Sound Off in the menu, whichever soundOn says.
     void checkSoundItems();
     // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.

@@ -35,7 +35,7 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     if (repeatCount != 1) return KeyTaken;
     if (!keyStillDown(scanCode)) return KeyTaken;
     const KeyRow* row = matchKey(keys, virtualKey, character, false);
-    if (row == nullptr) return KeyPassed;
+    if (row == nullptr || !row->admits(flags, virtualKey)) return KeyPassed;
     // A paused game only resumes, gives up or restarts.
     if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward)) return KeyTaken;
     actOnKey(*row, true);
@@ -81,6 +81,9 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
         case KeyAction::Restart:
             gameCommand(GameCommand::Restart);
             break;
+        case KeyAction::ToggleMouse:
+            toggleMouse();
+            break;
         case KeyAction::FastForward:
             playfield.fastForward();
             redrawScreen(RedrawPass::Sprites);
@@ -108,6 +111,7 @@ int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
     if (hallShown()) pickHallRow(hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
     if (phase == PhaseEnding && entry.nameEntryActive)
         moveCursor(CursorMove::ToPointer, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    if (phase == PhasePlaying) steerTowardsPointer();
     return PassToDefault;
 }
 
@@ -120,6 +124,8 @@ int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
     }
     if (phase == PhaseTitle) {
         startNewGame();
+    } else if (phase == PhasePlaying) {
+        clickInPlay(static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
     } else if (phase == PhaseEnding) {
         if (!entry.nameEntryActive) {
             showTitle();

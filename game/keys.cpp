@@ -35,6 +35,7 @@ constexpr KeyRow kPlayKeys[] = {
     {VK_HOME, 'R', 'r', Restart},
     {0, 'S', 's', FastForward},
     {0, 'P', 'p', Pause},
+    {.virtualKey = 0, .character1 = 'M', .character2 = 'm', .action = ToggleMouse, .plainCharacter = true},
 };
 
 constexpr KeyRow kEndingKeys[] = {

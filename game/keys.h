@@ -21,6 +21,7 @@ enum class KeyAction {
     Restart,
     FastForward,
     Pause,
+    ToggleMouse,
     TitleOrPick,  // ending: back to the title, or the name entry's pick
     MoveCursor,
     FullScreen,  // the window, in any phase

@@ -57,12 +57,16 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
 void GameWindow::setSound(int value) {
     soundOn = value;
     if (value != 0) soundPrepare();
-    HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    PrfWriteProfileString(profile, "torvan", "sound", text);
-    PrfCloseProfile(profile);
+    storeSetting("sound", value);
     checkSoundItems();
+}
+
+void GameWindow::storeSetting(const char* key, long value) {
+    HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", value);
+    PrfWriteProfileString(profile, "torvan", key, text);
+    PrfCloseProfile(profile);
 }
 
 void GameWindow::checkSoundItems() {

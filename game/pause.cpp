@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Pausing play, and the window's zoom keys.
-#include <cstdio>
 
 #include "game/game_window.h"
 #include "game/keys.h"
-#include "platform/prf.h"
 #include "platform/win.h"
 
 namespace {
@@ -62,11 +60,5 @@ void GameWindow::zoom(ZoomStep step, bool store) {
     const LONG before = WinQueryClientZoom(clientWindow);
     const LONG wanted = step == ZoomStep::Larger ? before + 1 : step == ZoomStep::Smaller ? before - 1 : 1;
     const LONG zoom = WinSetClientZoom(clientWindow, wanted);
-    if (zoom != before && store) {
-        HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
-        char text[16];
-        std::snprintf(text, sizeof text, "%ld", static_cast<long>(zoom));
-        PrfWriteProfileString(profile, "torvan", "zoom", text);
-        PrfCloseProfile(profile);
-    }
+    if (zoom != before && store) storeSetting("zoom", zoom);
 }

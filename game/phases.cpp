@@ -53,5 +53,7 @@ int32_t GameWindow::onTimer(MPARAM, MPARAM) {
         if (soundOn != 0) DosBeep(440, 99);
         showEnding(true);
     }
+    // The paddle has moved: the pointer steers it again for the next tick.
+    if (phase == PhasePlaying) steerTowardsPointer();
     return 0;
 }

@@ -61,6 +61,8 @@ struct WindowRecord {
     bool overlayTable = false;             // kind Client: the overlay text is lines in columns
     int overlayHighlight = -1;             // kind Client: the table's highlighted line (-1: none)
     ULONG overlayDimmed = 0;               // kind Client: the table's grey lines, a bit each
+    bool pointerOver = false;              // kind Client: the pointer is over the widget
+    POINTL pointer = {0, 0};               // kind Client: its last position, client pels
     // kind Client: the repaints the services asked for themselves, as the rectangles to paint
     // (widget coordinates); once more than the set holds, also exactly in ownBeyond.
     RectSet requested;

@@ -201,6 +201,13 @@ BOOL WinQueryClientFullScreen(HWND client) {
     return record != nullptr && record->fullScreen ? TRUE : FALSE;
 }
 
+BOOL WinQueryClientPointer(HWND client, PPOINTL where) {
+    const WindowRecord* record = clientRecordOf(client);
+    if (record == nullptr || !record->pointerOver) return FALSE;
+    if (where != nullptr) *where = record->pointer;
+    return TRUE;
+}
+
 BOOL WinSetClientFullScreen(HWND client, BOOL on) {
     WindowRecord* record = clientRecordOf(client);
     if (record == nullptr) return FALSE;

@@ -403,6 +403,11 @@ MPARAM clientPoint(const WindowRecord& client, const QPointF& position) {
                   static_cast<int>(std::floor((position.y() - view.offset.y()) / view.factor));
     return MPFROM2SHORT(static_cast<USHORT>(x), static_cast<USHORT>(y));
 }
+
+void notePointer(WindowRecord& client, MPARAM point) {
+    client.pointerOver = true;
+    client.pointer = {static_cast<SHORT>(SHORT1FROMMP(point)), static_cast<SHORT>(SHORT2FROMMP(point))};
+}
 }  // namespace
 
 void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
@@ -423,7 +428,9 @@ void ClientWidget::postMouse(QMouseEvent* event, ULONG firstMessage) {
     WindowRecord* record = windowRecord(client_);
     if (record == nullptr) return;
     flushHeldKeyRelease();
-    WinPostMsg(client_, firstMessage + 3 * button, clientPoint(*record, event->position()), nullptr);
+    const MPARAM point = clientPoint(*record, event->position());
+    notePointer(*record, point);
+    WinPostMsg(client_, firstMessage + 3 * button, point, nullptr);
 }
 
 void ClientWidget::mousePressEvent(QMouseEvent* event) {
@@ -442,10 +449,22 @@ void ClientWidget::mouseMoveEvent(QMouseEvent* event) {
     WindowRecord* record = windowRecord(client_);
     if (s == nullptr || record == nullptr) return;
     const MPARAM mp1 = clientPoint(*record, event->position());
+    notePointer(*record, mp1);
     // Only the latest position of an unread move matters.
     if (!s->queue.empty() && s->queue.back().hwnd == client_ && s->queue.back().msg == WM_MOUSEMOVE) {
         s->queue.back().mp1 = mp1;
         return;
     }
     WinPostMsg(client_, WM_MOUSEMOVE, mp1, nullptr);
+}
+
+void ClientWidget::enterEvent(QEnterEvent* event) {
+    if (WindowRecord* record = windowRecord(client_))
+        notePointer(*record, clientPoint(*record, event->position()));
+    QWidget::enterEvent(event);
+}
+
+void ClientWidget::leaveEvent(QEvent* event) {
+    if (WindowRecord* record = windowRecord(client_)) record->pointerOver = false;
+    QWidget::leaveEvent(event);
 }

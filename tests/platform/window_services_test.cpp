@@ -596,6 +596,37 @@ TEST_F(WindowServices, MouseMessagesCarryClientCoordinatesFromTheLowerLeft) {
     }
 }
 
+// Whether the pointer is over the client and where: moves, an entry and clicks say it is, a leave
+// that it is not; a position stays the client's pels, also when a drag takes it outside.
+TEST_F(WindowServices, ThePointerIsOverTheClientFromAMoveUntilItLeaves) {
+    POINTL at{-1, -1};
+    EXPECT_FALSE(WinQueryClientPointer(window_.client(), &at)) << "never seen yet";
+    window_.moveMouse(10, 20);
+    ASSERT_TRUE(WinQueryClientPointer(window_.client(), &at));
+    EXPECT_EQ(at.x, 10);
+    EXPECT_EQ(at.y, 20);
+    window_.pressButton(30, 40);
+    ASSERT_TRUE(WinQueryClientPointer(window_.client(), &at));
+    EXPECT_EQ(at.x, 30);
+    EXPECT_EQ(at.y, 40);
+    window_.moveMouse(-5, 40);
+    ASSERT_TRUE(WinQueryClientPointer(window_.client(), &at)) << "dragged out, still the client's";
+    EXPECT_EQ(at.x, -5);
+    window_.releaseButton(-5, 40);
+    window_.leaveMouse();
+    EXPECT_FALSE(WinQueryClientPointer(window_.client(), &at));
+    EXPECT_EQ(at.x, -5) << "left as it was";
+    QWidget* widget = window_.clientWidget();
+    const QPointF local(50, widget->height() - 1 - 60);
+    QEnterEvent enter(local, local, widget->mapToGlobal(local));
+    QApplication::sendEvent(widget, &enter);
+    ASSERT_TRUE(WinQueryClientPointer(window_.client(), &at));
+    EXPECT_EQ(at.x, 50);
+    EXPECT_EQ(at.y, 60);
+    EXPECT_FALSE(WinQueryClientPointer(window_.frame(), &at)) << "no client";
+    window_.pump();
+}
+
 struct PositionCase {
     const char* name;
     double fromLeft, fromRight, fromTop, fromBottom;  // the Qt position: one of each pair is used

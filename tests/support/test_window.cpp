@@ -116,6 +116,12 @@ void TestWindow::click(int x, int y, Qt::MouseButton button) {
     pressButton(x, y, button);
     releaseButton(x, y, button);
 }
+void TestWindow::leaveMouse() {
+    QWidget* target = clientWidget();
+    if (target == nullptr) return;
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(target, &event);
+}
 
 int TestWindow::pump(int waitMs) {
     int dispatchedNow = 0;

@@ -61,6 +61,8 @@ public:
     void doubleClick(int x, int y, Qt::MouseButton button = Qt::LeftButton);
     // A press and release at one place.
     void click(int x, int y, Qt::MouseButton button = Qt::LeftButton);
+    // The pointer leaves the client widget.
+    void leaveMouse();
 
     // Dispatches through WinDispatchMsg until nothing is left (Qt events, the queue, WM_PAINT),
     // then, for waitMs > 0, goes on until that time has passed, so timers fire. Stops at WM_QUIT.

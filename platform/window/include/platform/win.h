@@ -237,6 +237,10 @@ LONG WinSetClientZoom(HWND client, LONG factor);
 // the window's size and place from before.
 BOOL WinSetClientFullScreen(HWND client, BOOL on);
 BOOL WinQueryClientFullScreen(HWND client);
+// Whether the pointer is over the client now, and where it was last seen there (client pels,
+// origin lower left; outside 0 .. size - 1 over full screen's black or while a button drags it
+// out). FALSE once it has left, and for no client.
+BOOL WinQueryClientPointer(HWND client, PPOINTL where);
 // Shows a text centred on a dark box (client pels, origin lower left, upper-right exclusive)
 // over the picture, which stays unchanged; a null or empty text removes it.
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
