@@ -4,6 +4,7 @@
 // game the pointer steered played back without it.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -357,9 +358,12 @@ TEST_F(MouseTest, AGameThePointerSteeredReplaysToItsEndWhateverTheWatchersSwitch
     const QImage finalScreen = windowPicture();
     closeGame();
 
+    // The game lasted past the pause and the trip out of the window.
+    const replay::Recording recording = lastRecording();
+    EXPECT_GT(recording.ending.ticks, 320u);
     // The pointer's steering went in as the arrow keys' messages.
     int pointerKeys = 0;
-    for (const replay::Record& record : lastRecording().records) {
+    for (const replay::Record& record : recording.records) {
         if (record.kind == replay::RecordKind::Key && CHAR4FROMMP(MPFROMLONG(record.mp1)) == 0 &&
             (virtualKeyOf(record) == VK_LEFT || virtualKeyOf(record) == VK_RIGHT))
             ++pointerKeys;
@@ -386,6 +390,22 @@ TEST_F(MouseTest, AGameThePointerSteeredReplaysToItsEndWhateverTheWatchersSwitch
         closeGame();
         EXPECT_EQ(profileValue("mouse"), watcher) << "a replay writes nothing";
     }
+
+    // The program's own check agrees, with the watcher's mouse on.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(folder));
+    program.start(TORVAN_PROGRAM, {"--verify", QString::fromStdString(last)});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(),
+              last + ": level 0, score " + std::to_string(score) + ", " +
+                  std::to_string(recording.ending.ticks) + " ticks; all " +
+                  std::to_string(recording.ending.ticks / replay::checkpointInterval) +
+                  " checkpoints matched\n");
 }
 
 }  // namespace
