@@ -4,7 +4,6 @@
 // game the pointer steered played back without it.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "game/replay_file.h"
 #include "platform/win.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/replay.h"
 
 namespace game_test {
 namespace {
@@ -392,20 +392,12 @@ TEST_F(MouseTest, AGameThePointerSteeredReplaysToItsEndWhateverTheWatchersSwitch
     }
 
     // The program's own check agrees, with the watcher's mouse on.
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(variable);
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(QString::fromStdString(folder));
-    program.start(TORVAN_PROGRAM, {"--verify", QString::fromStdString(last)});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.readAllStandardOutput().toStdString(),
-              last + ": level 0, score " + std::to_string(score) + ", " +
-                  std::to_string(recording.ending.ticks) + " ticks; all " +
-                  std::to_string(recording.ending.ticks / replay::checkpointInterval) +
-                  " checkpoints matched\n");
+    const VerifyRun run = runVerify(TORVAN_PROGRAM, folder, last);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, last + ": level 0, score " + std::to_string(score) + ", " +
+                           std::to_string(recording.ending.ticks) + " ticks; all " +
+                           std::to_string(recording.ending.ticks / replay::checkpointInterval) +
+                           " checkpoints matched\n");
 }
 
 }  // namespace

@@ -479,30 +479,8 @@ TEST_F(RecordingTest, FilesThatAskForTooMuchAreRefusedBeforeTheWindowOpens) {
 // torvan --verify, run as a user runs it: no display, the test's folder as the current one.
 class VerifyTest : public RecordingTest {
 protected:
-    struct Run {
-        int status = -1;
-        std::string out;
-        std::string err;
-    };
-    Run verify(const std::string& name) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(variable);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(QString::fromStdString(folder));
-        program.start(TORVAN_PROGRAM, {"--verify", QString::fromStdString(name)});
-        Run run;
-        if (!program.waitForFinished(60000)) {
-            program.kill();
-            program.waitForFinished();
-            return run;
-        }
-        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-        run.out = program.readAllStandardOutput().toStdString();
-        run.err = program.readAllStandardError().toStdString();
-        return run;
-    }
+    using Run = VerifyRun;
+    Run verify(const std::string& name) { return runVerify(TORVAN_PROGRAM, folder, name); }
     static int lines(const std::string& text) {
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/game/replay.h"
 
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +131,26 @@ void ToolGame::close() {
     window.close();
     toolGame = nullptr;
     game.reset();
+}
+
+VerifyRun runVerify(const std::string& program, const std::string& folder, const std::string& name) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    process.start(QString::fromStdString(program), {"--verify", QString::fromStdString(name)});
+    VerifyRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
 }
 
 }  // namespace game_test

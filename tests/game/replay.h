@@ -50,6 +50,15 @@ private:
     TestWindow& window_;
 };
 
+// torvan --verify NAME run as a user runs it: no display, folder as the current one. status is
+// -1 when the program did not end within a minute.
+struct VerifyRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+VerifyRun runVerify(const std::string& program, const std::string& folder, const std::string& name);
+
 // For the recording tools: the test settings and chip sheet written into a folder that becomes the
 // current one, and a game window opened there offscreen, its boxes answered OK.
 class ToolGame {
