@@ -375,14 +375,13 @@ TEST_F(MouseTest, AGameThePointerSteeredReplaysToItsEndWhateverTheWatchersSwitch
         SCOPED_TRACE(std::string("watcher's mouse=") + watcher);
         writeProfileValue("mouse", watcher);
         openGame(last);
-        WinStopTimer(window.anchor(), window.client(), ReplayPlayer::clockTimerId);
-        for (int n = 0; player().state() == ReplayPlayer::State::Playing; ++n) {
-            player().step();
+        holdReplayClock();
+        int n = 0;
+        stepReplayToEnd([&] {
             // The live pointer reaches nothing.
             window.moveMouse(layout::playAreaLeft + (n * 37) % layout::playAreaWidth, kPlayY);
-            if (n % 50 == 0) window.click(layout::playAreaLeft + 5, kPlayY);
-            pump();
-        }
+            if (n++ % 50 == 0) window.click(layout::playAreaLeft + 5, kPlayY);
+        });
         EXPECT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
         EXPECT_EQ(view().score(), score);
         EXPECT_TRUE(windowPicture() == finalScreen);
