@@ -18,8 +18,6 @@ constexpr int bitOf(SteerDirection direction) {
     return 1 << static_cast<int>(direction);
 }
 
-constexpr int kSideways = bitOf(SteerDirection::Left) | bitOf(SteerDirection::Right);
-
 bool overPlayArea(int x, int y) {
     return x >= layout::playAreaLeft && x < layout::playAreaLeft + layout::playAreaWidth &&
            y >= layout::playAreaBottom && y < layout::playAreaBottom + layout::playAreaHeight;
@@ -84,11 +82,13 @@ void GameWindow::steerTowardsPointer() {
         case 3:
         case 4: {
             // Held while the pointer is off to one side, let go under it.
-            const int wanted = left ? bitOf(SteerDirection::Left) : right ? bitOf(SteerDirection::Right) : 0;
             pointerSteering &= heldSteering;
-            if ((pointerSteering & kSideways & ~wanted) != 0) releasePointerSteering();
-            if (wanted != 0 && (pointerSteering & wanted) == 0)
-                pointerKey(left ? SteerDirection::Left : SteerDirection::Right, true);
+            for (SteerDirection direction : {SteerDirection::Left, SteerDirection::Right}) {
+                const bool wanted = direction == SteerDirection::Left ? left : right;
+                const bool held = (pointerSteering & bitOf(direction)) != 0;
+                if (held && !wanted) pointerKey(direction, false);
+                if (!held && wanted) pointerKey(direction, true);
+            }
             break;
         }
         case 2: {
