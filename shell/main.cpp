@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The program's entry and its one window object.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game_window.h"
 #include "game/hall.h"
 #include "platform/win.h"
 #include "shell/app_window.h"
+#include "shell/picture_sets.h"
 #include "shell/replay_option.h"
 
 MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -25,10 +31,14 @@ namespace {
 constexpr char usage[] =
     "Usage: torvan [FOLDER] [--replay best|last|1..10|FILE]\n"
     "       torvan [FOLDER] --verify best|last|1..10|FILE\n"
-    "       torvan --scores | --help | --version\n"
+    "       torvan --set NAME [--replay NAME]\n"
+    "       torvan --sets | --scores | --help | --version\n"
     "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
     "installed game when no FOLDER is given. Ctrl+Q or closing the window quits.\n"
     "\n"
+    "  --sets         list the picture sets installed beside the default one, and exit\n"
+    "  --set NAME     play with the pictures of one of those sets (as torvan FOLDER does with\n"
+    "                 the set's folder)\n"
     "  --replay NAME  play back a recorded game: best (the high score's), last, a rank of the\n"
     "                 hall of fame (1 to 10), or a file\n"
     "  --verify NAME  play a recorded game back without a window, as fast as possible, and check\n"
@@ -45,6 +55,53 @@ int printHall() {
         std::fprintf(stderr, "torvan: %s/%s is not read whole (%s); it is left as it is\n", folder.c_str(),
                      hall::tableName, table.problem.c_str());
     return 0;
+}
+
+// The settings were read from the current folder when the window object was made, before main:
+// so the program starts itself again in the set's folder, without the --set option.
+int playSet(int argc, char* argv[], int at, int width) {
+    const std::string name = width == 2 ? std::string(argv[at + 1]) : std::string(argv[at]).substr(6);
+    std::string error;
+    const std::string folder = pictureSetPath(pictureSetsFolder(), name, &error);
+    if (folder.empty()) {
+        std::fprintf(stderr, "torvan: %s\n", error.c_str());
+        return 2;
+    }
+    // A recording named by a relative path stays the one of the folder the program started in.
+    const std::string started = std::filesystem::current_path().string();
+    const auto isRank = [](std::string_view name) {
+        return name == "best" || name == "last" ||
+               (!name.empty() && name.size() <= 2 && std::atoi(name.data()) >= 1 &&
+                std::atoi(name.data()) <= 10 &&
+                name.find_first_not_of("0123456789") == std::string_view::npos);
+    };
+    std::vector<std::string> kept;
+    std::string_view previous;
+    for (int i = 0; i < argc; ++i) {
+        if (i >= at && i < at + width) continue;
+        std::string argument = argv[i];
+        for (const char* option : {"--replay=", "--verify="}) {
+            const std::string_view value =
+                std::string_view(argument).substr(std::min(argument.size(), std::strlen(option)));
+            if (argument.starts_with(option) && !isRank(value) && !value.starts_with("/"))
+                argument = std::string(option) + started + "/" + std::string(value);
+        }
+        if ((previous == "--replay" || previous == "--verify") && !isRank(argument) &&
+            !argument.starts_with("/"))
+            argument = started + "/" + argument;
+        previous = argv[i];
+        kept.push_back(argument);
+    }
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "torvan: cannot change to %s\n", folder.c_str());
+        return 1;
+    }
+    std::vector<char*> arguments;
+    for (std::string& argument : kept) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    execv("/proc/self/exe", arguments.data());
+    std::fprintf(stderr, "torvan: cannot start again in %s\n", folder.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -64,6 +121,18 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         if (argument == "--scores") return printHall();
+        if (argument == "--sets") {
+            for (const std::string& name : listPictureSets(pictureSetsFolder())) std::puts(name.c_str());
+            return 0;
+        }
+        if (argument == "--set") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "torvan: --set needs the name of a set (torvan --sets lists them)\n");
+                return 2;
+            }
+            return playSet(argc, argv, i, 2);
+        }
+        if (argument.starts_with("--set=")) return playSet(argc, argv, i, 1);
         if (argument == "--replay" || argument == "--verify") {
             ++i;
             continue;

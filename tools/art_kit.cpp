@@ -24,7 +24,142 @@ QFont makeFont(const char* family, int pixelSize, bool bold) {
     return font;
 }
 
+Look theLook = Look::Standard;
+
+// The night set's moonlit sprites and the paper set's inked ones.
+// A round bumper lit from the upper left: four shades of its body from the light, a rim and a
+// ring groove.
+void paintBumper(QPainter& painter, const QPointF& centre, qreal r, const QColor (&shades)[4],
+                 const QColor& rim, const QColor& groove) {
+    QRadialGradient body(centre + QPointF(-r * 0.35, -r * 0.4), r * 1.3);
+    body.setColorAt(0.0, shades[0]);
+    body.setColorAt(0.35, shades[1]);
+    body.setColorAt(0.8, shades[2]);
+    body.setColorAt(1.0, shades[3]);
+    painter.setPen(QPen(rim, 1.2));
+    painter.setBrush(body);
+    painter.drawEllipse(centre, r - 0.6, r - 0.6);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(groove, 1.6));
+    painter.drawEllipse(centre, r * 0.58, r * 0.58);
+}
+
+void paintNightPaddle(QPainter& painter, const QPointF& centre, qreal r) {
+    paintBumper(painter, centre, r,
+                {QColor(255, 255, 246), QColor(206, 216, 240), QColor(118, 132, 184), QColor(52, 60, 110)},
+                QColor(30, 36, 80), QColor(80, 92, 150, 200));
+}
+
+void paintPaperPaddle(QPainter& painter, const QPointF& centre, qreal r) {
+    QRadialGradient body(centre + QPointF(-r * 0.35, -r * 0.4), r * 1.3);
+    body.setColorAt(0.0, QColor(255, 252, 240));
+    body.setColorAt(0.6, QColor(240, 230, 204));
+    body.setColorAt(1.0, QColor(196, 180, 150));
+    painter.setPen(QPen(QColor(34, 26, 20), 2.0));
+    painter.setBrush(body);
+    painter.drawEllipse(centre, r - 1.0, r - 1.0);
+    // Pencil hatching on the shaded side.
+    painter.save();
+    QPainterPath disc;
+    disc.addEllipse(centre, r - 2.0, r - 2.0);
+    painter.setClipPath(disc);
+    painter.setPen(QPen(QColor(120, 108, 96), 1.0));
+    for (qreal k = -r; k < r * 2; k += 4)
+        painter.drawLine(QPointF(centre.x() + k, centre.y() + r), QPointF(centre.x() + k + r, centre.y()));
+    painter.restore();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(34, 26, 20), 1.4));
+    painter.drawEllipse(centre, r * 0.55, r * 0.55);
+}
+
+void paintLookBall(QPainter& painter, const QPointF& centre, qreal r, bool warned) {
+    // Three stops from the light each: the night's moon and red warning, the paper's white and
+    // red ink.
+    struct Stop {
+        qreal at;
+        QColor colour;
+    };
+    static const Stop stops[2][2][3] = {
+        {{{0.0, QColor(255, 255, 240)}, {0.4, QColor(252, 246, 206)}, {1.0, QColor(190, 180, 130)}},
+         {{0.0, QColor(255, 220, 230)}, {0.35, QColor(255, 90, 120)}, {1.0, QColor(130, 10, 40)}}},
+        {{{0.0, QColor(255, 255, 250)}, {0.5, QColor(248, 244, 230)}, {1.0, QColor(214, 204, 180)}},
+         {{0.0, QColor(255, 190, 170)}, {0.4, QColor(226, 56, 40)}, {1.0, QColor(140, 20, 10)}}},
+    };
+    const bool paper = theLook == Look::Paper;
+    QRadialGradient body(centre + QPointF(-r * 0.3, -r * 0.35), r * 1.25);
+    for (const Stop& stop : stops[paper ? 1 : 0][warned ? 1 : 0]) body.setColorAt(stop.at, stop.colour);
+    // The paper's ball is inked round.
+    if (paper)
+        painter.setPen(QPen(QColor(34, 26, 20), 1.2));
+    else
+        painter.setPen(Qt::NoPen);
+    painter.setBrush(body);
+    painter.drawEllipse(centre, r - 0.6, r - 0.6);
+}
+
+void paintLookBlock(QPainter& painter, const QRectF& face, int life) {
+    const qreal x0 = face.left();
+    const qreal y0 = face.top();
+    const qreal x1 = face.right();
+    const qreal y1 = face.bottom();
+    const qreal w = face.width();
+    const qreal h = face.height();
+    if (theLook == Look::Night) {
+        // Moonlit: pale silver bricks; a two-hit block is a lit window, warm gold with a cross.
+        QLinearGradient fill(face.topLeft(), face.bottomLeft());
+        if (life >= 2) {
+            fill.setColorAt(0.0, QColor(255, 236, 160));
+            fill.setColorAt(1.0, QColor(222, 170, 60));
+        } else {
+            fill.setColorAt(0.0, QColor(226, 234, 252));
+            fill.setColorAt(1.0, QColor(150, 170, 220));
+        }
+        painter.fillRect(face, fill);
+        painter.setPen(life >= 2 ? QColor(255, 250, 220) : QColor(250, 252, 255));
+        painter.drawLine(QPointF(x0, y0), QPointF(x1 - 1, y0));
+        painter.drawLine(QPointF(x0, y0), QPointF(x0, y1 - 1));
+        painter.setPen(life >= 2 ? QColor(110, 70, 10) : QColor(50, 60, 110));
+        painter.drawLine(QPointF(x0, y1 - 1), QPointF(x1 - 1, y1 - 1));
+        painter.drawLine(QPointF(x1 - 1, y0), QPointF(x1 - 1, y1 - 1));
+        if (life >= 2) {
+            painter.setPen(QColor(130, 84, 16));
+            painter.drawLine(QPointF(x0 + w / 2, y0 + 2), QPointF(x0 + w / 2, y1 - 3));
+            painter.drawLine(QPointF(x0 + 3, y0 + h / 2), QPointF(x1 - 4, y0 + h / 2));
+        } else {
+            painter.setPen(QColor(120, 140, 196));
+            painter.drawLine(QPointF(x0 + 2, y0 + h / 2), QPointF(x0 + w - 3, y0 + h / 2));
+        }
+        return;
+    }
+    // Paper: a cream index card inked round; a two-hit block is shaded over in pencil.
+    painter.fillRect(face, life >= 2 ? QColor(150, 146, 140) : QColor(250, 242, 216));
+    if (life >= 2) {
+        painter.save();
+        painter.setClipRect(face);
+        painter.setPen(QColor(96, 92, 88));
+        for (qreal k = x0 - h; k < x1; k += 3) painter.drawLine(QPointF(k, y1 - 1), QPointF(k + h, y0));
+        painter.restore();
+    } else {
+        painter.setPen(QColor(150, 180, 220));
+        painter.drawLine(QPointF(x0 + 2, y0 + 6), QPointF(x1 - 3, y0 + 6));
+        painter.drawLine(QPointF(x0 + 2, y0 + 10), QPointF(x1 - 3, y0 + 10));
+        painter.setPen(QColor(220, 110, 100));
+        painter.drawLine(QPointF(x0 + 5, y0 + 2), QPointF(x0 + 5, y1 - 3));
+    }
+    painter.setPen(QColor(34, 26, 20));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(x0, y0, w - 1, h - 1));
+}
+
 }  // namespace
+
+void setLook(Look look) {
+    theLook = look;
+}
+
+Look currentLook() {
+    return theLook;
+}
 
 QRectF pmRect(qreal left, qreal bottom, qreal width, qreal height) {
     return QRectF(left, pmY(bottom + height), width, height);
@@ -63,18 +198,18 @@ void paintPaddle(QPainter& painter, const QRectF& rect) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QPointF centre = rect.center();
     const qreal r = rect.width() / 2;
-    // A round bumper: dark rim, bright cyan body lit from the upper left, a ring groove.
-    QRadialGradient body(centre + QPointF(-r * 0.35, -r * 0.4), r * 1.3);
-    body.setColorAt(0.0, QColor(214, 250, 255));
-    body.setColorAt(0.35, QColor(70, 200, 230));
-    body.setColorAt(0.8, QColor(16, 110, 150));
-    body.setColorAt(1.0, QColor(8, 52, 80));
-    painter.setPen(QPen(QColor(6, 36, 56), 1.2));
-    painter.setBrush(body);
-    painter.drawEllipse(centre, r - 0.6, r - 0.6);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(10, 70, 100, 200), 1.6));
-    painter.drawEllipse(centre, r * 0.58, r * 0.58);
+    if (theLook != Look::Standard) {
+        if (theLook == Look::Night)
+            paintNightPaddle(painter, centre, r);
+        else
+            paintPaperPaddle(painter, centre, r);
+        painter.restore();
+        return;
+    }
+    // Dark rim, bright cyan body, and a highlight on the groove.
+    paintBumper(painter, centre, r,
+                {QColor(214, 250, 255), QColor(70, 200, 230), QColor(16, 110, 150), QColor(8, 52, 80)},
+                QColor(6, 36, 56), QColor(10, 70, 100, 200));
     painter.setPen(QPen(QColor(180, 240, 250, 150), 1.0));
     painter.drawArc(QRectF(centre.x() - r * 0.5, centre.y() - r * 0.5, r, r), 60 * 16, 120 * 16);
     painter.setPen(Qt::NoPen);
@@ -90,6 +225,11 @@ void paintBall(QPainter& painter, const QRectF& rect, int life) {
     const qreal r = rect.width() / 2;
     // A full ball is silver; after a touch of the bottom edge it glows orange as a warning.
     const bool warned = life <= 1;
+    if (theLook != Look::Standard) {
+        paintLookBall(painter, centre, r, warned);
+        painter.restore();
+        return;
+    }
     QRadialGradient body(centre + QPointF(-r * 0.3, -r * 0.35), r * 1.25);
     if (warned) {
         body.setColorAt(0.0, QColor(255, 236, 180));
@@ -117,6 +257,11 @@ void paintBlock(QPainter& painter, const QRectF& rect, int life) {
     const qreal y0 = face.top();
     const qreal x1 = face.right();
     const qreal y1 = face.bottom();
+    if (theLook != Look::Standard) {
+        paintLookBlock(painter, face, life);
+        painter.restore();
+        return;
+    }
     QLinearGradient fill(face.topLeft(), face.bottomLeft());
     QColor light;
     QColor dark;

@@ -15,6 +15,12 @@
 
 namespace art {
 
+// The picture sets the tool draws: the default one and two more, each in a look of its own.
+enum class Look { Standard, Night, Paper };
+// The look every drawing function below uses; Standard until set.
+void setLook(Look look);
+Look currentLook();
+
 constexpr int screenWidth = layout::screenWidth;
 constexpr int screenHeight = layout::screenHeight;
 

@@ -263,6 +263,54 @@ void fastBall(QPainter& p) {
     }
 }
 
+// The wall around the play area and the panel: everything but those and the emblem's column.
+QPainterPath wallRegion() {
+    QPainterPath all;
+    all.addRect(QRectF(0, 0, screenWidth, screenHeight));
+    QPainterPath kept;
+    kept.addRect(playArea);
+    kept.addRect(panelArea);
+    kept.addRect(emblemArea);
+    return all.subtracted(kept);
+}
+
+// The night set's wall: a sky full of stars, brighter ones with a glint.
+void starryWall(QPainter& p, int levelType) {
+    p.save();
+    p.setClipPath(wallRegion());
+    p.fillRect(QRectF(0, 0, screenWidth, screenHeight), grey(0));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    quint32 seed = 0x57A2u + static_cast<quint32>(levelType);
+    for (int i = 0; i < 260; ++i) {
+        const int x = randomBetween(seed, 0, screenWidth - 1);
+        const int y = randomBetween(seed, 0, screenHeight - 1);
+        const int kind = randomBetween(seed, 0, 11);
+        if (kind == 0) {
+            p.fillRect(QRectF(x - 2, y, 5, 1), grey(255));
+            p.fillRect(QRectF(x, y - 2, 1, 5), grey(255));
+        } else {
+            p.fillRect(QRectF(x, y, kind < 4 ? 2 : 1, kind < 4 ? 2 : 1), grey(kind < 7 ? 255 : 170));
+        }
+    }
+    p.restore();
+}
+
+// The paper set's wall: pencil shading, hatched one way and crossed the other.
+void hatchedWall(QPainter& p, int levelType) {
+    p.save();
+    p.setClipPath(wallRegion());
+    p.fillRect(QRectF(0, 0, screenWidth, screenHeight), grey(150));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(grey(40), 1));
+    const int spacing = 5 + levelType % 3;
+    for (int k = -screenHeight; k < screenWidth; k += spacing)
+        p.drawLine(QPointF(k, screenHeight), QPointF(k + screenHeight, 0));
+    p.setPen(QPen(grey(255), 1));
+    for (int k = 0; k < screenWidth + screenHeight; k += spacing * 2)
+        p.drawLine(QPointF(k, 0), QPointF(k - screenHeight, screenHeight));
+    p.restore();
+}
+
 }  // namespace
 
 QImage drawBackground(int levelType) {
@@ -286,6 +334,8 @@ QImage drawBackground(int levelType) {
             fastBall(painter);
             break;
     }
+    if (currentLook() == Look::Night) starryWall(painter, levelType);
+    if (currentLook() == Look::Paper) hatchedWall(painter, levelType);
     return image;
 }
 

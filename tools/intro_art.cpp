@@ -11,8 +11,22 @@ namespace art {
 
 namespace {
 
-const QColor ink(22, 26, 52);
-const QColor softInk(60, 64, 92);
+// Text colours, plain and soft: dark ink on the default's and the paper set's pale pages,
+// moonlight on the night set's dark ones.
+struct Inks {
+    QColor ink, soft;
+};
+
+Inks inks() {
+    switch (currentLook()) {
+        case Look::Night:
+            return {QColor(240, 242, 255), QColor(196, 204, 236)};
+        case Look::Paper:
+            return {QColor(30, 22, 16), QColor(84, 70, 58)};
+        default:
+            return {QColor(22, 26, 52), QColor(60, 64, 92)};
+    }
+}
 
 struct KeyGroup {
     QVector<QString> labels;  // "<", ">", "^", "v" stand for the arrow keys
@@ -105,7 +119,7 @@ qreal drawKeyRow(QPainter& p, QPointF at, const QVector<KeyGroup>& groups) {
     const QFont orFont = sansFont(14, false);
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0) {
-            drawText(p, QRectF(at.x(), at.y(), 26, 22), QStringLiteral("or"), orFont, softInk,
+            drawText(p, QRectF(at.x(), at.y(), 26, 22), QStringLiteral("or"), orFont, inks().soft,
                      Qt::AlignCenter);
             at.rx() += 26;
         }
@@ -122,7 +136,10 @@ QRectF sceneFrame(QPainter& p, const QColor& accent) {
     const QRectF scene(20, 88, 380, 128);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(mix(accent, Qt::black, 0.5), 2));
-    p.setBrush(QColor(24, 30, 52));
+    // The paper set's scene is its levels' kraft paper, the night set's a darker sky.
+    p.setBrush(currentLook() == Look::Paper   ? QColor(92, 70, 48)
+               : currentLook() == Look::Night ? QColor(4, 6, 22)
+                                              : QColor(24, 30, 52));
     p.drawRoundedRect(scene, 6, 6);
     return scene.adjusted(6, 6, -6, -6);
 }
@@ -297,11 +314,26 @@ QImage drawIntro(int index) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    fillVertical(p, QRectF(0, 0, screenWidth, screenHeight), text.paper, mix(text.paper, text.accent, 0.22));
+    const QColor ink = inks().ink;
+    const QColor softInk = inks().soft;
+    // The page: the level's own pale colour, or the set's night sky or cream paper with a hint of it.
+    QColor paper = text.paper;
+    qreal bandStrong = 0.55;
+    qreal bandWeak = 0.35;
+    if (currentLook() == Look::Night) {
+        paper = mix(QColor(10, 12, 38), text.accent, 0.12);
+        bandStrong = 0.34;
+        bandWeak = 0.22;
+    } else if (currentLook() == Look::Paper) {
+        paper = mix(QColor(250, 244, 226), text.accent, 0.05);
+        bandStrong = 0.3;
+        bandWeak = 0.18;
+    }
+    fillVertical(p, QRectF(0, 0, screenWidth, screenHeight), paper, mix(paper, text.accent, 0.22));
 
     // Heading band: which level comes.
     const QRectF band(0, 0, screenWidth, 78);
-    fillVertical(p, band, mix(text.paper, text.accent, 0.55), mix(text.paper, text.accent, 0.35));
+    fillVertical(p, band, mix(paper, text.accent, bandStrong), mix(paper, text.accent, bandWeak));
     p.fillRect(QRectF(0, 76, screenWidth, 3), mix(text.accent, Qt::black, 0.35));
     drawText(p, QRectF(20, 8, 380, 22), QString::fromUtf8(text.label), sansFont(17, true), ink);
     drawText(p, QRectF(20, 30, 390, 42), QString::fromUtf8(text.title), serifFont(33, true), ink);
@@ -320,7 +352,7 @@ QImage drawIntro(int index) {
 
     // How to go on.
     const QRectF footer(0, 362, screenWidth, screenHeight - 362);
-    p.fillRect(footer, mix(text.paper, text.accent, 0.3));
+    p.fillRect(footer, mix(paper, text.accent, currentLook() == Look::Standard ? 0.3 : bandWeak));
     p.fillRect(QRectF(0, 362, screenWidth, 2), mix(text.accent, Qt::black, 0.35));
     qreal x = 20;
     x += drawKeyCap(p, QPointF(x, 370), QStringLiteral("Enter")) + 6;

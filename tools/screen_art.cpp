@@ -25,14 +25,147 @@ void stars(QPainter& p, quint32 seed, int count, const QRectF& area) {
     p.restore();
 }
 
+// The colours of a title: the default set's, a night sky's, a sheet of paper's.
+struct TitleLook {
+    QColor skyTop, skyBottom;
+    int starCount;
+    QColor plateTop, plateMiddle, plateBottom, plateLight, plateShadow;
+    QColor tagline, taglineSoft;
+    QColor gold, light, floor, arrows;
+    void (*decor)(QPainter&);  // drawn over the sky before the wall; none for the default
+};
+
+// A crescent moon with a soft halo, high on the right.
+void moon(QPainter& p, const QPointF& c, qreal r, const QColor& sky) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QRadialGradient halo(c, r * 2.6);
+    halo.setColorAt(0.0, QColor(190, 205, 255, 90));
+    halo.setColorAt(1.0, QColor(190, 205, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(halo);
+    p.drawEllipse(c, r * 2.6, r * 2.6);
+    p.setBrush(QColor(246, 242, 218));
+    p.drawEllipse(c, r, r);
+    p.setBrush(QColor(206, 204, 186));
+    p.drawEllipse(c + QPointF(-r * 0.3, r * 0.2), r * 0.16, r * 0.16);
+    p.drawEllipse(c + QPointF(r * 0.25, -r * 0.35), r * 0.1, r * 0.1);
+    p.setBrush(sky);
+    p.drawEllipse(c + QPointF(r * 0.55, -r * 0.25), r * 0.86, r * 0.86);
+    p.restore();
+}
+
+// Far hills against the sky along the lower edge.
+void hills(QPainter& p, qreal base, const QColor& colour) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath ridge;
+    ridge.moveTo(0, screenHeight);
+    ridge.lineTo(0, base);
+    for (int x = 0; x <= screenWidth; x += 6)
+        ridge.lineTo(x, base - 10 - 8 * std::sin(x / 37.0) - 5 * std::sin(x / 13.0 + 1));
+    ridge.lineTo(screenWidth, screenHeight);
+    ridge.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(ridge);
+    p.restore();
+}
+
+void nightTitleDecor(QPainter& p) {
+    moon(p, QPointF(372, 140), 24, QColor(16, 24, 66));
+    hills(p, 412, QColor(8, 10, 30));
+}
+
+// Ruled lines and a margin, as on a page of a notebook.
+void ruledPaper(QPainter& p, int top, int spacing) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(196, 208, 226));
+    for (int y = top; y < screenHeight; y += spacing) p.drawLine(0, y, screenWidth, y);
+    p.setPen(QColor(226, 150, 150));
+    p.drawLine(28, 0, 28, screenHeight);
+    p.drawLine(30, 0, 30, screenHeight);
+    p.restore();
+}
+
+// Pencil specks of the paper's grain.
+void paperGrain(QPainter& p, quint32 seed) {
+    p.save();
+    for (int i = 0; i < 900; ++i) {
+        const int x = randomBetween(seed, 0, screenWidth - 1);
+        const int y = randomBetween(seed, 0, screenHeight - 1);
+        const int shade = randomBetween(seed, 200, 228);
+        p.fillRect(QRectF(x, y, 1, 1), QColor(shade, shade - 6, shade - 22));
+    }
+    p.restore();
+}
+
+void paperTitleDecor(QPainter& p) {
+    paperGrain(p, 0x9A9Eu);
+    ruledPaper(p, 24, 21);
+}
+
+const TitleLook& titleLook() {
+    static const TitleLook looks[] = {
+        {QColor(10, 14, 44), QColor(30, 44, 92), 90, QColor(206, 150, 72), QColor(170, 112, 44),
+         QColor(128, 78, 26), QColor(246, 206, 132), QColor(70, 40, 10), QColor(34, 18, 4), QColor(52, 30, 8),
+         QColor(255, 214, 120), QColor(200, 210, 240), QColor(90, 110, 170), QColor(120, 200, 230), nullptr},
+        {QColor(2, 4, 20), QColor(16, 24, 66), 160, QColor(40, 52, 108), QColor(22, 30, 70),
+         QColor(10, 14, 40), QColor(190, 204, 240), QColor(4, 6, 20), QColor(226, 232, 252),
+         QColor(176, 188, 226), QColor(250, 236, 170), QColor(186, 198, 236), QColor(70, 84, 140),
+         QColor(200, 214, 255), nightTitleDecor},
+        {QColor(248, 243, 226), QColor(236, 226, 200), 0, QColor(64, 52, 42), QColor(46, 36, 28),
+         QColor(30, 22, 16), QColor(120, 100, 80), QColor(20, 14, 10), QColor(244, 234, 210),
+         QColor(214, 200, 172), QColor(150, 36, 28), QColor(52, 42, 34), QColor(52, 42, 34),
+         QColor(40, 70, 150), paperTitleDecor},
+    };
+    return looks[static_cast<int>(currentLook())];
+}
+
+// The colours of an ending, set by set.
+struct EndingLook {
+    QColor ground, ribbon;
+    int starCount;
+    QColor metalLight, metalDark, metalEdge;
+    QColor heading, soft, prompt, floor;
+    void (*decor)(QPainter&);
+};
+
+void nightEndingDecor(QPainter& p) {
+    moon(p, QPointF(356, 46), 20, QColor(6, 8, 30));
+}
+
+void paperEndingDecor(QPainter& p) {
+    paperGrain(p, 0xE9D1u);
+    ruledPaper(p, 18, 21);
+}
+
+const EndingLook& endingLook() {
+    static const EndingLook looks[] = {
+        {QColor(14, 18, 44), QColor(100, 112, 152), 40, QColor(252, 220, 120), QColor(170, 112, 20),
+         QColor(110, 70, 10), QColor(252, 220, 120), QColor(170, 180, 214), QColor(255, 214, 120),
+         QColor(60, 70, 120), nullptr},
+        {QColor(6, 8, 30), QColor(150, 166, 214), 90, QColor(236, 240, 252), QColor(110, 122, 166),
+         QColor(50, 58, 100), QColor(226, 232, 252), QColor(160, 172, 214), QColor(250, 236, 170),
+         QColor(70, 84, 140), nightEndingDecor},
+        {QColor(246, 240, 222), QColor(52, 42, 34), 0, QColor(236, 206, 120), QColor(150, 110, 40),
+         QColor(40, 30, 22), QColor(40, 30, 22), QColor(90, 74, 60), QColor(150, 36, 28), QColor(52, 42, 34),
+         paperEndingDecor},
+    };
+    return looks[static_cast<int>(currentLook())];
+}
+
 }  // namespace
 
 QImage drawTitle() {
+    const TitleLook& look = titleLook();
     QImage image(screenWidth, screenHeight, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    fillVertical(p, QRectF(0, 0, screenWidth, screenHeight), QColor(10, 14, 44), QColor(30, 44, 92));
-    stars(p, 0x717Eu, 90, QRectF(0, 0, screenWidth, screenHeight));
+    fillVertical(p, QRectF(0, 0, screenWidth, screenHeight), look.skyTop, look.skyBottom);
+    stars(p, 0x717Eu, look.starCount, QRectF(0, 0, screenWidth, screenHeight));
+    if (look.decor != nullptr) look.decor(p);
 
     // The wall, with a gap the ball has just broken.
     const qreal wallLeft = (screenWidth - 12 * 32) / 2.0;
@@ -57,13 +190,14 @@ QImage drawTitle() {
     // The plate the game writes its name on.
     const QRectF plate(0, pmY(250), screenWidth, 56);
     QLinearGradient bronze(plate.topLeft(), plate.bottomLeft());
-    bronze.setColorAt(0.0, QColor(206, 150, 72));
-    bronze.setColorAt(0.45, QColor(170, 112, 44));
-    bronze.setColorAt(1.0, QColor(128, 78, 26));
+    bronze.setColorAt(0.0, look.plateTop);
+    bronze.setColorAt(0.45, look.plateMiddle);
+    bronze.setColorAt(1.0, look.plateBottom);
     p.fillRect(plate, bronze);
-    p.fillRect(QRectF(0, plate.top(), screenWidth, 2), QColor(246, 206, 132));
-    p.fillRect(QRectF(0, plate.bottom() - 2, screenWidth, 2), QColor(70, 40, 10));
-    p.setPen(QPen(QColor(90, 56, 18), 1));
+    p.fillRect(QRectF(0, plate.top(), screenWidth, 2), look.plateLight);
+    p.fillRect(QRectF(0, plate.bottom() - 2, screenWidth, 2), look.plateShadow);
+    const QColor groove = currentLook() == Look::Standard ? QColor(90, 56, 18) : look.plateLight;
+    p.setPen(QPen(groove, 1));
     p.drawLine(QPointF(138, plate.top() + 10), QPointF(138, plate.bottom() - 10));
     // The game writes its name twice on the plate: in black, then in white 16 pels right and 16
     // up. A black name plate under both lets the black copy vanish and the white one stand out.
@@ -71,19 +205,19 @@ QImage drawTitle() {
     p.fillRect(namePlate, Qt::black);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(246, 206, 132), 1));
+    p.setPen(QPen(look.plateLight, 1));
     p.drawRect(namePlate.adjusted(-1, -1, 0, 0));
-    p.setPen(QPen(QColor(90, 56, 18), 1));
+    p.setPen(QPen(groove, 1));
     p.drawRect(namePlate.adjusted(-2, -2, 1, 1));
     p.setRenderHint(QPainter::Antialiasing, true);
     drawText(p, QRectF(150, plate.top() + 6, 262, 24), QStringLiteral("a block breaker in five levels"),
-             serifFont(18, false), QColor(34, 18, 4), Qt::AlignLeft | Qt::AlignVCenter);
+             serifFont(18, false), look.tagline, Qt::AlignLeft | Qt::AlignVCenter);
     drawText(p, QRectF(150, plate.top() + 28, 262, 22), QStringLiteral("one round paddle, one ball each"),
-             serifFont(15, false), QColor(52, 30, 8), Qt::AlignLeft | Qt::AlignVCenter);
+             serifFont(15, false), look.taglineSoft, Qt::AlignLeft | Qt::AlignVCenter);
 
     // How to begin.
-    const QColor gold(255, 214, 120);
-    const QColor light(200, 210, 240);
+    const QColor gold = look.gold;
+    const QColor light = look.light;
     drawText(p, QRectF(0, 228, screenWidth, 30), QStringLiteral("Press Enter or click to start"),
              sansFont(22, true), gold, Qt::AlignHCenter | Qt::AlignVCenter);
     const QFont small = sansFont(14, false);
@@ -97,22 +231,24 @@ QImage drawTitle() {
                  Qt::AlignHCenter | Qt::AlignVCenter);
     }
     // The floor and the paddle waiting for the ball.
-    p.fillRect(QRectF(40, 400, screenWidth - 80, 2), QColor(90, 110, 170));
+    p.fillRect(QRectF(40, 400, screenWidth - 80, 2), look.floor);
     paintPaddle(p, QRectF(194, 366, 32, 32));
-    drawArrow(p, QPointF(180, 382), QPointF(150, 382), QColor(120, 200, 230), 3);
-    drawArrow(p, QPointF(240, 382), QPointF(270, 382), QColor(120, 200, 230), 3);
+    drawArrow(p, QPointF(180, 382), QPointF(150, 382), look.arrows, 3);
+    drawArrow(p, QPointF(240, 382), QPointF(270, 382), look.arrows, 3);
     return image;
 }
 
 QImage drawEnding() {
+    const EndingLook& look = endingLook();
     QImage image(screenWidth, screenHeight, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QColor ground(14, 18, 44);
-    const QColor ribbon(100, 112, 152);
+    const QColor ground = look.ground;
+    const QColor ribbon = look.ribbon;
     const QColor secondCopy(128, 128, 128);
     p.fillRect(QRectF(0, 0, screenWidth, screenHeight), ground);
-    stars(p, 0xE4D1u, 40, QRectF(0, 0, screenWidth, 160));
+    stars(p, 0xE4D1u, look.starCount, QRectF(0, 0, screenWidth, 160));
+    if (look.decor != nullptr) look.decor(p);
 
     // The game writes each line twice, the second copy 16 pels right and 16 up: white, then
     // dark grey after a game; black, then white for the stored high score alone. Under each line a
@@ -129,8 +265,8 @@ QImage drawEnding() {
     }
 
     // The trophy.
-    const QColor goldLight(252, 220, 120);
-    const QColor goldDark(170, 112, 20);
+    const QColor goldLight = look.metalLight;
+    const QColor goldDark = look.metalDark;
     const QPointF c(210, 62);
     QLinearGradient metal(QPointF(c.x() - 30, 0), QPointF(c.x() + 30, 0));
     metal.setColorAt(0.0, goldDark);
@@ -147,7 +283,7 @@ QImage drawEnding() {
     cup.lineTo(c + QPointF(-6, 14));
     cup.cubicTo(c + QPointF(-14, 10), c + QPointF(-30, -4), c + QPointF(-30, -40));
     cup.closeSubpath();
-    p.setPen(QPen(QColor(110, 70, 10), 1.5));
+    p.setPen(QPen(look.metalEdge, 1.5));
     p.setBrush(metal);
     p.drawPath(cup);
     p.setBrush(Qt::NoBrush);
@@ -157,10 +293,10 @@ QImage drawEnding() {
     paintBall(p, QRectF(c.x() - 8, c.y() - 32, 16, 16), 2);
 
     drawText(p, QRectF(0, 108, screenWidth, 40), QStringLiteral("Hall of Fame"), serifFont(34, true),
-             goldLight, Qt::AlignHCenter | Qt::AlignVCenter);
+             look.heading, Qt::AlignHCenter | Qt::AlignVCenter);
     drawText(p, QRectF(0, 146, screenWidth, 20),
-             QStringLiteral("the best score is kept with its holder's name"), sansFont(13),
-             QColor(170, 180, 214), Qt::AlignHCenter | Qt::AlignVCenter);
+             QStringLiteral("the best score is kept with its holder's name"), sansFont(13), look.soft,
+             Qt::AlignHCenter | Qt::AlignVCenter);
 
     // Between the two lines: a row of bricks, broken.
     for (int i = 0; i < 12; ++i) {
@@ -169,12 +305,12 @@ QImage drawEnding() {
     }
 
     drawText(p, QRectF(0, pmY(74), screenWidth, 24),
-             QStringLiteral("Press Enter or click to return to the title"), sansFont(16, true),
-             QColor(255, 214, 120), Qt::AlignHCenter | Qt::AlignVCenter);
+             QStringLiteral("Press Enter or click to return to the title"), sansFont(16, true), look.prompt,
+             Qt::AlignHCenter | Qt::AlignVCenter);
     drawText(p, QRectF(0, pmY(48), screenWidth, 20),
-             QStringLiteral("and start again: five levels, one ball each"), sansFont(13),
-             QColor(170, 180, 214), Qt::AlignHCenter | Qt::AlignVCenter);
-    p.fillRect(QRectF(40, pmY(16), screenWidth - 80, 2), QColor(60, 70, 120));
+             QStringLiteral("and start again: five levels, one ball each"), sansFont(13), look.soft,
+             Qt::AlignHCenter | Qt::AlignVCenter);
+    p.fillRect(QRectF(40, pmY(16), screenWidth - 80, 2), look.floor);
     return image;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// torvan_art: draws the default pictures of the installation and writes them as bitmap files.
-//   torvan_art OUTPUT_DIR [--preview PREVIEW_DIR SETTINGS_FILE]
+// torvan_art: draws the pictures of the installation and writes them as bitmap files.
+//   torvan_art [--set night|paper] OUTPUT_DIR [--preview PREVIEW_DIR SETTINGS_FILE]
+// Without --set it draws the default set; with it, one of the two other sets.
 // The preview folder gets PNGs of the pictures as the game shows them (the settings file's
 // tints applied, the game's texts and sprites drawn in) for checking the art by eye.
 #include <QDir>
@@ -187,8 +188,22 @@ int main(int argc, char** argv) {
     // Fonts need a GUI application; no window is ever shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--set") == 0) {
+        if (std::strcmp(argv[2], "night") == 0) {
+            art::setLook(art::Look::Night);
+        } else if (std::strcmp(argv[2], "paper") == 0) {
+            art::setLook(art::Look::Paper);
+        } else {
+            std::fprintf(stderr, "torvan_art: no set %s (night or paper)\n", argv[2]);
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2 && !(argc == 5 && std::strcmp(argv[2], "--preview") == 0)) {
-        std::fprintf(stderr, "usage: torvan_art OUTPUT_DIR [--preview PREVIEW_DIR SETTINGS_FILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: torvan_art [--set night|paper] OUTPUT_DIR [--preview PREVIEW_DIR SETTINGS_FILE]\n");
         return 2;
     }
     Tint tints[5];
