@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The default installation in the build tree: the settings file names pictures that exist,
-// every picture reads back at its size, the chip sheet's masks and images agree, and the
-// pictures keep the game's texts readable where the game draws them.
+// The installation's picture sets in the build tree, the default one and each under sets/: the
+// settings file names pictures that exist, every picture reads back at its size, the chip
+// sheet's masks and images agree, and the pictures keep the game's texts readable where the
+// game draws them.
 // Built twice: with the game's own bitmap loader (TORVAN_WITH_LOADER) and with Qt's reader.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef TORVAN_WITH_LOADER
@@ -22,7 +24,19 @@
 
 namespace {
 
-const std::string dataDir = TORVAN_DATA_DIR;
+// The folders of the sets under the data folder: "" is the default set.
+const char* const setFolders[] = {"", "sets/night", "sets/paper"};
+
+std::string setName(const char* folder) {
+    return *folder == '\0' ? std::string("default") : std::string(folder).substr(5);
+}
+
+// The set the running test looks at; every test of this file is run once per set.
+std::string dataDir = TORVAN_DATA_DIR;
+
+void useSet(const char* folder) {
+    dataDir = std::string(TORVAN_DATA_DIR) + (*folder == '\0' ? "" : "/") + folder;
+}
 
 // A picture as the game holds it: rows bottom first.
 struct Picture {
@@ -121,7 +135,12 @@ const QRgb white = qRgb(255, 255, 255);
 const QRgb black = qRgb(0, 0, 0);
 const QRgb darkGrey = qRgb(128, 128, 128);
 
-TEST(Settings, NameTheProfileAndEveryShippedPictureAndFiveTints) {
+class EverySet : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { useSet(GetParam()); }
+};
+
+TEST_P(EverySet, SettingsNameTheProfileAndEveryShippedPictureAndFiveTints) {
     const std::vector<std::string> words = settingsWords();
     ASSERT_EQ(words.size(), 30u) << "15 names and 5 tints of three numbers";
     EXPECT_EQ(words[0], "torvan.ini")
@@ -137,7 +156,7 @@ TEST(Settings, NameTheProfileAndEveryShippedPictureAndFiveTints) {
     }
 }
 
-TEST(Pictures, EveryOneLoadsAtTheScreenSizeAndTheChipSheetAtItsOwn) {
+TEST_P(EverySet, PicturesLoadAtTheScreenSizeAndTheChipSheetAtItsOwn) {
     const std::vector<std::string> words = settingsWords();
     ASSERT_GE(words.size(), 15u);
     for (int i = 1; i < 15; ++i) {
@@ -155,7 +174,7 @@ TEST(Pictures, EveryOneLoadsAtTheScreenSizeAndTheChipSheetAtItsOwn) {
 #ifdef TORVAN_WITH_LOADER
 // Every depth and layout the art uses (24, 8, RLE8, 4 and 1 bits; Windows and OS/2 headers)
 // must come out of the game's loader as an independent reader sees it.
-TEST(Pictures, TheGamesLoaderAgreesWithQtOnEveryPel) {
+TEST_P(EverySet, TheGamesLoaderAgreesWithQtOnEveryPel) {
     const std::vector<std::string> words = settingsWords();
     ASSERT_GE(words.size(), 15u);
     for (int i = 1; i < 15; ++i) {
@@ -176,9 +195,10 @@ TEST(Pictures, TheGamesLoaderAgreesWithQtOnEveryPel) {
 }
 #endif
 
-class ChipSheet : public ::testing::Test {
+class ChipSheet : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
+        useSet(GetParam());
         const std::vector<std::string> words = settingsWords();
         ASSERT_GE(words.size(), 4u);
         ASSERT_TRUE(loadPicture(dataDir + "/" + words[3], sheet));
@@ -197,7 +217,7 @@ protected:
     Picture sheet;
 };
 
-TEST_F(ChipSheet, ImageEqualsMaskWhereOpaqueAndIsBlackElsewhere) {
+TEST_P(ChipSheet, ImageEqualsMaskWhereOpaqueAndIsBlackElsewhere) {
     // Mask columns 0..32, 64..96 and 128..160; each image lies a chip (32 pels) to the right.
     for (int maskLeft : {0, 64, 128}) {
         for (int y = 0; y < 32; ++y) {
@@ -214,7 +234,7 @@ TEST_F(ChipSheet, ImageEqualsMaskWhereOpaqueAndIsBlackElsewhere) {
     }
 }
 
-TEST_F(ChipSheet, SpritesFillTheirCellsWithTheRightShapes) {
+TEST_P(ChipSheet, SpritesFillTheirCellsWithTheRightShapes) {
     // The paddle is round: its centre is opaque and its corners are clear.
     EXPECT_FALSE(clear(16, 16));
     for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
@@ -232,7 +252,7 @@ TEST_F(ChipSheet, SpritesFillTheirCellsWithTheRightShapes) {
     EXPECT_GT(opaque(64, 0, 32, 16), 32 * 16 * 8 / 10);
 }
 
-TEST_F(ChipSheet, TheTwoLivesOfBallAndBlockLookDifferent) {
+TEST_P(ChipSheet, TheTwoLivesOfBallAndBlockLookDifferent) {
     const auto apart = [](QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
     };
@@ -254,9 +274,14 @@ QRgb tint(QRgb pel, unsigned a, unsigned b, unsigned flags, int x, int y, int st
     return qRgb(channel(0, qRed(pel)), channel(8, qGreen(pel)), channel(16, qBlue(pel)));
 }
 
-TEST(Backgrounds, UnderTheirTintThePanelTextAndTheSpritesStandOut) {
+TEST_P(EverySet, BackgroundsUnderTheirTintKeepThePanelTextAndTheBallStandingOut) {
     const std::vector<std::string> words = settingsWords();
     ASSERT_EQ(words.size(), 30u);
+    // The set's own ball: the middle of the full ball's cell in its chip sheet.
+    Picture chips;
+    ASSERT_TRUE(loadPicture(dataDir + "/" + words[3], chips));
+    ASSERT_GE(chips.width, 192);
+    const QRgb ball = meanColour(chips, 132, 140, 20, 28);
     for (int level = 0; level < 5; ++level) {
         const std::string& name = words[5 + 2 * level];
         const Picture picture = mustLoad(name);
@@ -277,8 +302,8 @@ TEST(Backgrounds, UnderTheirTintThePanelTextAndTheSpritesStandOut) {
         double worstPlay = 100;
         for (int y = 16; y < 400; y += 2) {
             for (int x = 16; x < 272; x += 2) {
-                worstPlay = std::min(
-                    worstPlay, contrast(qRgb(214, 222, 232), tint(picture.at(x, y), a, b, flags, x, y, 207)));
+                worstPlay =
+                    std::min(worstPlay, contrast(ball, tint(picture.at(x, y), a, b, flags, x, y, 207)));
             }
         }
         EXPECT_GE(worstPlay, 3.0) << name << ": the ball must stand out everywhere in the play area";
@@ -301,10 +326,13 @@ void PrintTo(const CopyCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class TwiceDrawnText : public ::testing::TestWithParam<CopyCase> {};
+class TwiceDrawnText : public ::testing::TestWithParam<std::tuple<const char*, CopyCase>> {
+protected:
+    void SetUp() override { useSet(std::get<0>(GetParam())); }
+};
 
 TEST_P(TwiceDrawnText, VanishesOnItsOwnColourOrStandsOut) {
-    const CopyCase& c = GetParam();
+    const CopyCase& c = std::get<1>(GetParam());
     const std::vector<std::string> words = settingsWords();
     ASSERT_GT(static_cast<int>(words.size()), c.settingsWord);
     const Picture picture = mustLoad(words[c.settingsWord]);
@@ -323,17 +351,43 @@ TEST_P(TwiceDrawnText, VanishesOnItsOwnColourOrStandsOut) {
     EXPECT_GE(worst, c.contrast) << "the white copy does not stand out everywhere";
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, TwiceDrawnText,
-                         ::testing::Values(
-                             // The title's name: black, then white.
-                             CopyCase{"TitleBlack", 1, 8, 92, 208, black, 0},
-                             CopyCase{"TitleWhite", 1, 24, 100, 224, 0, 7.0},
-                             // The ending's lines after a game: white, then dark grey; the high score alone
-                             // (given up): black, then white. A holder's name runs far to the right.
-                             CopyCase{"ScoreFirst", 2, 8, 412, 104, black, 7.0},
-                             CopyCase{"ScoreSecond", 2, 24, 420, 120, darkGrey, 0},
-                             CopyCase{"HighScoreFirst", 2, 8, 412, 208, black, 7.0},
-                             CopyCase{"HighScoreSecond", 2, 24, 420, 224, darkGrey, 3.0}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Copies, TwiceDrawnText,
+    ::testing::Combine(::testing::ValuesIn(setFolders),
+                       ::testing::Values(
+                           // The title's name: black, then white.
+                           CopyCase{"TitleBlack", 1, 8, 92, 208, black, 0},
+                           CopyCase{"TitleWhite", 1, 24, 100, 224, 0, 7.0},
+                           // The ending's lines after a game: white, then dark grey; the high score alone
+                           // (given up): black, then white. A holder's name runs far to the right.
+                           CopyCase{"ScoreFirst", 2, 8, 412, 104, black, 7.0},
+                           CopyCase{"ScoreSecond", 2, 24, 420, 120, darkGrey, 0},
+                           CopyCase{"HighScoreFirst", 2, 8, 412, 208, black, 7.0},
+                           CopyCase{"HighScoreSecond", 2, 24, 420, 224, darkGrey, 3.0})),
+    [](const auto& info) { return setName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).what; });
+
+const auto nameOfSet = [](const auto& info) { return setName(info.param); };
+INSTANTIATE_TEST_SUITE_P(Sets, EverySet, ::testing::ValuesIn(setFolders), nameOfSet);
+INSTANTIATE_TEST_SUITE_P(Sets, ChipSheet, ::testing::ValuesIn(setFolders), nameOfSet);
+
+// Each other set is what a player could make from a copy of the default one: the same picture
+// names and the same profile, so the high score is shared.
+TEST(OtherSets, NameTheDefaultSetsProfileAndPictures) {
+    useSet("");
+    const std::vector<std::string> standard = settingsWords();
+    ASSERT_EQ(standard.size(), 30u);
+    for (const char* folder : setFolders) {
+        if (*folder == '\0') continue;
+        useSet(folder);
+        const std::vector<std::string> words = settingsWords();
+        ASSERT_EQ(words.size(), 30u) << folder;
+        EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 15),
+                  std::vector<std::string>(standard.begin(), standard.begin() + 15))
+            << folder;
+        EXPECT_NE(std::vector<std::string>(words.begin() + 15, words.end()),
+                  std::vector<std::string>(standard.begin() + 15, standard.end()))
+            << folder << " has tints of its own";
+    }
+}
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The program's options, answered without a display: --help and --version on standard output
-# with exit 0; an unknown option gives the usage on standard error and exit 2.
+# with exit 0; an unknown option gives the usage on standard error and exit 2; --sets lists the
+# picture sets of the program's data folder, and --set refuses a name that is none of them in
+# one line with exit 2.
 # Usage: command_line_check.sh PROGRAM
 set -uo pipefail
 program="$(readlink -f "$1")"
@@ -33,4 +35,24 @@ for option in --bogus -x --help=yes; do
 done
 # An option after other arguments still counts.
 run FOLDER --version; [ "$(cat "$work/out")" = "$version" ] || fail "FOLDER --version: $(cat "$work/out")"
-echo "--help, --version and unknown options answer without a display"
+
+run --sets; status=$?
+[ "$status" = 0 ] || fail "--sets: exit $status: $(cat "$work/err")"
+[ "$(cat "$work/out")" = "$(printf 'night\npaper')" ] || fail "--sets listed: $(cat "$work/out")"
+[ -s "$work/err" ] && fail "--sets wrote to standard error: $(cat "$work/err")"
+grep -q -- '--sets' <<<"$usage" && grep -q -- '--set NAME' <<<"$usage" || fail "--help names neither --sets nor --set"
+# A name that is not one of the listed sets, with a slash, dots or none at all: refused before
+# any folder is looked at, and the folder the program runs in is not left.
+for name in ../x a/b unknown .. . night/ /tmp ""; do
+  for form in split joined; do
+    if [ "$form" = split ]; then run --set "$name"; else run "--set=$name"; fi
+    status=$?
+    [ "$status" = 2 ] || fail "--set '$name' ($form): exit $status, not 2"
+    [ -s "$work/out" ] && fail "--set '$name' ($form) wrote to standard output: $(cat "$work/out")"
+    [ "$(wc -l <"$work/err")" = 1 ] || fail "--set '$name' ($form): not one line: $(cat "$work/err")"
+    grep -q '^torvan: no picture set "' "$work/err" || fail "--set '$name' ($form) said: $(cat "$work/err")"
+  done
+done
+run --set; status=$?
+[ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] || fail "--set without a name: exit $status: $(cat "$work/err")"
+echo "--help, --version, --sets, refused --set names and unknown options answer without a display"

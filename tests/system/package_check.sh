@@ -3,7 +3,8 @@
 # The built Debian package as a player gets it: unpacked into a throw-away root, its files are in
 # the games layout with a stripped program, its launcher answers --version, and on a virtual X
 # display the packaged launcher, started from an unrelated folder, plays the packaged data (the
-# title screen shows the packaged title picture) and Ctrl+Q ends it with exit code 0.
+# title screen shows the packaged title picture), and --set paper plays the packaged paper set;
+# Ctrl+Q ends each with exit code 0.
 # Usage: package_check.sh PACKAGE.deb
 set -uo pipefail
 deb="$(readlink -f "$1")"
@@ -14,6 +15,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 for path in usr/games/torvan usr/lib/games/torvan/torvan usr/share/games/torvan/initial.txt \
             usr/share/games/torvan/TORVAN.HLP usr/share/games/torvan/title.bmp usr/share/man/man6/torvan.6.gz \
+            usr/share/games/torvan/sets/night/initial.txt usr/share/games/torvan/sets/night/back4.bmp \
+            usr/share/games/torvan/sets/paper/initial.txt usr/share/games/torvan/sets/paper/intro5.bmp \
             usr/share/applications/test.torvan.Torvan.desktop usr/share/metainfo/test.torvan.Torvan.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/torvan.svg usr/share/doc/torvan/copyright; do
   [ -s "$root/$path" ] || fail "the package holds no /$path"
@@ -34,3 +37,5 @@ version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/games/torvan" --version)
 
 start_xvfb
 title_screen_check "$root/usr/games/torvan" "$root/usr/share/games/torvan/title.bmp" "$root/usr/share/games/torvan"
+title_screen_check "$root/usr/games/torvan" "$root/usr/share/games/torvan/sets/paper/title.bmp" \
+  "$root/usr/share/games/torvan/sets/paper" --set paper

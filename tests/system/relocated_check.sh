@@ -6,7 +6,9 @@
 # error box); on a virtual X display the launcher plays the installed data without a FOLDER and
 # a player's own initial.txt and title picture with one, and Ctrl+Q ends it with exit code 0. The
 # launcher on a FOLDER that is none says so in one line with exit 2; on a folder without
-# initial.txt the game plays gradients and one line says that the folder has none.
+# initial.txt the game plays gradients and one line says that the folder has none. The
+# installed picture sets: --sets lists them through the launcher, --set plays one from the moved
+# data folder, and a FOLDER with --set is refused in one line with exit 2.
 # Usage: relocated_check.sh BUILD-DIR BINDIR PROGRAMDIR DATADIR   (the three relative to the prefix)
 set -uo pipefail
 build="$1"; bindir="$2"; programdir="$3"; datadir="$4"
@@ -46,6 +48,15 @@ echo "program started in its folder opened $found"
 
 start_xvfb
 title_screen_check "$launcher" "$data/title.bmp" "$data"
+
+sets="$(env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" --sets)" || fail "launcher --sets failed"
+[ "$sets" = "$(printf 'night\npaper')" ] || fail "launcher --sets listed: $sets"
+title_screen_check "$launcher" "$data/sets/night/title.bmp" "$data/sets/night" --set night
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" "$data" --set paper) >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" = 2 ] && [ "$(cat "$work/err")" = "torvan: a FOLDER and --set go one at a time" ] ||
+  fail "launcher FOLDER --set: exit $status: $(cat "$work/err")"
+echo "launcher --sets lists the moved sets, --set night plays its folder, FOLDER with --set is refused"
 
 # A player's folder: the default settings but a title picture of its own.
 own="$work/own pictures"
