@@ -7,7 +7,6 @@
 set -uo pipefail
 program="$(readlink -f "$1")"; data="$(readlink -f "$2")"
 source "$(dirname "$0")/screen.sh"
-fail() { echo "FAIL: $*"; exit 1; }
 
 start_xvfb
 for set in night paper; do
