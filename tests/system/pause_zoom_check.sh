@@ -12,16 +12,8 @@ program="$1"; closer="$2"; data="$3"
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb 1280x1024
-window_title_of "$program"
-mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$data/initial.txt" "$data"/*.bmp "$data/TORVAN.HLP" "$work/game/" || fail "no default installation in $data"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-
-cd "$work/game"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-find_window
+[ -f "$data/TORVAN.HLP" ] || fail "no help library in $data"
+start_installed "$program" "$data"
 wait_for_client title
 
 # The notice over the field of shot NAME, read.

@@ -12,24 +12,9 @@ program="$1"; closer="$2"; data="$3"
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb
-window_title_of "$program"
-
 # A fresh installation and a profile folder of its own; the stored switch starts as 1 so that
 # only the menu command can turn it into 0.
-mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
-read -r profile_name _ <"$work/game/initial.txt"
-[ -n "$profile_name" ] || fail "initial.txt names no profile"
-profile="$work/config/torvan/$profile_name"
-mkdir -p "$(dirname "$profile")"
-printf '[torvan]\nsound=1\n' >"$profile"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-
-cd "$work/game"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-find_window
+start_installed "$program" "$data" $'[torvan]\nsound=1\n'
 wait_for_client title
 
 # Keys go in as from a keyboard (XTEST) to the focused window; there is no window manager to

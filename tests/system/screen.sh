@@ -8,8 +8,10 @@
 #   window_title_of PROGRAM      $window_title from PROGRAM --version, $window_pattern for xdotool
 #   start_xvfb [WIDTHxHEIGHT]    Xvfb on a free display, DISPLAY exported
 #   find_window                  $window: the game's window, once it is mapped
-#   start_installed PROGRAM DATA-FOLDER
-#                                PROGRAM in a fresh copy of the installation, $window found
+#   copy_installation DATA-FOLDER [PROFILE-TEXT]
+#                                a fresh copy of the installation in $work/game, its folders exported
+#   start_installed PROGRAM DATA-FOLDER [PROFILE-TEXT]
+#                                PROGRAM in such a copy, $window found
 #   wait_for_client NAME [W H]   until the window's client area under the menu bar is W x H
 #                                (420 x 416); sets $bar_height and shot NAME
 #   shot NAME, client NAME [ZOOM], differing A B
@@ -71,16 +73,29 @@ find_window() {
   [ -n "$window" ] || fail "no window named '$window_title' appeared within $patience s"
 }
 
-# Starts PROGRAM in a fresh copy of the installation in DATA-FOLDER ($work/game), with home,
-# profile, data and runtime folders of its own under $work; sets $program_pid and $window (the
-# game's window, once it exists) and leaves the program's output in $work/program.log.
+# A fresh copy of the installation in DATA-FOLDER in $work/game, with home, profile, data and
+# runtime folders of its own under $work, exported. With PROFILE-TEXT the profile that
+# initial.txt names starts as that text; $profile is its path.
+copy_installation() {
+  local data="$1" profile_text="${2:-}" profile_name
+  mkdir -p "$work/game" "$work/home" "$work/config/torvan" "$work/data" "$work/runtime"
+  chmod 700 "$work/runtime"
+  cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
+  [ -f "$data/TORVAN.HLP" ] && cp "$data/TORVAN.HLP" "$work/game/"
+  read -r profile_name _ <"$work/game/initial.txt"
+  [ -n "$profile_name" ] || fail "initial.txt names no profile"
+  profile="$work/config/torvan/$profile_name"
+  [ -n "$profile_text" ] && printf '%s' "$profile_text" >"$profile"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+}
+
+# Starts PROGRAM in a fresh copy of the installation in DATA-FOLDER (copy_installation); sets
+# $program_pid and $window (the game's window, once it exists) and leaves the program's output
+# in $work/program.log.
 start_installed() {
   local program="$1" data="$2"
   window_title_of "$program"
-  mkdir -p "$work/game" "$work/home" "$work/config" "$work/data" "$work/runtime"
-  chmod 700 "$work/runtime"
-  cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+  copy_installation "$data" "${3:-}"
   cd "$work/game" || fail "no folder $work/game"
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!

@@ -12,13 +12,7 @@ source "$(dirname "$0")/screen.sh"
 
 start_xvfb
 window_title_of "$program"
-mkdir -p "$work/game" "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "no default installation in $data"
-read -r profile_name _ <"$work/game/initial.txt"
-mkdir -p "$work/config/torvan"
-printf '[torvan]\nsound=1\n' >"$work/config/torvan/$profile_name"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+copy_installation "$data" $'[torvan]\nsound=1\n'
 
 # Listens and never accepts: connections wait in the backlog, unanswered.
 python3 -c 'import socket, sys, time
