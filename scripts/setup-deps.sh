@@ -80,7 +80,7 @@ echo "set-up: reading the package lists (apt-get update)"
 # apt-get's lines, counted: "Get:" per file fetched, "Unpacking" and "Setting up" per package.
 if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
   -o Dpkg::Progress-Fancy=0 -o Dpkg::Use-Pty=0 "${missing[@]}" 2>&1 |
-  awk '{ print > "/dev/fd/3" }
+  awk '{ print > "/dev/stderr" }
        /^[0-9]+ upgraded, [0-9]+ newly installed/ {
          total = $3 + $1
          printf "set-up: installing %d packages (those missing and what they need)\n", total; fflush() }
@@ -93,7 +93,7 @@ if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install
        }
        /^Get:[0-9]+ / { step("downloaded", ++fetched) }
        /^Unpacking / { step("unpacked", ++unpacked) }
-       /^Setting up / { step("set up", ++configured) }'; then
+       /^Setting up / { step("set up", ++configured) }' 2>&3; then
   failed "apt-get install failed"
 fi
 echo "set-up: done$shown_log"
