@@ -15,6 +15,7 @@
 #include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
+#include "platform/child_process.h"
 #include "platform/os2def.h"
 
 // Values of GameWindow::phase; no other value occurs. Kept: the old game's values, 0, 1, 4 and 16,
@@ -287,7 +288,7 @@ private:
     std::vector<HallRow> hallRows_;
     int hallPick_ = 0;
     // Replays started from the hall, waited for once they end.
-    std::vector<int> replayChildren_;
+    ChildProcesses replayChildren_;
 
     // The panel's outline and its lines, top to bottom.
     void drawPanel(HPS target);

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The hall of fame shown over the title screen, and its replays.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/game_window.h"
 #include "game/keys.h"
 #include "game/replay_file.h"
+#include "platform/child_process.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
-
-extern char** environ;
 
 namespace {
 
@@ -119,22 +114,12 @@ void GameWindow::playHallRow(int row) {
         return;
     }
     // Replays that have ended are waited for here, so none lingers.
-    std::erase_if(replayChildren_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-    std::string path = hallFolder_ + "/" + entry.file;
-    std::string option = "--replay";
-    std::string program = "torvan";
+    replayChildren_.reapEnded();
     // The replay plays with this window's pictures.
-    std::string folder = dataFolder;
-    std::vector<char*> arguments{program.data()};
-    if (!folder.empty()) arguments.push_back(folder.data());
-    arguments.insert(arguments.end(), {option.data(), path.data(), nullptr});
-    pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
-    if (failed != 0) {
-        trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
-                  .c_str());
-        return;
-    }
-    replayChildren_.push_back(child);
+    std::vector<std::string> arguments{"torvan"};
+    if (!dataFolder.empty()) arguments.push_back(dataFolder);
+    arguments.insert(arguments.end(), {"--replay", hallFolder_ + "/" + entry.file});
+    std::string error;
+    if (!replayChildren_.start(replayProgram, arguments, &error))
+        trace(("hall: the replay of " + entry.file + " did not start: " + error + "\n").c_str());
 }

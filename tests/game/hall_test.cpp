@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "game/replay_file.h"
 #include "tests/game/game_fixture.h"
@@ -226,10 +228,34 @@ TEST_F(HallTest, ADamagedTableIsShownAsFarAsItReadsAndNeverRewritten) {
 }
 
 TEST_F(HallTest, TheAccountNameIsTheFullNameOrTheLogin) {
-    const std::string name = hall::accountName();
-    EXPECT_FALSE(name.empty());
-    EXPECT_EQ(name.find(','), std::string::npos);
-    EXPECT_EQ(hall::cleanName(name), name);
+    struct Case {
+        Account account;
+        std::vector<const char*> variables;
+        std::string name;
+    };
+    const Account zoe{true, "Zo\xC3\xAB van Dam", "zoe"};
+    for (const Case& c : {
+             Case{zoe, {"logname", "user"}, "Zo\xC3\xAB van Dam"},
+             Case{{true, "", "zoe"}, {"logname"}, "zoe"},
+             // The full name is blank, or only control characters: the login stands in.
+             Case{{true, "  \x01 ", "zoe"}, {"logname"}, "zoe"},
+             Case{{true, "A\tB", "zoe"}, {}, "A B"},
+             Case{{true, "", ""}, {"logname", "user"}, "logname"},
+             // No account: the first login variable that is set and not blank.
+             Case{{}, {"logname", "user"}, "logname"},
+             Case{{}, {nullptr, "user"}, "user"},
+             Case{{}, {"", " ", "user"}, "user"},
+             Case{{}, {nullptr, nullptr}, ""},
+         }) {
+        SCOPED_TRACE(c.account.fullName + "/" + c.account.login);
+        const std::string name = hall::accountName(c.account, c.variables);
+        EXPECT_EQ(name, c.name);
+    }
+    // The one the game enters: this account's, read through the kit.
+    EXPECT_EQ(hall::accountName(),
+              hall::accountName(currentAccount(), {std::getenv("LOGNAME"), std::getenv("USER")}));
+    EXPECT_FALSE(hall::accountName().empty());
+
     EXPECT_EQ(hall::cleanName("  \x01"
                               "A\x7F"
                               "B  "),
