@@ -43,8 +43,8 @@ bool readWord(std::FILE* file, char* buffer) {
 
 }  // namespace
 
-GameWindow::GameWindow(PFNWP windowProcedure, std::string dataFolder)
-    : AppWindow(windowProcedure), dataFolder(std::move(dataFolder)) {
+GameWindow::GameWindow(PFNWP windowProcedure, std::string folder)
+    : AppWindow(windowProcedure), dataFolder(std::move(folder)) {
     entry.entryCharacters = newNameBuffer(entryCharactersSize);
     entry.nameBuffer = newNameBuffer(layout::maxNameLength + 1);
     settings.profileName = newNameBuffer(nameBufferSize);
@@ -191,7 +191,7 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
 }
 
 int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
-    closeHall();
+    hallScreen.close();
     gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
     return 0;

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "app/app_window.h"
-#include "game/hall.h"
+#include "game/hall_screen.h"
 #include "game/layout.h"
 #include "game/player.h"
 #include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
-#include "platform/child_process.h"
 #include "platform/os2def.h"
 
 // Values of GameWindow::phase; no other value occurs. Kept: the old game's values, 0, 1, 4 and 16,
@@ -46,9 +45,9 @@ struct KeyRow;
 
 class GameWindow : public AppWindow {
 public:
-    // Reads initial.txt from dataFolder (empty: the current folder), whose pictures it plays, and
+    // Reads initial.txt from folder, the data folder (empty: the current one), whose pictures it plays, and
     // fixes the layout; no window yet.
-    explicit GameWindow(PFNWP windowProcedure, std::string dataFolder = {});
+    explicit GameWindow(PFNWP windowProcedure, std::string folder = {});
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -134,22 +133,6 @@ public:
     int moveCursor(CursorMove mode, int a, int b);
     // Adds, deletes or ends at the cell under the cursor; returns -1.
     int pickCharacter();
-
-    // The hall of fame over the title screen (hall_screen.cpp).
-    // Reads the hall and shows it with its best game picked; nothing outside the title screen.
-    void openHall();
-    void closeHall();
-    bool hallShown() const { return hallShown_; }
-    // A key while the hall is shown: arrows pick, Enter plays, Esc or H closes; every key is taken.
-    int32_t hallKey(bool release, USHORT character, USHORT virtualKey);
-    // The game's line under a client position (origin lower left); -1 for none.
-    int hallRowAt(int x, int y) const;
-    void pickHallRow(int row);
-    // Opens the picked game's replay in a window of its own; this one stays on the hall.
-    void playHallRow(int row);
-    // The program that plays a replay: started with "--replay FILE", after the data folder when
-    // it is not the current one.
-    void setReplayProgram(const std::string& program) { replayProgram = program; }
 
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.
@@ -247,6 +230,8 @@ private:
 
     // Where initial.txt and the pictures it names are read; empty for the current folder.
     std::string dataFolder;
+    // The hall of fame over the title screen; its replays play with the same data folder.
+    HallScreen hallScreen{dataFolder};
     SettingsNames settings;
     NameEntry entry;
     HWND helpInstance = 0;
@@ -275,21 +260,6 @@ private:
 
     // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
     void blitBlock(HPS target, int index);
-    struct HallRow {
-        hall::Entry entry;
-        bool playable = false;
-    };
-    void drawHall();
-    // The hall's box and the height of each of its lines.
-    RECTL hallBox() const;
-    int hallLineCount() const;
-    bool hallShown_ = false;
-    std::string hallFolder_;
-    std::vector<HallRow> hallRows_;
-    int hallPick_ = 0;
-    // Replays started from the hall, waited for once they end.
-    ChildProcesses replayChildren_;
-
     // The panel's outline and its lines, top to bottom.
     void drawPanel(HPS target);
     // Fills the whole back buffer with the paper colour.
@@ -330,4 +300,5 @@ struct GameWindowSetup {
     static Playfield& playfield(GameWindow& game) { return game.playfield; }
     static void setScore(GameWindow& game, int score) { game.score = score; }
     static void setLevel(GameWindow& game, int level) { game.levelIndex = level; }
+    static HallScreen& hallScreen(GameWindow& game) { return game.hallScreen; }
 };

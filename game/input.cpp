@@ -17,7 +17,10 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
         return KeyTaken;
     }
 
-    if (phase == PhaseTitle && hallShown()) return hallKey(release, character, virtualKey);
+    if (phase == PhaseTitle && hallScreen.shown()) {
+        hallScreen.key(release, character, virtualKey);
+        return KeyTaken;
+    }
     const std::span<const KeyRow> keys = phaseKeys(phase);
     if (phase != PhasePlaying) {
         const KeyRow* row = matchKey(keys, virtualKey, character, release);
@@ -48,19 +51,10 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
             startNewGame();
             break;
         case KeyAction::OpenHall:
-            openHall();
-            break;
-        case KeyAction::CloseHall:
-            closeHall();
-            break;
-        case KeyAction::PickHallUp:
-            pickHallRow(hallPick_ - 1);
-            break;
-        case KeyAction::PickHallDown:
-            pickHallRow(hallPick_ + 1);
-            break;
-        case KeyAction::PlayHallRow:
-            playHallRow(hallPick_);
+            // Shown over the title screen only.
+            if (phase == PhaseTitle)
+                hallScreen.open(clientWindow,
+                                recorder.hallFolder.empty() ? hall::defaultFolder() : recorder.hallFolder);
             break;
         case KeyAction::StartLevel:
             startLevel();
@@ -100,7 +94,7 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
             moveCursor(CursorMove::Step, row.columns, row.rows);
             break;
         default:
-            // The window's and the replay's keys are taken before a phase's.
+            // The window's, the hall's and the replay's keys are taken before a phase's.
             break;
     }
 }
@@ -108,7 +102,7 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
 // Kept: PassToDefault, never AnswerZero, so the default window processing sets the pointer, as in
 // the old game.
 int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
-    if (hallShown()) pickHallRow(hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
+    if (hallScreen.shown()) hallScreen.pick(hallScreen.rowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
     if (phase == PhaseEnding && entry.nameEntryActive)
         moveCursor(CursorMove::ToPointer, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     if (phase == PhasePlaying) steerTowardsPointer();
@@ -116,10 +110,10 @@ int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
 }
 
 int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
-    if (hallShown()) {
-        const int row = hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-        pickHallRow(row);
-        playHallRow(row);
+    if (hallScreen.shown()) {
+        const int row = hallScreen.rowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        hallScreen.pick(row);
+        hallScreen.play(row);
         return 0;
     }
     if (phase == PhaseTitle) {
@@ -140,7 +134,7 @@ int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
 // default window processing.
 int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
     // On the hall the first click has started the replay already.
-    if (hallShown()) return 0;
+    if (hallScreen.shown()) return 0;
     return onButton1Down(mp1, mp2);
 }
 

@@ -5,7 +5,7 @@
 #include "platform/win.h"
 
 void GameWindow::startNewGame() {
-    closeHall();
+    hallScreen.close();
     replayGameStarted();
     levelIndex = 0;
     score = 0;
