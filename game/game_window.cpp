@@ -150,7 +150,7 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     // menu resource checks On; the old game started so.
     soundOn = PrfQueryProfileInt(profile, "torvan", "sound", 0);
     autoPause = PrfQueryProfileInt(profile, "torvan", "autopause", 1);
-    mouseSteering = PrfQueryProfileInt(profile, "torvan", "mouse", 0) != 0 ? 1 : 0;
+    pointerSteering.setEnabled(PrfQueryProfileInt(profile, "torvan", "mouse", 0) != 0);
     startZoom = PrfQueryProfileInt(profile, "torvan", "zoom", 1);
     PrfCloseProfile(profile);
     // A verification plays as fast as it can, silently, and never waits on a box.

@@ -12,6 +12,7 @@
 #include "game/hall_screen.h"
 #include "game/layout.h"
 #include "game/player.h"
+#include "game/pointer_steering.h"
 #include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
@@ -36,8 +37,6 @@ enum class RedrawPass { Sprites = 0, Rebuild = 1 };
 enum class PanelLine { Frame = -1, Level = 0, Face = 1, Score = 2, Blocks = 3 };
 // What the keyboard and the menu ask of a game in progress.
 enum class GameCommand { GiveUp = 0, Restart = 1 };
-// The keyboard's ways into the paddle control.
-enum class SteerDirection { Down = 0, Left = 1, Right = 2, Up = 3, Launch = 4 };
 // How moveCursor reads its two numbers: a pointer position, or a step of columns and rows.
 enum class CursorMove { ToPointer = 0, Step = 1 };
 
@@ -74,12 +73,9 @@ public:
     int gameCommand(GameCommand command);
     // A press or a release of a steering key; reaches the model only in play.
     void steerPaddle(SteerDirection direction, bool pressed);
-    // Steering with the mouse (pointer.cpp), while the profile's "mouse" is on and a game is played,
-    // not paused and not replayed: the pointer's moves and the ticks steer a sliding paddle towards
-    // it and a hopping one's drift to its side; a click over the play area launches the parked
-    // ball, or turns a roaming paddle towards it.
+    // Steering with the mouse (pointer_steering.h), while the profile's "mouse" is on and a game is
+    // played, not paused and not replayed: the pointer's moves and the ticks steer the paddle.
     void steerTowardsPointer();
-    void clickInPlay(int x, int y);
     // M in play: the switch goes over and is stored in the profile.
     void toggleMouse();
     // Another program taking the focus during play pauses, when the profile's autopause allows it;
@@ -188,7 +184,7 @@ public:
         int score() const { return game_.score; }
         int soundOn() const { return game_.soundOn; }
         bool paused() const { return game_.paused; }
-        int mouseSteering() const { return game_.mouseSteering; }
+        int mouseSteering() const { return game_.pointerSteering.enabled() ? 1 : 0; }
         HWND helpInstance() const { return game_.helpInstance; }
         const NameEntry& nameEntry() const { return game_.entry; }
         bool nameEntryActive() const { return game_.entry.nameEntryActive; }
@@ -216,7 +212,6 @@ public:
     static void readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]);
 
 private:
-    friend class ReplayPlayer;
     friend struct GameWindowSetup;
 
     Recorder recorder;
@@ -247,10 +242,16 @@ private:
     int autoPause = 1;
     // Steering directions (bit per direction 0..3) whose press reached the model without a release.
     int heldSteering = 0;
-    // The profile's switch for steering with the mouse, and the directions of heldSteering that
-    // the pointer pressed.
-    int mouseSteering = 0;
-    int pointerSteering = 0;
+    // Steering with the mouse: the profile's switch and the directions of heldSteering it pressed.
+    // Each of its presses is recorded as the key's message and steers as the key does.
+    PointerSteering pointerSteering{[this](SteerDirection direction, bool pressed) {
+        MPARAM mp1 = nullptr;
+        MPARAM mp2 = nullptr;
+        PointerSteering::keyMessage(direction, pressed, &mp1, &mp2);
+        // Recorded as still down on a press: the replay's key check then lets it through, as it does here.
+        recorder.message(WM_CHAR, mp1, mp2, pressed);
+        steerPaddle(direction, pressed);
+    }};
     // The zoom the profile asked for, applied when the frame is first fitted.
     int startZoom = 1;
     // The next paint is the first one.
@@ -271,13 +272,8 @@ private:
     void setSound(int value);
     // Writes one number of the profile's section.
     void storeSetting(const char* key, long value);
-    // The mouse steering's own parts (pointer.cpp).
+    // The pointer steers now: its switch is on, a game is played, not paused and not replayed.
     bool pointerSteers() const;
-    bool pointerInPlayArea(POINTL* where) const;
-    // A press or release of a direction's key for the pointer: recorded as that key and steered.
-    void pointerKey(SteerDirection direction, bool pressed);
-    // Lets go of what the pointer holds.
-    void releasePointerSteering();
     // Checks Sound On or Sound Off in the menu, whichever soundOn says.
     void checkSoundItems();
     // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.

@@ -119,7 +119,9 @@ int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
     if (phase == PhaseTitle) {
         startNewGame();
     } else if (phase == PhasePlaying) {
-        clickInPlay(static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        if (pointerSteers())
+            pointerSteering.click(static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                  static_cast<SHORT>(SHORT2FROMMP(mp1)), playfield);
     } else if (phase == PhaseEnding) {
         if (!entry.nameEntryActive) {
             showTitle();
@@ -162,6 +164,26 @@ void GameWindow::steerPaddle(SteerDirection direction, bool pressed) {
         heldSteering = pressed ? heldSteering | bit : heldSteering & ~bit;
     }
     playfield.controlPaddle(pressed ? ActionPress : ActionRelease, kCommands[index]);
+}
+
+bool GameWindow::pointerSteers() const {
+    return pointerSteering.enabled() && phase == PhasePlaying && !paused && !player.active();
+}
+
+void GameWindow::steerTowardsPointer() {
+    if (!pointerSteers()) return;
+    POINTL at{};
+    const bool overClient = WinQueryClientPointer(clientWindow, &at);
+    pointerSteering.follow(overClient ? &at : nullptr, playfield, heldSteering);
+}
+
+void GameWindow::toggleMouse() {
+    // A replay reads the recorded M and changes nothing.
+    if (player.active()) return;
+    if (pointerSteering.enabled()) pointerSteering.letGo(phase == PhasePlaying, heldSteering);
+    pointerSteering.setEnabled(!pointerSteering.enabled());
+    storeSetting("mouse", pointerSteering.enabled() ? 1 : 0);
+    steerTowardsPointer();
 }
 
 int32_t GameWindow::onSetFocus(MPARAM, MPARAM mp2) {
