@@ -43,8 +43,8 @@ bool readWord(std::FILE* file, char* buffer) {
 
 }  // namespace
 
-GameWindow::GameWindow(PFNWP windowProcedure, std::string folder)
-    : AppWindow(windowProcedure), dataFolder(std::move(folder)) {
+GameWindow::GameWindow(PFNWP procedure, std::string folder)
+    : AppWindow(procedure), dataFolder(std::move(folder)) {
     entry.entryCharacters = newNameBuffer(entryCharactersSize);
     entry.nameBuffer = newNameBuffer(layout::maxNameLength + 1);
     settings.profileName = newNameBuffer(nameBufferSize);
@@ -126,7 +126,7 @@ GameWindow::~GameWindow() {
     // The surfaces, the playfield and the base part follow in reverse order of their construction.
 }
 
-int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
+void GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     clientWindow = client;
     frameWindow = frame;
     trace("Window Created\n");
@@ -173,7 +173,6 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
         }
     };
     player.begin();
-    return 0;
 }
 
 int32_t GameWindow::onPaint(MPARAM, MPARAM) {
@@ -190,9 +189,8 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
     return 0;
 }
 
-int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
+void GameWindow::onDestroy(MPARAM, MPARAM) {
     hallScreen.close();
     gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
-    return 0;
 }

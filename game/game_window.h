@@ -46,14 +46,14 @@ class GameWindow : public AppWindow {
 public:
     // Reads initial.txt from folder, the data folder (empty: the current one), whose pictures it plays, and
     // fixes the layout; no window yet.
-    explicit GameWindow(PFNWP windowProcedure, std::string folder = {});
+    explicit GameWindow(PFNWP procedure, std::string folder = {});
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
     // Window life (game_window.cpp).
-    int32_t onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override;
-    int32_t onDestroy(MPARAM mp1, MPARAM mp2) override;
+    void onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override;
+    void onDestroy(MPARAM mp1, MPARAM mp2) override;
     // Copies the whole back buffer; the first paint fits the frame around a 420 x 416 client.
     int32_t onPaint(MPARAM mp1, MPARAM mp2) override;
 
@@ -61,16 +61,15 @@ public:
     // Level 0, score 0, timer 1 at 40 ms, the first level intro.
     void startNewGame();
     // One game tick in play: four model steps, scoring, redraws, level end and game end.
-    int32_t onTimer(MPARAM mp1, MPARAM mp2) override;
+    OneOrDefault onTimer(MPARAM mp1, MPARAM mp2) override;
 
     // Input (input.cpp).
-    // KeyTaken when the key was taken.
-    int32_t onChar(MPARAM mp1, MPARAM mp2) override;
-    int32_t onMouseMove(MPARAM mp1, MPARAM mp2) override;
-    int32_t onButton1Down(MPARAM mp1, MPARAM mp2) override;
-    int32_t onButton1DblClk(MPARAM mp1, MPARAM mp2) override;
-    // Give up (the high score only) or restart; returns 1.
-    int gameCommand(GameCommand command);
+    KeyResult onChar(MPARAM mp1, MPARAM mp2) override;
+    ZeroOrDefault onMouseMove(MPARAM mp1, MPARAM mp2) override;
+    void onButton1Down(MPARAM mp1, MPARAM mp2) override;
+    void onButton1DblClk(MPARAM mp1, MPARAM mp2) override;
+    // Give up (the high score only) or restart.
+    void gameCommand(GameCommand command);
     // A press or a release of a steering key; reaches the model only in play.
     void steerPaddle(SteerDirection direction, bool pressed);
     // Steering with the mouse (pointer_steering.h), while the profile's "mouse" is on and a game is
@@ -80,7 +79,7 @@ public:
     void toggleMouse();
     // Another program taking the focus during play pauses, when the profile's autopause allows it;
     // our own menu, boxes and help window do not.
-    int32_t onSetFocus(MPARAM mp1, MPARAM mp2) override;
+    void onSetFocus(MPARAM mp1, MPARAM mp2) override;
 
     // Pause and zoom (pause.cpp).
     // Stops play where it is: the ticks step nothing, the steering keys held now count as
@@ -125,10 +124,10 @@ public:
     void showHighScore();
     void openNameEntry();
     void drawGridCell(HPS ps, char ch, int column, int row);
-    // ToPointer: (a, b) a mouse position; Step: (a, b) one step. -1 when the cursor moved.
-    int moveCursor(CursorMove mode, int a, int b);
-    // Adds, deletes or ends at the cell under the cursor; returns -1.
-    int pickCharacter();
+    // ToPointer: (a, b) a mouse position; Step: (a, b) one step.
+    void moveCursor(CursorMove mode, int a, int b);
+    // Adds, deletes or ends at the cell under the cursor.
+    void pickCharacter();
 
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.

@@ -75,7 +75,8 @@ void ReplayPlayer::begin() {
     state_ = State::Playing;
     showBanner();
     // A verification waits only for the window to be made.
-    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, verifying_ ? 0 : 40);
+    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId,
+                  verifying_ ? 0 : layout::tickMilliseconds);
 }
 
 bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
@@ -249,7 +250,7 @@ void ReplayPlayer::togglePause() {
         WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
     } else if (state_ == State::Paused) {
         state_ = State::Playing;
-        WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, 40);
+        WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, layout::tickMilliseconds);
     }
     showBanner();
 }

@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{1, 512, 362, 360, true}, LayoutCase{2, 512, 362, 360, true},
                     LayoutCase{6, 512, 362, 360, true}, LayoutCase{7, 512, 362, 360, true},
                     LayoutCase{4, 1024, 340, 360, false}, LayoutCase{9, 1024, 340, 360, false}),
-    [](const testing::TestParamInfo<LayoutCase>& info) {
-        const int level = info.param.level;
+    [](const testing::TestParamInfo<LayoutCase>& test) {
+        const int level = test.param.level;
         return level < 0 ? "Minus" + std::to_string(-level) : "Level" + std::to_string(level);
     });
 
