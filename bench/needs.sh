@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the measuring scripts. needs TOOL...: stops with a line naming the first tool that is
 # not installed, instead of a bare exit 127 half-way through.
 needs() {
