@@ -42,7 +42,8 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
             setSound(0);
             break;
         case MenuHelpGeneral:
-            WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(202), MPFROMSHORT(HM_RESOURCEID));
+            WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(HelpPanelGeneral),
+                       MPFROMSHORT(HM_RESOURCEID));
             break;
         case MenuHelpIndex:
             WinSendMsg(helpInstance, HM_HELP_INDEX, nullptr, nullptr);
@@ -86,7 +87,7 @@ HWND GameWindow::createHelp(HAB anchor, HWND frame) {
     init.cb = HELPINIT_SIZE;
     init.ulReturnCode = 0;
     init.pszTutorialName = nullptr;
-    init.phtHelpTable = PHELPTABLE_FROM_ID(80);
+    init.phtHelpTable = PHELPTABLE_FROM_ID(HelpTable);
     init.hmodHelpTableModule = 0;
     init.hmodAccelActionBarModule = 0;
     init.idAccelTable = 0;

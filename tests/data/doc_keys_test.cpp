@@ -267,6 +267,6 @@ TEST(Documentation, EveryKeyOfTheGamesTablesIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, EveryReadmeKey, ::testing::Values("ManualPage", "HelpLibrary"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
