@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, RepaintDuringPlay,
                          ::testing::Values(RepaintCase{"FocusLoss", Repaint::FocusLoss},
                                            RepaintCase{"FullScreenBothWays", Repaint::FullScreenBothWays},
                                            RepaintCase{"AboutBoxClosed", Repaint::AboutBoxClosed}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 struct HeldKeyCase {
     const char* label;
