@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/datafile.h"
 
 namespace platform_file {
 
@@ -103,3 +107,24 @@ OpenStatus readRegularFile(const char* name, size_t maxBytes, std::string& conte
 }
 
 }  // namespace platform_file
+
+bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>* bytes,
+                   std::string* error) {
+    using platform_file::OpenStatus;
+    std::string contents;
+    const OpenStatus status = platform_file::readRegularFile(path.c_str(), maxBytes, contents);
+    bytes->assign(contents.begin(), contents.end());
+    switch (status) {
+        case OpenStatus::Opened:
+            return true;
+        case OpenStatus::Missing:
+            *error = "cannot read " + path + ": No such file or directory";
+            return false;
+        case OpenStatus::TooLarge:
+            *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+            return false;
+        default:
+            *error = "cannot read " + path + ": " + platform_file::describe(status);
+            return false;
+    }
+}
