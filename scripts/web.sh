@@ -40,10 +40,9 @@ mv "$glyphs.new" "$glyphs"
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-if [ ! -f "$out/wasm/CMakeCache.txt" ]; then
-  emcmake cmake -S "$here" -B "$out/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DTORVAN_WEB_DATA="$native/share/torvan" -DTORVAN_WEB_GLYPHS="$glyphs" -DTORVAN_WEB_SITE="$out/site" >/dev/null
-fi
+[ -f "$out/wasm/CMakeCache.txt" ] && generator=()
+emcmake cmake -S "$here" -B "$out/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DTORVAN_WEB_DATA="$native/share/torvan" -DTORVAN_WEB_GLYPHS="$glyphs" -DTORVAN_WEB_SITE="$out/site" >/dev/null
 cmake --build "$out/wasm" --parallel "$(nproc)"
 
 if [ -n "$dist" ]; then
