@@ -513,6 +513,7 @@
         list.hidden = true;
         const title = { element, list, mnemonic, entries: [] };
         const index = menu.titles.length;
+        element.dataset.menu = String(index);
         element.addEventListener('mousedown', (event) => {
           event.preventDefault();
           if (menu.open === index) closeMenu(); else openMenu(index);
