@@ -172,11 +172,16 @@
     if (storage === 'refused') return;
     if (syncing) { syncAgain = true; return; }
     syncing = true;
-    Module.FS.syncfs(false, (error) => {
+    try {
+      Module.FS.syncfs(false, (error) => {
+        syncing = false;
+        if (error) tellNothingKept(); else storage = 'kept';
+        if (syncAgain) { syncAgain = false; syncStorage(); }
+      });
+    } catch (e) {
       syncing = false;
-      if (error) tellNothingKept(); else storage = 'kept';
-      if (syncAgain) { syncAgain = false; syncStorage(); }
-    });
+      tellNothingKept();
+    }
   }
   function notice(text) {
     const element = $('torvan-notice');
@@ -711,11 +716,19 @@
       // The player's files: the home folder kept in the browser's storage.
       document.body.dataset.stage = 'data';
       FS.mkdirTree(HOME);
-      let mounted = true;
-      try { FS.mount(Module.IDBFS, {}, HOME); } catch (e) { mounted = false; }
+      let usable = false;
+      try { usable = Boolean(window.indexedDB); } catch (e) { usable = false; }
+      if (usable) {
+        try { FS.mount(Module.IDBFS, {}, HOME); } catch (e) { usable = false; }
+      }
       await new Promise((resolve) => {
-        if (!mounted || !window.indexedDB) { tellNothingKept(); resolve(); return; }
-        FS.syncfs(true, (error) => { if (error) tellNothingKept(); else storage = 'kept'; resolve(); });
+        if (!usable) { tellNothingKept(); resolve(); return; }
+        try {
+          FS.syncfs(true, (error) => { if (error) tellNothingKept(); else storage = 'kept'; resolve(); });
+        } catch (e) {
+          tellNothingKept();
+          resolve();
+        }
       });
       // The window object reads the settings file from the current folder when it is made.
       FS.chdir(setName ? '/torvan/sets/' + setName : '/torvan');
