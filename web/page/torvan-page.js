@@ -730,8 +730,10 @@
           resolve();
         }
       });
-      // The window object reads the settings file from the current folder when it is made.
-      FS.chdir(setName ? '/torvan/sets/' + setName : '/torvan');
+      // The data folder, as torvan FOLDER takes it: the default installation's or the set's.
+      const folder = setName ? '/torvan/sets/' + setName : '/torvan';
+      FS.chdir(folder);
+      argv.unshift(folder);
       document.body.dataset.stage = 'storage';
       Module.removeRunDependency('torvan-data');
     })().catch((error) => {

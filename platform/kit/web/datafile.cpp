@@ -19,18 +19,6 @@ EM_JS(void, torvan_storage_changed, (), {
     if (Module.torvanPage && Module.torvanPage.storageChanged) Module.torvanPage.storageChanged();
 });
 
-std::string userDataFolder(const char* kind) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.local/share";
-    }
-    return base + "/torvan/" + (kind != nullptr ? kind : "");
-}
-
 namespace {
 
 bool makeFolders(const std::string& folder) {
