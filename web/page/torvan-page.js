@@ -70,15 +70,33 @@
     events.push([kind, a, b, c, d, e, f, g]);
     if (wake) { const w = wake; wake = null; w(); }
   }
-  const EVENT = { KEY: 1, MOUSE: 2, LEAVE: 3, FOCUS_LOST: 4, COMMAND: 5, CLOSE: 6, HELP: 7, BOX: 8, PAD: 9 };
+  const EVENT = {
+    KEY: 1, MOUSE: 2, LEAVE: 3, FOCUS_LOST: 4, COMMAND: 5, CLOSE: 6, HELP: 7, BOX: 8, PAD: 9,
+    HOLD_CLOCK: 10, TICKS: 11,
+  };
 
   // ---- what a test may read, with ?test (nothing of it is there otherwise)
   const observer = testing ? {
     tones: [], boxes: [], ticks: 0, firstPaint: false, exitStatus: null, messages: [],
-    captures: new Map(), wanted: new Set(),
+    captures: new Map(), wanted: new Set(), durations: [], ticksWaiting: [],
     // The canvas's pels right after the tick of that number was dispatched (RGBA, top row first).
     captureAtTick(n) { this.wanted.add(n); return new Promise((resolve) => { this.captures.set(n, resolve); }); },
     picture() { return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data); },
+    // The game's phase, level, score, pause, and its replay's state and ticks.
+    state() { return JSON.parse(Module.UTF8ToString(Module._torvan_test_state())); },
+    // A level's intro shown at once, as the screenshot tour reaches it; a score set directly.
+    showIntro(level) { return Module._torvan_test_show_intro(level) === 1; },
+    setScore(score) { return Module._torvan_test_set_score(score) === 1; },
+    // While held, the timers tick only when tick(n) asks: n rounds, each dispatched and shown
+    // before the next; the promise resolves when they are.
+    holdClock(on) { post(EVENT.HOLD_CLOCK, on ? 1 : 0); },
+    tick(n = 1) {
+      if (n <= 0) return Promise.resolve();
+      return new Promise((resolve) => { this.ticksWaiting.push(resolve); post(EVENT.TICKS, n); });
+    },
+    // Milliseconds each timer tick's dispatch took, drawing and showing included.
+    tickDurations() { return this.durations.slice(); },
+    clearTickDurations() { this.durations = []; },
   } : null;
   if (observer) window.torvanTest = observer;
 
@@ -216,7 +234,7 @@
       try {
         sessionStorage.setItem(STASH_KEY, JSON.stringify({ name: file.name, data: btoa(text) }));
       } catch (e) {
-        notice('The recording ' + file.name + ' is too large to open here.');
+        notice('The recording ' + file.name + ' cannot be opened here: this browser keeps nothing for this page.');
         return;
       }
       const next = new URLSearchParams(location.search);
@@ -618,10 +636,21 @@
       return on === (document.fullscreenElement === client);
     },
     zoom() { return zoom; },
-    firstPaint() { if (observer) observer.firstPaint = true; document.body.dataset.painted = '1'; },
-    tick(count) {
+    ticksDone() {
+      if (!observer) return;
+      const waiting = observer.ticksWaiting;
+      observer.ticksWaiting = [];
+      for (const resolve of waiting) resolve();
+    },
+    firstPaint() {
+      if (observer) observer.firstPaint = true;
+      document.body.dataset.painted = '1';
+      if (performance.mark) performance.mark('torvan-first-frame');
+    },
+    tick(count, milliseconds) {
       if (!observer) return;
       observer.ticks = count;
+      observer.durations.push(milliseconds);
       if (observer.wanted.has(count)) {
         observer.wanted.delete(count);
         const resolve = observer.captures.get(count);
@@ -686,8 +715,13 @@
         FS.writeFile(full, bytes);
       }));
       // The recording to play: an opened file, or one on this page's own origin.
-      const stashed = params.has('opened') ? sessionStorage.getItem(STASH_KEY) : null;
-      sessionStorage.removeItem(STASH_KEY);
+      let stashed = null;
+      try {
+        stashed = params.has('opened') ? sessionStorage.getItem(STASH_KEY) : null;
+        sessionStorage.removeItem(STASH_KEY);
+      } catch (e) {
+        stashed = null;
+      }
       if (stashed) {
         const { name, data } = JSON.parse(stashed);
         const text = atob(data);

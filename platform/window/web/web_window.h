@@ -57,6 +57,10 @@ struct WindowServices {
     int dispatching = 0;
     // An answer of the page's message box, 0 while none came.
     ULONG boxAnswer = 0;
+    // A test holds the clock: timers tick only when it asks, a round of every timer at a time.
+    bool clockHeld = false;
+    unsigned ticksAsked = 0;
+    bool tickRoundOut = false;
 };
 
 WindowServices* services();
@@ -73,8 +77,9 @@ void pumpPage();
 void waitForPage(double maxMs);
 // Gives the page's canvas what changed of the client's picture.
 void presentClient(WindowRecord& client);
-// After a message is dispatched: the canvas, and the test observer's count of ticks.
-void afterDispatch(const QMSG& message);
+// After a message is dispatched (from startedAt, steady clock): the canvas, and the test
+// observer's count of ticks and their cost.
+void afterDispatch(const QMSG& message, double startedAt);
 
 // The page's side (web/win_web_page.cpp).
 void pageCreateFrame(const char* title, ULONG resourceId, bool withMenu);
@@ -87,6 +92,7 @@ void pageSetOverlay(const RECTL* area, const char* text, bool table, LONG highli
 bool pageSetFullScreen(bool on);
 int pageZoom();
 void pageFirstPaint();
-void pageTimerTick(unsigned count);
+void pageTimerTick(unsigned count, double milliseconds);
+void pageTicksDone();
 
 }  // namespace platform_internal

@@ -224,7 +224,7 @@ void clientValidated(HWND hwnd) {
     if (record != nullptr && record->kind == WindowKind::Client) record->paintOwed = false;
 }
 
-void afterDispatch(const QMSG& message) {
+void afterDispatch(const QMSG& message, double startedAt) {
     WindowServices* s = services();
     if (s == nullptr) return;
     if (WindowRecord* client = windowRecord(s->client)) {
@@ -240,7 +240,7 @@ void afterDispatch(const QMSG& message) {
     }
     if (message.msg == WM_TIMER) {
         static unsigned ticks = 0;
-        pageTimerTick(++ticks);
+        pageTimerTick(++ticks, steadyNow() - startedAt);
     }
 }
 
@@ -314,11 +314,12 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg) {
     WindowRecord* record = windowRecord(qmsg->hwnd);
     if (record == nullptr) return nullptr;
     const QMSG message = *qmsg;
+    const double startedAt = steadyNow();
     ++services()->dispatching;
     const MRESULT result = deliver(*record, message.hwnd, message.msg, message.mp1, message.mp2);
     if (services() != nullptr) {
         --services()->dispatching;
-        if (services()->dispatching == 0) afterDispatch(message);
+        if (services()->dispatching == 0) afterDispatch(message, startedAt);
     }
     return result;
 }

@@ -5,6 +5,8 @@
 // them in here as the same messages the desktop's give, and mark the timers that are due.
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "platform/gamepad.h"
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -28,6 +30,8 @@ enum EventKind {
     EventHelp = 7,
     EventBoxAnswer = 8,
     EventPad = 9,
+    EventHoldClock = 10,
+    EventTicks = 11,
 };
 
 EM_JS(int, torvan_page_take_events, (int* out, int max),
@@ -125,8 +129,27 @@ void translatePad(const int* e) {
                  0});
 }
 
+// A held clock: the next round of ticks once the last is read, then word that all are done.
+void giveAskedTicks(WindowServices* s) {
+    bool unread = false;
+    for (auto& [key, timer] : s->timers) unread = unread || timer.tickUnread;
+    if (unread) return;
+    if (s->ticksAsked == 0) {
+        if (s->tickRoundOut) pageTicksDone();
+        s->tickRoundOut = false;
+        return;
+    }
+    --s->ticksAsked;
+    s->tickRoundOut = true;
+    for (auto& [key, timer] : s->timers) {
+        timer.tickUnread = true;
+        timer.firedAt = messageTime();
+    }
+}
+
 void markDueTimers() {
     WindowServices* s = services();
+    if (s->clockHeld) return giveAskedTicks(s);
     const double now = steadyNow();
     for (auto& [key, timer] : s->timers) {
         if (now < timer.due) continue;
@@ -189,6 +212,19 @@ void pumpPage() {
                     break;
                 case EventPad:
                     translatePad(e);
+                    break;
+                case EventHoldClock:
+                    s->clockHeld = e[1] != 0;
+                    if (!s->clockHeld) {
+                        // The clock goes on from now.
+                        for (auto& [key, timer] : s->timers) timer.due = steadyNow() + timer.period;
+                        if (s->ticksAsked > 0 || s->tickRoundOut) pageTicksDone();
+                        s->ticksAsked = 0;
+                        s->tickRoundOut = false;
+                    }
+                    break;
+                case EventTicks:
+                    s->ticksAsked += static_cast<unsigned>(std::max(e[1], 0));
                     break;
                 default:
                     break;

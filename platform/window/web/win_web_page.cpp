@@ -36,7 +36,9 @@ EM_JS(void, torvan_page_overlay,
 EM_JS(int, torvan_page_full_screen, (int on), { return Module.torvanPage.fullScreen(on != 0) ? 1 : 0; });
 EM_JS(int, torvan_page_zoom, (), { return Module.torvanPage.zoom(); });
 EM_JS(void, torvan_page_first_paint, (), { Module.torvanPage.firstPaint(); });
-EM_JS(void, torvan_page_tick, (unsigned count), { Module.torvanPage.tick(count >>> 0); });
+EM_JS(void, torvan_page_tick, (unsigned count, double milliseconds),
+      { Module.torvanPage.tick(count >>> 0, milliseconds); });
+EM_JS(void, torvan_page_ticks_done, (), { Module.torvanPage.ticksDone(); });
 // Resolves at the page's next event or after ms, whichever comes first.
 EM_ASYNC_JS(void, torvan_page_wait, (double ms), { await Module.torvanPage.wait(ms); });
 
@@ -122,8 +124,12 @@ void pageFirstPaint() {
     torvan_page_first_paint();
 }
 
-void pageTimerTick(unsigned count) {
-    torvan_page_tick(count);
+void pageTimerTick(unsigned count, double milliseconds) {
+    torvan_page_tick(count, milliseconds);
+}
+
+void pageTicksDone() {
+    torvan_page_ticks_done();
 }
 
 void waitForPage(double maxMs) {
