@@ -41,7 +41,8 @@ mv "$glyphs.new" "$glyphs"
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 [ -f "$out/wasm/CMakeCache.txt" ] && generator=()
-emcmake cmake -S "$here" -B "$out/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
+cmake -S "$here" -B "$out/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTORVAN_WEB_DATA="$native/share/torvan" -DTORVAN_WEB_GLYPHS="$glyphs" -DTORVAN_WEB_SITE="$out/site" >/dev/null
 cmake --build "$out/wasm" --parallel "$(nproc)"
 
