@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Draws every glyph the game's text can use with the desktop's own text drawing (the drawing
-// services over Qt and the desktop's fonts) into a glyph sheet, which the browser build draws its
-// text from: the same pels without the fonts. Each glyph is kept as its ink and its advance; the
-// sheet is checked on the way out by drawing the game's texts both ways, and refused when a pel
-// differs.
+// services over Qt and the desktop's fonts) into a glyph sheet (platform/drawing/web/glyph_sheet.h),
+// which the browser build draws its text from: the same pels without the fonts. Each glyph is kept
+// as its ink and its advance, with the fonts' kerning and ligatures as Qt lays text out; the sheet
+// is read back and the game's texts laid out from it with the browser's own code, against the
+// desktop's drawing of them; no file is written when a pel differs.
 //
 //   torvan_glyphs FILE
 #include <QFont>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_sheet.h"
 #include "gpi_state.h"
 #include "gpi_test.h"
 #include "graphics/draw_helpers.h"
@@ -168,11 +170,6 @@ Ink inkOf(const QRawFont& raw, quint32 glyph) {
     return ink;
 }
 
-// The pel a pen position in 1/64 pel puts a glyph at, as Qt's painter rounds it.
-LONG pelOf(int64_t x64) {
-    return static_cast<LONG>(x64 >> 6);
-}
-
 // The sheet's view of one font: glyph by character, ligatures, advances and pair kerning.
 struct FontSheet {
     std::map<int, quint32> glyphOf;            // character -> glyph
@@ -185,37 +182,6 @@ struct FontSheet {
         auto it = inks.find(glyph);
         if (it == inks.end()) it = inks.emplace(glyph, inkOf(raw, glyph)).first;
         return it->second;
-    }
-
-    // The text laid out from the sheet alone, as the browser build does it.
-    Shaped layOut(const std::string& text) const {
-        Shaped out;
-        int64_t pen = 0;
-        for (size_t i = 0; i < text.size();) {
-            quint32 glyph = 0;
-            size_t taken = 1;
-            for (const auto& [sequence, g] : ligatures) {
-                if (sequence.size() > taken - 1 + 1 && text.compare(i, sequence.size(), sequence) == 0 &&
-                    sequence.size() >= taken) {
-                    glyph = g;
-                    taken = sequence.size();
-                }
-            }
-            if (taken == 1) {
-                auto it = glyphOf.find(static_cast<unsigned char>(text[i]));
-                glyph = it != glyphOf.end() ? it->second : glyphOf.at('?');
-            }
-            if (!out.glyphs.empty()) {
-                auto k = kerning.find({out.glyphs.back(), glyph});
-                if (k != kerning.end()) pen += k->second;
-            }
-            out.glyphs.push_back(glyph);
-            out.x.push_back(pen);
-            pen += advance.at(glyph);
-            i += taken;
-        }
-        out.x.push_back(pen);  // the end
-        return out;
     }
 };
 
@@ -252,22 +218,25 @@ FontSheet buildSheet(const QFont& font) {
     return sheet;
 }
 
-// The text drawn from the sheet's glyphs: white ink on black, bottom row first.
-std::vector<unsigned char> compose(FontSheet& sheet, const QRawFont& raw, const std::string& text,
-                                   LONG* advance) {
+// The text drawn as the browser build draws it, from the sheet as read back: white ink on black,
+// bottom row first.
+std::vector<unsigned char> compose(const glyph_sheet::Font& font, const std::string& text, LONG* advance) {
     std::vector<unsigned char> out(static_cast<size_t>(canvasWidth * canvasHeight));
-    const Shaped laid = sheet.layOut(text);
-    for (size_t k = 0; k < laid.glyphs.size(); ++k) {
-        const Ink& g = sheet.ink(raw, laid.glyphs[k]);
-        const LONG pen = origin.x + pelOf(laid.x[k]);
-        for (LONG y = 0; y < g.height; ++y)
-            for (LONG x = 0; x < g.width; ++x) {
-                const LONG px = pen + g.left + x, py = origin.y + g.bottom + y;
-                if (g.pels[y * g.width + x] && px >= 0 && px < canvasWidth && py >= 0 && py < canvasHeight)
-                    out[py * canvasWidth + px] = 1;
+    int64_t end = 0;
+    bool foreign = false;
+    for (const glyph_sheet::Placed& p :
+         glyph_sheet::layOut(font, text.data(), static_cast<int64_t>(text.size()), &end, &foreign)) {
+        const glyph_sheet::Glyph& g = *p.glyph;
+        const int64_t pen = origin.x + glyph_sheet::pelOf(p.x64);
+        for (int32_t y = 0; y < g.height; ++y)
+            for (int32_t x = 0; x < g.width; ++x) {
+                const int64_t px = pen + g.left + x, py = origin.y + g.bottom + y;
+                if (g.ink[static_cast<size_t>(y * g.width + x)] && px >= 0 && px < canvasWidth && py >= 0 &&
+                    py < canvasHeight)
+                    out[static_cast<size_t>(py * canvasWidth + px)] = 1;
             }
     }
-    *advance = static_cast<LONG>((laid.x.back() + 32) >> 6);
+    *advance = static_cast<LONG>(glyph_sheet::roundedAdvance(end));
     return out;
 }
 
@@ -323,10 +292,6 @@ int main(int argc, char* argv[]) {
     const HAB hab = WinInitialize(0);
     if (hab == 0) return 1;
     int failures = 0;
-    // "TVGL" and the number of fonts; per font: defined, height, width; the characters' glyphs
-    // (95, from the space on); the ligatures (count; each its length, characters and glyph); the
-    // glyphs (count; each its number, advance in 1/64 pel, ink box left, bottom, width, height and
-    // the ink, a byte a pel, bottom row first); the kerning pairs (count; first, second, 1/64 pel).
     std::string sheet = "TVGL";
     put32(sheet, std::size(fonts));
     {
@@ -337,32 +302,6 @@ int main(int argc, char* argv[]) {
             platform_test::currentQtFont(canvas.ps, &qtFont);
             const QRawFont raw = QRawFont::fromFont(qtFont);
             FontSheet glyphs = buildSheet(qtFont);
-            std::vector<std::string> texts = checkedTexts();
-            if (const char* only = std::getenv("TORVAN_GLYPHS_ONLY")) texts = {only};
-            for (const std::string& text : texts) {
-                const LONG drawnAdvance = canvas.draw(text);
-                const std::vector<unsigned char> drawn = canvas.ink();
-                LONG composedAdvance = 0;
-                if (compose(glyphs, raw, text, &composedAdvance) != drawn ||
-                    composedAdvance != drawnAdvance) {
-                    std::fprintf(
-                        stderr,
-                        "torvan_glyphs: font %ld/%ld: \"%s\" differs when drawn glyph by glyph (%ld %ld)\n",
-                        static_cast<long>(font.height), static_cast<long>(font.width), text.c_str(),
-                        static_cast<long>(composedAdvance), static_cast<long>(drawnAdvance));
-                    ++failures;
-                    if (std::getenv("TORVAN_GLYPHS_ONLY") != nullptr) {
-                        const auto mine = compose(glyphs, raw, text, &composedAdvance);
-                        for (LONG y = canvasHeight - 1; y >= 0; --y) {
-                            std::string row;
-                            for (LONG x = 40; x < 120; ++x)
-                                row += ".#o*"[drawn[y * canvasWidth + x] + 2 * mine[y * canvasWidth + x]];
-                            if (row.find_first_not_of('.') != std::string::npos)
-                                std::fprintf(stderr, "%s\n", row.c_str());
-                        }
-                    }
-                }
-            }
             put32(sheet, font.defined ? 1 : 0);
             put32(sheet, font.height);
             put32(sheet, font.width);
@@ -386,6 +325,33 @@ int main(int argc, char* argv[]) {
                 put32(sheet, pair.first);
                 put32(sheet, pair.second);
                 put32(sheet, kern);
+            }
+        }
+        // The sheet as the browser reads it, and the game's texts as the browser lays them out
+        // from it, against the desktop's own drawing of them.
+        bool complete = false;
+        const std::vector<glyph_sheet::Font> read = glyph_sheet::read(sheet, &complete);
+        if (!complete || read.size() != std::size(fonts)) {
+            std::fprintf(stderr, "torvan_glyphs: the sheet does not read back whole\n");
+            ++failures;
+        }
+        std::vector<std::string> texts = checkedTexts();
+        if (const char* only = std::getenv("TORVAN_GLYPHS_ONLY")) texts = {only};
+        for (size_t f = 0; f < read.size(); ++f) {
+            canvas.select(fonts[f]);
+            for (const std::string& text : texts) {
+                const LONG drawnAdvance = canvas.draw(text);
+                const std::vector<unsigned char> drawn = canvas.ink();
+                LONG composedAdvance = 0;
+                const std::vector<unsigned char> composed = compose(read[f], text, &composedAdvance);
+                if (composed == drawn && composedAdvance == drawnAdvance) continue;
+                std::fprintf(stderr,
+                             "torvan_glyphs: font %ld/%ld: \"%s\" differs when drawn from the sheet (advance "
+                             "%ld, drawn %ld)\n",
+                             static_cast<long>(fonts[f].height), static_cast<long>(fonts[f].width),
+                             text.c_str(), static_cast<long>(composedAdvance),
+                             static_cast<long>(drawnAdvance));
+                ++failures;
             }
         }
     }

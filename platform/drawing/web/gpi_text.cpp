@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_sheet.h"
 #include "gpi_state.h"
 #include "gpi_test.h"
 #include "platform/regular_file.h"
@@ -24,123 +25,35 @@ constexpr LONG maxLcid = FontTable::maxLcid;
 constexpr LONG defaultBaselineExt = 16;
 constexpr const char* sheetPath = "/torvan/glyphs/torvan.glyphs";
 constexpr std::size_t sheetCap = 1 << 22;
-constexpr int firstCode = 0x20;
-constexpr int lastCode = 0x7E;
 
 const FontDefinition defaultFont{false, defaultBaselineExt, 0};
 
-struct Glyph {
-    int64_t advance = 0;
-    LONG left = 0, bottom = 0, width = 0, height = 0;
-    std::vector<unsigned char> ink;
-};
+using glyph_sheet::Font;
 
-struct SheetFont {
-    bool serif = false;
-    LONG height = 0;
-    LONG width = 0;
-    uint32_t glyphOf[lastCode - firstCode + 1] = {};
-    std::vector<std::pair<std::string, uint32_t>> ligatures;
-    std::map<uint32_t, Glyph> glyphs;
-    std::map<std::pair<uint32_t, uint32_t>, int64_t> kerning;
-    LONG ascent = 0, descent = 0;
-};
-
-class Reader {
-public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-    bool ok() const { return ok_; }
-    int64_t number() {
-        if (at_ + 4 > bytes_.size()) return fail();
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
-        at_ += 4;
-        return static_cast<int32_t>(v);
-    }
-    std::string text(int64_t length) {
-        if (length < 0 || at_ + static_cast<std::size_t>(length) > bytes_.size())
-            return fail(), std::string();
-        std::string out = bytes_.substr(at_, static_cast<std::size_t>(length));
-        at_ += static_cast<std::size_t>(length);
-        return out;
-    }
-
-private:
-    int64_t fail() {
-        ok_ = false;
-        at_ = bytes_.size();
-        return 0;
-    }
-    const std::string& bytes_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
-};
-
-std::vector<SheetFont> readSheet() {
+std::vector<Font> readSheet() {
     std::string bytes;
-    std::vector<SheetFont> fonts;
-    if (platform_file::readRegularFile(sheetPath, sheetCap, bytes) != platform_file::OpenStatus::Opened ||
-        bytes.compare(0, 4, "TVGL") != 0) {
+    if (platform_file::readRegularFile(sheetPath, sheetCap, bytes) != platform_file::OpenStatus::Opened) {
         trace("GpiCharStringAt: no glyph sheet; text is not drawn\n");
-        return fonts;
+        return {};
     }
-    Reader in(bytes);
-    in.text(4);
-    const int64_t count = in.number();
-    for (int64_t f = 0; f < count && in.ok(); ++f) {
-        SheetFont font;
-        font.serif = in.number() != 0;
-        font.height = static_cast<LONG>(in.number());
-        font.width = static_cast<LONG>(in.number());
-        for (uint32_t& glyph : font.glyphOf) glyph = static_cast<uint32_t>(in.number());
-        const int64_t ligatures = in.number();
-        for (int64_t i = 0; i < ligatures && in.ok(); ++i) {
-            std::string sequence = in.text(in.number());
-            font.ligatures.emplace_back(std::move(sequence), static_cast<uint32_t>(in.number()));
-        }
-        // The longest first, so that "ffi" wins over "ff".
-        std::stable_sort(font.ligatures.begin(), font.ligatures.end(),
-                         [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-        const int64_t glyphs = in.number();
-        for (int64_t i = 0; i < glyphs && in.ok(); ++i) {
-            const auto number = static_cast<uint32_t>(in.number());
-            Glyph g;
-            g.advance = in.number();
-            g.left = static_cast<LONG>(in.number());
-            g.bottom = static_cast<LONG>(in.number());
-            g.width = static_cast<LONG>(in.number());
-            g.height = static_cast<LONG>(in.number());
-            const std::string ink = in.text(int64_t{g.width} * g.height);
-            g.ink.assign(ink.begin(), ink.end());
-            font.ascent = std::max<LONG>(font.ascent, g.bottom + g.height);
-            font.descent = std::max<LONG>(font.descent, -g.bottom);
-            font.glyphs.emplace(number, std::move(g));
-        }
-        const int64_t pairs = in.number();
-        for (int64_t i = 0; i < pairs && in.ok(); ++i) {
-            const auto first = static_cast<uint32_t>(in.number());
-            const auto second = static_cast<uint32_t>(in.number());
-            font.kerning[{first, second}] = in.number();
-        }
-        if (in.ok()) fonts.push_back(std::move(font));
-    }
-    if (!in.ok()) trace("GpiCharStringAt: the glyph sheet is cut short; some fonts are missing\n");
+    bool complete = false;
+    std::vector<Font> fonts = glyph_sheet::read(bytes, &complete);
+    if (!complete) trace("GpiCharStringAt: the glyph sheet is damaged; some fonts are missing\n");
     return fonts;
 }
 
-const std::vector<SheetFont>& sheet() {
-    static const std::vector<SheetFont>* const fonts = new std::vector<SheetFont>(readSheet());
+const std::vector<Font>& sheet() {
+    static const std::vector<Font>* const fonts = new std::vector<Font>(readSheet());
     return *fonts;
 }
 
 // The sheet's font for a definition: the one drawn for that face, extent and width, else the
 // nearest extent of the face.
-const SheetFont* fontFor(const FontDefinition& definition) {
+const Font* fontFor(const FontDefinition& definition) {
     const LONG height = definition.maxBaselineExt > 0 ? definition.maxBaselineExt : defaultBaselineExt;
     const LONG width = std::max<LONG>(definition.aveCharWidth, 0);
-    const SheetFont* best = nullptr;
-    for (const SheetFont& font : sheet()) {
+    const Font* best = nullptr;
+    for (const Font& font : sheet()) {
         if (font.serif == definition.serif && font.height == height && font.width == width) return &font;
         if (best == nullptr || std::abs(font.height - height) < std::abs(best->height - height)) best = &font;
     }
@@ -153,58 +66,6 @@ const FontDefinition& currentDefinition(const PresentationSpace& space) {
     return font == nullptr ? defaultFont : *font;
 }
 
-struct Placed {
-    const Glyph* glyph;
-    int64_t x64;
-};
-
-// The glyphs of a text and their pen positions; *end is where the pen stops.
-std::vector<Placed> layOut(const SheetFont& font, const char* text, LONG count, int64_t* end) {
-    std::vector<Placed> out;
-    int64_t pen = 0;
-    uint32_t previous = 0;
-    bool any = false;
-    for (LONG i = 0; i < count;) {
-        uint32_t number = 0;
-        LONG taken = 0;
-        for (const auto& [sequence, glyph] : font.ligatures) {
-            const auto length = static_cast<LONG>(sequence.size());
-            if (length <= count - i && std::memcmp(text + i, sequence.data(), sequence.size()) == 0) {
-                number = glyph;
-                taken = length;
-                break;
-            }
-        }
-        if (taken == 0) {
-            int code = static_cast<unsigned char>(text[i]);
-            if (code < firstCode || code > lastCode) {
-                TRACE_ONCE("GpiCharStringAt: a character beyond the glyph sheet's; drawn as '?'\n");
-                code = '?';
-            }
-            number = font.glyphOf[code - firstCode];
-            taken = 1;
-        }
-        if (any) {
-            auto kern = font.kerning.find({previous, number});
-            if (kern != font.kerning.end()) pen += kern->second;
-        }
-        auto glyph = font.glyphs.find(number);
-        if (glyph != font.glyphs.end()) {
-            out.push_back(Placed{&glyph->second, pen});
-            pen += glyph->second.advance;
-        }
-        previous = number;
-        any = true;
-        i += taken;
-    }
-    *end = pen;
-    return out;
-}
-
-int64_t floorPel(int64_t x64) {
-    return x64 >= 0 ? x64 / 64 : -((-x64 + 63) / 64);
-}
-
 }  // namespace
 
 namespace platform_test {
@@ -212,7 +73,7 @@ namespace platform_test {
 bool currentFontExtents(HPS hps, FontExtents* extents) {
     PresentationSpace* space = findSpace(hps);
     if (space == nullptr || extents == nullptr) return false;
-    const SheetFont* font = fontFor(currentDefinition(*space));
+    const Font* font = fontFor(currentDefinition(*space));
     if (font == nullptr) return false;
     extents->ascent = font->ascent;
     extents->descent = font->descent;
@@ -268,27 +129,29 @@ LONG GpiCharStringAt(HPS hps, PPOINTL point, LONG count, PCH text) {
     const POINTL at = *point;
     space->position = at;
     if (count == 0) return GPI_OK;
-    const SheetFont* font = fontFor(currentDefinition(*space));
+    const Font* font = fontFor(currentDefinition(*space));
     if (font == nullptr) return GPI_ERROR;
     int64_t end = 0;
-    const std::vector<Placed> placed = layOut(*font, text, count, &end);
+    bool foreign = false;
+    const std::vector<glyph_sheet::Placed> placed = glyph_sheet::layOut(*font, text, count, &end, &foreign);
+    if (foreign) TRACE_ONCE("GpiCharStringAt: a character beyond the glyph sheet's; drawn as '?'\n");
     // The pen ends where the desktop's metrics put it: the whole advance rounded.
-    space->position.x = at.x + static_cast<LONG>(floorPel(end + 32));
+    space->position.x = at.x + static_cast<LONG>(glyph_sheet::roundedAdvance(end));
     QImage& image = *canvas.image;
     if (image.isNull()) return GPI_OK;
     QRgb value = 0xFF000000;
     colourValue(space->colour, &value);
     const int64_t width = image.width(), height = image.height();
     int64_t x0 = width, y0 = height, x1 = -1, y1 = -1;
-    for (const Placed& p : placed) {
-        const Glyph& g = *p.glyph;
-        const int64_t left = at.x + floorPel(p.x64) + g.left;
+    for (const glyph_sheet::Placed& p : placed) {
+        const glyph_sheet::Glyph& g = *p.glyph;
+        const int64_t left = at.x + glyph_sheet::pelOf(p.x64) + g.left;
         const int64_t bottom = at.y + g.bottom;
-        for (LONG y = 0; y < g.height; ++y) {
+        for (int32_t y = 0; y < g.height; ++y) {
             const int64_t py = bottom + y;
             if (py < 0 || py >= height) continue;
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(height - 1 - py)));
-            for (LONG x = 0; x < g.width; ++x) {
+            for (int32_t x = 0; x < g.width; ++x) {
                 const int64_t px = left + x;
                 if (px < 0 || px >= width || g.ink[static_cast<size_t>(y * g.width + x)] == 0) continue;
                 row[px] = value;
