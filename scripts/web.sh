@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The browser build: sets up what it needs (Debian 12's emscripten), draws the data with a
 # desktop build of the tools (build/web/native), builds the game to WebAssembly (build/web/wasm),
-# gathers the site in build/web/site and serves it on http://127.0.0.1:PORT/.
+# gathers the site in build/web/site and serves it on http://127.0.0.1:PORT/ (web/serve.py: gzip
+# for the browsers that take it).
 #   scripts/web.sh [--port N]     build, then serve (8000 unless told); Ctrl+C stops
 #   scripts/web.sh --build-only   build the site and stop
 #   scripts/web.sh --dist DIR     build, and write the static site (HTML, JS, WebAssembly, data)
@@ -53,4 +54,4 @@ if [ -n "$dist" ]; then
 fi
 [ "$serve" -eq 1 ] || exit 0
 echo "TORVAN: http://127.0.0.1:$port/"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out/site"
+exec python3 "$here/web/serve.py" --port "$port" --directory "$out/site"
