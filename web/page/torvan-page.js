@@ -71,7 +71,7 @@
     if (wake) { const w = wake; wake = null; w(); }
   }
   const EVENT = {
-    KEY: 1, MOUSE: 2, LEAVE: 3, FOCUS_LOST: 4, COMMAND: 5, CLOSE: 6, HELP: 7, BOX: 8, PAD: 9,
+    KEY: 1, MOUSE: 2, LEAVE: 3, FOCUS_LOST: 4, COMMAND: 5, HELP: 7, BOX: 8, PAD: 9,
     HOLD_CLOCK: 10, TICKS: 11,
   };
 
@@ -155,6 +155,7 @@
   }
   function choose(entry) {
     closeMenu();
+    if (boxOpen) return;
     if (entry.element.getAttribute('aria-disabled') === 'true') return;
     post(EVENT.COMMAND, entry.id);
     canvas.focus();
@@ -416,6 +417,17 @@
   ];
   const DEAD_ZONE = 12000 / 32767;
   const pads = { on: false, held: new Array(PAD_KEYS.length).fill(false), count: 0, timer: 0 };
+  // Read every 8 ms while a pad is there; the browser tells when one comes or goes.
+  function watchPads() {
+    const list = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p && p.connected) : [];
+    pads.count = list.length;
+    clearInterval(pads.timer);
+    pads.timer = 0;
+    if (pads.on && pads.count > 0) pads.timer = setInterval(pollPads, 8);
+    else pollPads();
+  }
+  window.addEventListener('gamepadconnected', watchPads);
+  window.addEventListener('gamepaddisconnected', watchPads);
   function pollPads() {
     const list = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p && p.connected) : [];
     pads.count = list.length;
@@ -539,6 +551,8 @@
         element.dataset.menu = String(index);
         element.addEventListener('mousedown', (event) => {
           event.preventDefault();
+          // A message box is modal: the menu waits for it.
+          if (boxOpen) return;
           if (menu.open === index) closeMenu(); else openMenu(index);
         });
         element.addEventListener('mouseenter', () => { if (menu.open >= 0 && menu.open !== index) openMenu(index); });
@@ -673,8 +687,7 @@
     },
     gamepads(on) {
       pads.on = on;
-      clearInterval(pads.timer);
-      if (on) pads.timer = setInterval(pollPads, 8);
+      watchPads();
     },
     gamepadCount() { return pads.count; },
     beep,

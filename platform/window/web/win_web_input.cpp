@@ -26,7 +26,6 @@ enum EventKind {
     EventLeave = 3,
     EventFocusLost = 4,
     EventCommand = 5,
-    EventClose = 6,
     EventHelp = 7,
     EventBoxAnswer = 8,
     EventPad = 9,
@@ -200,9 +199,6 @@ void pumpPage() {
                     if (windowRecord(client) != nullptr)
                         WinPostMsg(client, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(e[1])),
                                    MPFROM2SHORT(CMDSRC_MENU, FALSE));
-                    break;
-                case EventClose:
-                    if (windowRecord(client) != nullptr) WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
                     break;
                 case EventHelp:
                     if (helpAnswerer != nullptr) helpAnswerer(static_cast<USHORT>(e[1]));
