@@ -378,7 +378,12 @@
   const TONE_DELAY = 0.03;
   const TONE_LATEST = 0.5;
   function openAudio() {
-    if (sound.context || !sound.wanted) return;
+    // A context made before the player's first key or click starts suspended; it resumes then.
+    if (sound.context) {
+      if (sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+      return;
+    }
+    if (!sound.wanted) return;
     const Audio = window.AudioContext || window.webkitAudioContext;
     if (!Audio) return;
     try { sound.context = new Audio(); } catch (e) { sound.context = null; }
@@ -387,7 +392,7 @@
     if (observer) observer.tones.push({ frequency, durationMs });
     const audio = sound.context;
     if (!audio) return;
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
     // Tones keep the spacing of their calls: each starts a fixed delay after its call on the audio
     // clock, or right after the tone before it.
     const now = audio.currentTime;
@@ -458,7 +463,7 @@
       if (pressed && event.key === 'Escape') { event.preventDefault(); $('torvan-box-buttons').lastChild.click(); }
       return;
     }
-    if (pressed) { sound.wanted = sound.wanted || sound.context === null; openAudio(); }
+    if (pressed) { sound.wanted = true; openAudio(); }
     if (menu.open >= 0) {
       if (pressed) { event.preventDefault(); menuKey(event); }
       return;
@@ -497,7 +502,7 @@
   }
   canvas.addEventListener('mousemove', (event) => { const [x, y] = clientPoint(event); post(EVENT.MOUSE, 0, 0, x, y); });
   canvas.addEventListener('mousedown', (event) => {
-    sound.wanted = sound.wanted || sound.context === null;
+    sound.wanted = true;
     openAudio();
     canvas.focus();
     const [x, y] = clientPoint(event);
