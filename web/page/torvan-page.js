@@ -749,6 +749,9 @@
         const path = '/opened/' + (name.replace(/[^A-Za-z0-9._-]/g, '_') || 'recording.tvr');
         FS.writeFile(path, bytes);
         argv.push('--replay', path);
+      } else if (/^(best|last|[1-9]|10)$/.test(params.get('replay') || '')) {
+        // The program's own names: the recordings this browser keeps.
+        argv.push('--replay', params.get('replay'));
       } else if (params.get('replay')) {
         const url = new URL(params.get('replay'), location.href);
         if (url.origin !== location.origin) {
