@@ -539,6 +539,7 @@
     createFrame(title) { this.setTitle(title); $('torvan-menu').textContent = ''; menu.titles = []; },
     setTitle(title) {
       $('torvan-title').textContent = title || 'TORVAN';
+      $('torvan-title').title = title || 'TORVAN';
       document.title = title || 'TORVAN';
     },
     menuEntry(depth, text, id, attributes) {
