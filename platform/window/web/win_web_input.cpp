@@ -211,6 +211,9 @@ void pumpPage() {
                     break;
                 case EventHoldClock:
                     s->clockHeld = e[1] != 0;
+                    // From the hold on only the asked ticks come, not one the clock gave before.
+                    if (s->clockHeld && !s->tickRoundOut)
+                        for (auto& [key, timer] : s->timers) timer.tickUnread = false;
                     if (!s->clockHeld) {
                         // The clock goes on from now.
                         for (auto& [key, timer] : s->timers) timer.due = steadyNow() + timer.period;
