@@ -33,10 +33,22 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 out="$here/build/web"
 native="$out/native"
-"$here/scripts/build.sh" "$native" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF >/dev/null
+mkdir -p "$out"
+echo "web.sh: the desktop build of the data tools (build/web/native; its log build/web/native.log)"
+if ! "$here/scripts/build.sh" "$native" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF \
+  >"$out/native.log" 2>&1; then
+  tail -n 30 "$out/native.log" >&2
+  echo "web.sh: the desktop build failed" >&2
+  exit 1
+fi
 glyphs="$native/glyphs/torvan.glyphs"
 mkdir -p "$native/glyphs"
-QT_QPA_PLATFORM=offscreen "$native/tools/torvan_glyphs" "$glyphs.new" 2>/dev/null
+# The glyphs as the desktop draws them; the tool checks the game's texts against its drawing.
+if ! QT_QPA_PLATFORM=offscreen "$native/tools/torvan_glyphs" "$glyphs.new" 2>"$out/glyphs.log"; then
+  cat "$out/glyphs.log" >&2
+  echo "web.sh: the glyph sheet does not give the desktop's text" >&2
+  exit 1
+fi
 mv "$glyphs.new" "$glyphs"
 
 generator=()
@@ -45,6 +57,7 @@ if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
 cmake -S "$here" -B "$out/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTORVAN_WEB_DATA="$native/share/torvan" -DTORVAN_WEB_GLYPHS="$glyphs" -DTORVAN_WEB_SITE="$out/site" >/dev/null
+echo "web.sh: the browser build (build/web/wasm) and the site (build/web/site)"
 cmake --build "$out/wasm" --parallel "$(nproc)"
 
 if [ -n "$dist" ]; then
