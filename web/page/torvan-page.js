@@ -531,7 +531,7 @@
     element.style.top = ((canvas.height - top) * scale) + 'px';
     element.style.width = ((right - left) * scale) + 'px';
     element.style.height = ((top - bottom) * scale) + 'px';
-    element.style.fontSize = (16 * scale) + 'px';
+    element.style.fontSize = ((element.classList.contains('table') ? 16 : 18) * scale) + 'px';
   }
 
   // ---- what the program calls
@@ -625,18 +625,25 @@
       if (!text) { element.hidden = true; overlayArea = null; return; }
       overlayArea = right > left && top > bottom ? [left, bottom, right, top] : [0, 0, canvas.width, canvas.height];
       element.textContent = '';
+      element.classList.toggle('table', table);
       if (table) {
+        // Lines in equal bands; the fields of lines with tabs in columns, the others centred.
+        const lines = text.split('\n');
+        const columns = Math.max(1, ...lines.map((line) => line.split('\t').length));
         const body = document.createElement('table');
-        text.split('\n').forEach((line, i) => {
+        lines.forEach((line, i) => {
           const row = document.createElement('tr');
-          if (i === highlighted) row.className = 'highlighted';
+          row.style.height = (100 / lines.length) + '%';
+          if (i === highlighted) row.classList.add('highlighted');
           if (i < 32 && (dimmed & (1 << i))) row.classList.add('dimmed');
-          if (!line.includes('\t')) row.classList.add('centred');
-          for (const field of line.split('\t')) {
+          const fields = line.split('\t');
+          if (fields.length === 1) row.classList.add('centred');
+          fields.forEach((field, k) => {
             const cell = document.createElement('td');
             cell.textContent = field;
+            if (fields.length === 1) cell.colSpan = columns;
             row.append(cell);
-          }
+          });
           body.append(row);
         });
         element.append(body);
