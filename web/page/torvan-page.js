@@ -49,6 +49,8 @@
   const NUMPAD = [90, 87, 88, 89, 83, 84, 85, 79, 80, 81];
   for (let i = 0; i <= 9; ++i) KEYS['Numpad' + i] = [0, NUMPAD[i]];
 
+  const BROWSER_KEYS = new Set(['F3', 'F5', 'F6', 'F7', 'F12', 'Tab']);
+
   // The character a key gives, as the desktop's toolkit gives it.
   function characterOf(event) {
     switch (event.code) {
@@ -474,8 +476,9 @@
       const index = menu.titles.findIndex((t) => t.mnemonic === event.key.toLowerCase());
       if (index >= 0) { event.preventDefault(); openMenu(index); return; }
     }
-    // The browser's own combinations stay the browser's, and the page picks the zoom.
-    if (event.ctrlKey || event.metaKey) return;
+    // The browser's own combinations and keys stay the browser's (find, reload, the address bar,
+    // caret browsing, its tools, moving the focus), and the page picks the zoom.
+    if (event.ctrlKey || event.metaKey || BROWSER_KEYS.has(event.code)) return;
     if (event.code === 'F1') {
       event.preventDefault();
       if (pressed) post(EVENT.HELP, 0);
