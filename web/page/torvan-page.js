@@ -369,7 +369,38 @@
     article.dataset.panel = 'index';
     showHelpWindow();
   }
-  $('torvan-help-close').addEventListener('click', () => { $('torvan-help').hidden = true; canvas.focus(); });
+  // How to use the help itself, as the desktop's viewer shows it for "Help For Help".
+  function showUsingHelp() {
+    const article = $('torvan-help-panel');
+    article.textContent = '';
+    const heading = document.createElement('h2');
+    heading.textContent = 'Using help';
+    const first = document.createElement('p');
+    first.textContent = 'Help shows one panel at a time. Underlined words are links: click one to go to the panel it names.';
+    const list = document.createElement('ul');
+    for (const text of ['Back returns to the panel shown before.', 'Index lists every panel of the help.',
+      'Press F1 in the game window for help on the game, or on a highlighted menu item for help on that command.']) {
+      const item = document.createElement('li');
+      item.textContent = text;
+      list.append(item);
+    }
+    const last = document.createElement('p');
+    last.append('Start with the ');
+    const index = document.createElement('a');
+    index.textContent = 'index';
+    index.href = '#help-index';
+    index.addEventListener('click', (event) => { event.preventDefault(); showIndex(); });
+    last.append(index, '.');
+    article.append(heading, first, list, last);
+    article.dataset.panel = 'using';
+    showHelpWindow();
+  }
+  function closeHelp() { $('torvan-help').hidden = true; canvas.focus(); }
+  $('torvan-help-close').addEventListener('click', closeHelp);
+  // Esc in the help closes it, as a dialog does, and the game gets the keys back.
+  $('torvan-help').addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') { event.preventDefault(); event.stopPropagation(); closeHelp(); }
+  });
   $('torvan-help-index').addEventListener('click', showIndex);
   $('torvan-help-back').addEventListener('click', () => {
     if (help.history.length > 0) showPanel(help.history.pop(), false);
@@ -711,7 +742,7 @@
     storageChanged() { syncStorage(); offerDownloads(); },
     helpLibrary(text, title) { parseHelp(text); help.title = title; },
     showHelpPanel(number) {
-      if (number === 0) { showPanel(help.order[0], true); return help.order.length > 0 ? 1 : 0; }
+      if (number === 0) { showUsingHelp(); return 1; }
       return showPanel(number, true) ? 1 : 0;
     },
     showHelpIndex() { showIndex(); },
