@@ -411,10 +411,12 @@ bool rename(const std::string& folder, const std::string& file, const std::strin
     return store(opened, table, error);
 }
 
-int rankOf(std::string_view name) {
-    int rank = 0;
-    if (!parseNumber(name, 2, &rank) || rank < 1 || rank > places) return 0;
-    return rank;
+Rank rankOf(std::string_view name) {
+    if (name == "best") return {RankKind::Best, 0};
+    if (name == "last") return {RankKind::Last, 0};
+    int place = 0;
+    if (!parseNumber(name, 2, &place) || place < 1 || place > places) return {};
+    return {RankKind::Place, place};
 }
 
 bool recordingOfRank(int rank, const std::string& folder, std::string* path, std::string* error) {

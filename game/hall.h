@@ -58,8 +58,17 @@ bool enter(const std::string& folder, int score, int level, std::time_t when, co
 // Gives the entry of that recording a new name, under the same lock; false with *error when it cannot.
 bool rename(const std::string& folder, const std::string& file, const std::string& name, std::string* error);
 
-// "1" … "10": the rank a replay name stands for; 0 for any other name.
-int rankOf(std::string_view name);
+// What a replay's name stands for: the game kept as best or last, a place of the hall, or
+// (None) a recording's file.
+enum class RankKind { None, Best, Last, Place };
+struct Rank {
+    RankKind kind = RankKind::None;
+    // 1 … 10 for a Place, else 0.
+    int place = 0;
+    bool operator==(const Rank&) const = default;
+};
+// "best", "last", "1" … "10": the one rule for the names of kept games; None for any other name.
+Rank rankOf(std::string_view name);
 // The recording at a rank (1 best) of the hall in folder (empty: the default one); false with
 // the user's message when the hall has no game there.
 bool recordingOfRank(int rank, const std::string& folder, std::string* path, std::string* error);

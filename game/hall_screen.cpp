@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/game_window.h"
 #include "game/keys.h"
@@ -122,9 +123,14 @@ void GameWindow::playHallRow(int row) {
     std::string path = hallFolder_ + "/" + entry.file;
     std::string option = "--replay";
     std::string program = "torvan";
-    char* arguments[] = {program.data(), option.data(), path.data(), nullptr};
+    // The replay plays with this window's pictures.
+    std::string folder = dataFolder;
+    std::vector<char*> arguments{program.data()};
+    if (!folder.empty()) arguments.push_back(folder.data());
+    arguments.insert(arguments.end(), {option.data(), path.data(), nullptr});
     pid_t child = 0;
-    const int failed = posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments, environ);
+    const int failed =
+        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
     if (failed != 0) {
         trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
                   .c_str());

@@ -30,6 +30,12 @@ std::string userDataFolder(const char* kind) {
     return base + "/torvan/" + (kind != nullptr ? kind : "");
 }
 
+std::string pathInFolder(const std::string& folder, const char* name) {
+    const std::string given = name != nullptr ? name : "";
+    if (folder.empty() || given.empty() || given.front() == '/') return given;
+    return folder.back() == '/' ? folder + given : folder + "/" + given;
+}
+
 namespace {
 
 // Removes what earlier writes left when they were killed between making their temporary file and

@@ -127,13 +127,17 @@ TEST_F(HallTest, TheTableReadsBackWhatWasEnteredAndRenamed) {
 }
 
 TEST_F(HallTest, RanksNameTheGamesOfTheTable) {
+    using hall::RankKind;
     struct Case {
         const char* name;
-        int rank;
+        hall::Rank rank;
     };
+    const hall::Rank file{};
     for (const Case& c :
-         {Case{"1", 1}, Case{"10", 10}, Case{"7", 7}, Case{"0", 0}, Case{"11", 0}, Case{"01", 0},
-          Case{"+1", 0}, Case{" 1", 0}, Case{"1.tvr", 0}, Case{"best", 0}, Case{"", 0}})
+         {Case{"1", {RankKind::Place, 1}}, Case{"10", {RankKind::Place, 10}}, Case{"7", {RankKind::Place, 7}},
+          Case{"best", {RankKind::Best, 0}}, Case{"last", {RankKind::Last, 0}}, Case{"0", file},
+          Case{"11", file}, Case{"01", file}, Case{"+1", file}, Case{" 1", file}, Case{"1.tvr", file},
+          Case{"Best", file}, Case{"best.tvr", file}, Case{"./last", file}, Case{"", file}})
         EXPECT_EQ(hall::rankOf(c.name), c.rank) << c.name;
 
     std::string path;
