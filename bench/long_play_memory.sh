@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Memory in long play: the real program on a virtual X display played by script for a number of
 # minutes (default 20) as a player would: steering keys held for a moment, M switching the mouse
-# steering, the pointer moved over the window, a game given up now and then, and on the title H
+# steering (on at the start), the pointer swept over the window, a game given up now and then, and on the title H
 # showing the hall, Enter opening a kept game's replay in its window, Esc closing it and the hall.
 # Keys are held for up to two and a half seconds, long enough for the key's repeat to set in, and
 # a game is given up after four minutes: long games, as a player who is good at it plays them.
@@ -51,7 +51,8 @@ window_title_of "$program"
 copy_installation "$data"
 read -r profile_name title_picture _ <"$work/game/initial.txt"
 # A high score out of reach: no name entry stops the script.
-printf '[torvan]\nsound=%s\nhsperson=Bench\nhscore=99999999\n' "$sound" >"$work/config/torvan/$profile_name"
+# The mouse steering on at first: the pointer's moves steer until M switches it.
+printf '[torvan]\nsound=%s\nmouse=1\nhsperson=Bench\nhscore=99999999\n' "$sound" >"$work/config/torvan/$profile_name"
 if [ "$sound" = 1 ]; then
   needs pulseaudio pactl
   mkdir -p "$work/runtime/pulse"
@@ -155,13 +156,16 @@ while [ $((SECONDS - start)) -lt $((minutes * 60)) ]; do
     next_give_up=$((SECONDS + 240))
     continue
   fi
-  case $((RANDOM % 6)) in
+  case $((RANDOM % 8)) in
     0 | 1) xdotool keydown Left; sleep "$((RANDOM % 3)).$((2 + RANDOM % 6))"; xdotool keyup Left ;;
     2 | 3) xdotool keydown Right; sleep "$((RANDOM % 3)).$((2 + RANDOM % 6))"; xdotool keyup Right ;;
-    4) for _ in 1 2 3 4 5; do
-         xdotool mousemove --window "$window" $((RANDOM % WIDTH)) $((RANDOM % HEIGHT)); sleep 0.1
+    # The pointer swept over the window, a move every 50 ms.
+    4 | 5 | 6) x=$((RANDOM % WIDTH)); y=$((RANDOM % HEIGHT))
+       for _ in $(seq 20); do
+         x=$(((x + RANDOM % 41 - 20 + WIDTH) % WIDTH)); y=$(((y + RANDOM % 41 - 20 + HEIGHT) % HEIGHT))
+         xdotool mousemove --window "$window" "$x" "$y"; sleep 0.05
        done ;;
-    5) xdotool key m; mouse_switches=$((mouse_switches + 1)) ;;
+    7) xdotool key m; mouse_switches=$((mouse_switches + 1)) ;;
   esac
   sleep "0.$((2 + RANDOM % 5))"
 done

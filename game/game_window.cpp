@@ -191,6 +191,8 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
 }
 
 int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
+    // The replay started from the hall closes with this window.
+    endReplay();
     closeHall();
     gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);

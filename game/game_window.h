@@ -15,6 +15,7 @@
 #include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
+#include "platform/child_process.h"
 #include "platform/os2def.h"
 
 // Values of GameWindow::phase; no other value occurs. Kept: the old game's values, 0, 1, 4 and 16,
@@ -144,8 +145,14 @@ public:
     // The game's line under a client position (origin lower left); -1 for none.
     int hallRowAt(int x, int y) const;
     void pickHallRow(int row);
-    // Opens the picked game's replay in a window of its own; this one stays on the hall.
+    // Opens the picked game's replay in a window of its own, ending the one shown before; this one
+    // stays on the hall. A game whose replay cannot start is greyed and the hall says why.
     void playHallRow(int row);
+    // The timer that watches the replay until it ends, so that it is waited for.
+    static constexpr ULONG replayWatchTimerId = 0x4857;
+    void watchReplay();
+    // Ends the replay started from the hall, if one runs.
+    void endReplay();
     // The program that plays a replay: started with "--replay FILE", after the data folder when
     // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram = program; }
@@ -287,8 +294,13 @@ private:
     std::string hallFolder_;
     std::vector<HallRow> hallRows_;
     int hallPick_ = 0;
-    // Replays started from the hall, waited for once they end.
-    std::vector<int> replayChildren_;
+    // The replay started from the hall, ended with this window; the game it plays.
+    platform_process::Child replay_;
+    std::string replayFile_;
+    // Why the picked game could not be played, on the hall's last line; empty: the keys.
+    std::string hallNote_;
+    // Greys a game of the hall that cannot be played, and says why on the hall.
+    void refuseHallRow(int row, const std::string& why);
 
     // The panel's outline and its lines, top to bottom.
     void drawPanel(HPS target);
@@ -325,6 +337,9 @@ private:
     // The high score kept in memory when it beats the one read.
     void preferUnstoredHighScore(char* holder, int holderSize, int* best) const;
 };
+
+// In a replay started from the hall: it ends with the game that started it.
+void followHallParent();
 
 // Puts a game window where play would take long to bring it: for the tests, the benchmarks and
 // the screenshot tour. The game itself never uses it.

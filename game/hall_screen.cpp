@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The hall of fame shown over the title screen, and its replays.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,21 +12,28 @@
 #include "platform/trace.h"
 #include "platform/win.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kLineHeight = 26;
 // The title, the column heading and the line of keys around the games.
 constexpr int kLinesAroundGames = 3;
 
-bool playable(const std::string& folder, const std::string& file) {
+// The variable that tells a replay started here which process started it.
+constexpr const char* kParentVariable = "TORVAN_HALL_PARENT";
+
+// Why the recording cannot be played; empty when it can.
+std::string unplayable(const std::string& folder, const std::string& file) {
     std::vector<unsigned char> bytes;
     std::string problem;
-    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem)) return false;
-    replay::Recording recording;
+    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem))
+        return "its recording is gone";
     int version = 0;
-    return replay::decode(bytes, &recording, &version) == replay::ReadResult::Ok;
+    if (replay::checkPlayable(bytes, &version) != replay::ReadResult::Ok) return "its recording is damaged";
+    return {};
+}
+
+bool playable(const std::string& folder, const std::string& file) {
+    return unplayable(folder, file).empty();
 }
 
 }  // namespace
@@ -48,6 +52,7 @@ void GameWindow::openHall() {
     if (!unplayable.empty()) trace(("hall: recordings missing or unreadable:" + unplayable + "\n").c_str());
     hallPick_ = 0;
     hallShown_ = true;
+    hallNote_.clear();
     drawHall();
 }
 
@@ -83,7 +88,7 @@ void GameWindow::drawHall() {
             if (!hallRows_[i].playable) unplayable |= 1u << (2 + i);
         }
     }
-    text += "Enter plays \xE2\x80\x94 Esc returns";
+    text += hallNote_.empty() ? "Enter plays \xE2\x80\x94 Esc returns" : hallNote_;
     const RECTL box = hallBox();
     const LONG highlighted = hallRows_.empty() ? -1 : 2 + hallPick_;
     WinSetClientOverlayTable(clientWindow, &box, text.c_str(), highlighted, unplayable);
@@ -110,31 +115,61 @@ void GameWindow::pickHallRow(int row) {
 }
 
 // A replay takes its window over until Esc closes it, and writes nothing; a process of its own
-// gives the player exactly that, and leaves this window on the hall to pick the next one.
+// gives the player exactly that, and leaves this window on the hall to pick the next one. One at a
+// time: Enter again ends the one shown and shows the game picked now, in front.
 void GameWindow::playHallRow(int row) {
     if (row < 0 || row >= static_cast<int>(hallRows_.size())) return;
-    const hall::Entry& entry = hallRows_[static_cast<std::size_t>(row)].entry;
-    if (!hallRows_[static_cast<std::size_t>(row)].playable) {
-        trace(("hall: " + entry.file + " cannot be played\n").c_str());
+    HallRow& picked = hallRows_[static_cast<std::size_t>(row)];
+    // The file may have gone or changed since the hall was read.
+    const std::string why =
+        picked.playable ? unplayable(hallFolder_, picked.entry.file) : "it cannot be played";
+    if (!why.empty()) {
+        refuseHallRow(row, why);
         return;
     }
-    // Replays that have ended are waited for here, so none lingers.
-    std::erase_if(replayChildren_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-    std::string path = hallFolder_ + "/" + entry.file;
-    std::string option = "--replay";
-    std::string program = "torvan";
+    replay_.end();
+    std::vector<std::string> arguments{"torvan"};
     // The replay plays with this window's pictures.
-    std::string folder = dataFolder;
-    std::vector<char*> arguments{program.data()};
-    if (!folder.empty()) arguments.push_back(folder.data());
-    arguments.insert(arguments.end(), {option.data(), path.data(), nullptr});
-    pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
-    if (failed != 0) {
-        trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
-                  .c_str());
+    if (!dataFolder.empty()) arguments.push_back(dataFolder);
+    arguments.insert(arguments.end(), {"--replay", hallFolder_ + "/" + picked.entry.file});
+    std::string error;
+    if (!replay_.start(replayProgram, arguments, kParentVariable, platform_process::parentMark(), &error)) {
+        trace(("hall: the replay of " + picked.entry.file + " did not start: " + error + "\n").c_str());
+        refuseHallRow(row, "its replay did not start");
         return;
     }
-    replayChildren_.push_back(child);
+    replayFile_ = picked.entry.file;
+    if (!hallNote_.empty()) {
+        hallNote_.clear();
+        drawHall();
+    }
+    WinStartTimer(anchorBlock, clientWindow, replayWatchTimerId, 250);
+}
+
+void GameWindow::refuseHallRow(int row, const std::string& why) {
+    HallRow& refused = hallRows_[static_cast<std::size_t>(row)];
+    trace(("hall: " + refused.entry.file + " cannot be played: " + why + "\n").c_str());
+    refused.playable = false;
+    hallNote_ = "Game " + std::to_string(row + 1) + ": " + why;
+    drawHall();
+}
+
+void GameWindow::watchReplay() {
+    if (replay_.running()) return;
+    WinStopTimer(anchorBlock, clientWindow, replayWatchTimerId);
+    // A replay that ended of itself with a failure could not play its game.
+    if (replay_.exitCode() == 0 || !hallShown_) return;
+    for (std::size_t row = 0; row < hallRows_.size(); ++row) {
+        if (hallRows_[row].entry.file == replayFile_)
+            refuseHallRow(static_cast<int>(row), "its replay did not start");
+    }
+}
+
+void GameWindow::endReplay() {
+    replay_.end();
+    WinStopTimer(anchorBlock, clientWindow, replayWatchTimerId);
+}
+
+void followHallParent() {
+    platform_process::endWithParent(kParentVariable);
 }

@@ -16,7 +16,11 @@ void GameWindow::startNewGame() {
 
 // Kept: the timer id is not looked at (every WM_TIMER of the client is a tick), and the answer is 0,
 // so the default window processing sees the message too, as in the old game.
-int32_t GameWindow::onTimer(MPARAM, MPARAM) {
+int32_t GameWindow::onTimer(MPARAM mp1, MPARAM) {
+    if (SHORT1FROMMP(mp1) == replayWatchTimerId) {
+        watchReplay();
+        return 0;
+    }
     if (phase != PhasePlaying || paused) return 0;
 
     drawBall(DrawMode::Erase);
