@@ -4,8 +4,9 @@
 # minutes (default 20) as a player would: steering keys held for a moment, M switching the mouse
 # steering (on at the start), the pointer swept over the window, a game given up now and then, and on the title H
 # showing the hall, Enter opening a kept game's replay in its window, Esc closing it and the hall.
-# Keys are held for up to two and a half seconds, long enough for the key's repeat to set in, and
-# a game is given up after four minutes: long games, as a player who is good at it plays them.
+# Keys are held for up to two and a half seconds, and a game is given up after four minutes: long
+# games, as a player who is good at it plays them. The first is given up after half a minute, so
+# that the warm-up has seen the hall and a replay too.
 # The resident memory (VmRSS) of the game's process is read each minute; at the end the growth per
 # minute after the warm-up (the first WARM minutes, default 2) as the least-squares slope of the
 # minutes' samples, in kB a minute.
@@ -128,7 +129,7 @@ visit_hall() {
 geometry="$(xdotool getwindowgeometry --shell "$window")"
 eval "$(grep -E '^(WIDTH|HEIGHT)=' <<<"$geometry")"
 samples=(); hall_replays=0; games=0; mouse_switches=0
-start=$SECONDS; next_sample=$SECONDS; next_give_up=$((SECONDS + 240))
+start=$SECONDS; next_sample=$SECONDS; next_give_up=$((SECONDS + 30))
 RANDOM=7
 samples+=("$(rss_of)")
 echo "minute 0: RSS $(rss_of) kB"
