@@ -108,5 +108,26 @@ while kill -0 "$second_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sl
 kill -0 "$second_pid" 2>/dev/null && fail "the replay (pid $second_pid) stayed after the game's window closed"
 [ -z "$(replay_windows)" ] || fail "a replay window stayed after the game's window closed"
 echo "closing the game's window closed its replay"
+
+# The game killed: its replay goes too.
+"$program" >>"$work/program.log" 2>&1 &
+program_pid=$!
+find_window
+wait_for_client title-killed
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+xdotool key h
+wait_for title-killed hall-killed more 20000 "h on the title of the game to kill"
+xdotool key Return
+deadline=$((SECONDS + patience))
+until [ -n "$(replay_windows)" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.25; done
+[ -n "$(replay_windows)" ] || fail "Enter on the hall opened no replay window"
+orphan_pid="$(xdotool getwindowpid "$(replay_windows | head -n 1)")" || fail "the replay window names no process"
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null
+program_pid=""
+deadline=$((SECONDS + patience))
+while kill -0 "$orphan_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+kill -0 "$orphan_pid" 2>/dev/null && fail "the replay (pid $orphan_pid) stayed after its game was killed"
+echo "killing the game ended its replay"
 [ "$status" = 0 ] || fail "exit code $status"
 echo ok
