@@ -256,6 +256,24 @@ TEST_F(HallTest, ATableWithCrLfOrAByteOrderMarkIsReadAsATable) {
     EXPECT_TRUE(hall::read(hallFolder()).damaged);
 }
 
+// A recording's name is taken only where nothing is: a folder or a link of that name stays, and the
+// game gets the next name.
+TEST_F(HallTest, ARecordingNameThatIsTakenGivesTheNextOne) {
+    std::tm local{};
+    const std::time_t when = kNoon;
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = hallFolder() + "/" + stamp + "-500";
+    fs::create_directories(base + ".tvr");
+    fs::create_symlink(folder + "/elsewhere.tvr", base + "-2.tvr");
+    EXPECT_EQ(enter(500, "P", kNoon), std::string(stamp) + "-500-3.tvr");
+    EXPECT_TRUE(fs::is_directory(base + ".tvr"));
+    EXPECT_TRUE(fs::is_symlink(base + "-2.tvr"));
+    EXPECT_FALSE(fs::exists(folder + "/elsewhere.tvr"));
+    EXPECT_EQ(fileBytes(base + "-3.tvr"), recordingOf(500));
+}
+
 // The damaged table's problem says at which line reading failed.
 TEST_F(HallTest, ADamagedTableSaysWhereItStoppedReading) {
     fs::create_directories(hallFolder());
