@@ -26,7 +26,7 @@ web=(
 test=(
   clang clang-format libclang-rt-14-dev shellcheck
   libgtest-dev libgmock-dev libbenchmark-dev qt6-qpa-plugins
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
   pulseaudio pulseaudio-utils sox
   desktop-file-utils appstream groff-base
   build-essential debhelper dpkg-dev fakeroot lintian

@@ -150,6 +150,8 @@ CommandLine readCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A replay the hall started goes when the game that started it goes.
+    followHallParent();
     const CommandLine line = readCommandLine(argc, argv);
     if (line.exitStatus >= 0) return line.exitStatus;
     std::string replay;
