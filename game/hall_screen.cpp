@@ -33,20 +33,6 @@ std::string unplayable(const std::string& folder, const std::string& file) {
     return {};
 }
 
-// The variable that tells a replay started here which process started it.
-constexpr const char* kParentVariable = "TORVAN_HALL_PARENT";
-
-// Why the recording cannot be played; empty when it can.
-std::string unplayable(const std::string& folder, const std::string& file) {
-    std::vector<unsigned char> bytes;
-    std::string problem;
-    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem))
-        return "its recording is gone";
-    int version = 0;
-    if (replay::checkPlayable(bytes, &version) != replay::ReadResult::Ok) return "its recording is damaged";
-    return {};
-}
-
 bool playable(const std::string& folder, const std::string& file) {
     return unplayable(folder, file).empty();
 }

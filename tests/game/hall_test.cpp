@@ -785,7 +785,9 @@ TEST_F(HallWindowTest, AReplayThatCannotStartIsSaidOnTheHallAndItsRowGreyed) {
         ASSERT_GT(whitePels(2, 0), 20);
         c.breakIt(best);
         tapKey(Qt::Key_Return);
-        if (c.exitCode > 0) EXPECT_TRUE(goneWhilePumping(replayPid(0)));
+        if (c.exitCode > 0) {
+            EXPECT_TRUE(goneWhilePumping(replayPid(0)));
+        }
         pump();
         EXPECT_FALSE(lastLine(2) == keysLine) << "the hall says nothing";
         // Picked no more, the row shows grey.
@@ -796,7 +798,9 @@ TEST_F(HallWindowTest, AReplayThatCannotStartIsSaidOnTheHallAndItsRowGreyed) {
         tapKey(Qt::Key_Return);
         pump();
         EXPECT_GT(whitePels(2, 1), 20);
-        if (c.exitCode <= 0) EXPECT_TRUE(lastLine(2) == keysLine);
+        if (c.exitCode <= 0) {
+            EXPECT_TRUE(lastLine(2) == keysLine);
+        }
         closeGame();
         for (const auto& item : fs::directory_iterator(folder))
             if (item.path().filename().string().starts_with("replay.pid-")) fs::remove(item.path());

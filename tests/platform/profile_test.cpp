@@ -312,7 +312,9 @@ TEST_F(ProfileTest, WriteIfHigherStoresBothOnlyOverALowerNumberStoredNow) {
         const HINI profile = PrfOpenProfile(0, "torvan.ini");
         ASSERT_NE(profile, NULLHANDLE);
         // Another run stores its score after this one opened the profile.
-        if (c.stored != nullptr) ASSERT_TRUE(store("torvan.ini", "torvan", "hscore", c.stored));
+        if (c.stored != nullptr) {
+            ASSERT_TRUE(store("torvan.ini", "torvan", "hscore", c.stored));
+        }
         BOOL stored = FALSE;
         EXPECT_TRUE(
             PrfWriteProfileIfHigher(profile, "torvan", "hscore", c.number, "hsperson", "NEW", &stored));
