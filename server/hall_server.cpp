@@ -28,6 +28,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The library listens with a backlog of five: a burst of clients would wait for their
+// connections to be retried. Its socket is listened on again with room for them.
+class HttpServer : public httplib::Server {
+public:
+    void makeRoom() { ::listen(svr_sock_, 1024); }
+};
+
 // Connections at once; more wait for one of these.
 constexpr int kHttpThreads = 64;
 constexpr int kPageEntries = 100;
@@ -304,7 +311,7 @@ int serve(const ServeOptions& options, Store& store, const Verifier& verifier) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
+    HttpServer server;
     VerifierPool pool(verifier, options.verifiers, options.queue);
     RateLimit rateLimit(options.rateLimit);
     server.new_task_queue = [] { return new httplib::ThreadPool(kHttpThreads); };
@@ -329,6 +336,7 @@ int serve(const ServeOptions& options, Store& store, const Verifier& verifier) {
         std::fprintf(stderr, "torvan-hall: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
+    server.makeRoom();
     RequestDeadline deadline(port, options.requestSeconds);
 
     server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {

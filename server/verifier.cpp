@@ -146,6 +146,8 @@ Verdict Verifier::verify(const std::vector<unsigned char>& bytes) const {
         dup2(out[1], STDOUT_FILENO);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDERR_FILENO);
+        // Nothing else of the server's: its connections, its database, the other replays' pipes.
+        close_range(3, ~0U, 0);
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max = cpu;
         setrlimit(RLIMIT_CPU, &limit);
@@ -236,7 +238,7 @@ Verdict Verifier::verify(const std::vector<unsigned char>& bytes) const {
 }
 
 VerifierPool::VerifierPool(const Verifier& verifier, int workers, int queued)
-    : verifier_(verifier), queued_(static_cast<std::size_t>(queued)) {
+    : verifier_(verifier), capacity_(static_cast<std::size_t>(workers) + static_cast<std::size_t>(queued)) {
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -251,7 +253,8 @@ VerifierPool::~VerifierPool() {
 
 std::optional<std::future<Verdict>> VerifierPool::submit(std::vector<unsigned char> bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (jobs_.size() >= queued_) return std::nullopt;
+    if (inHand_ >= capacity_) return std::nullopt;
+    ++inHand_;
     jobs_.push_back(Job{std::move(bytes), {}});
     std::future<Verdict> result = jobs_.back().result.get_future();
     wake_.notify_one();
@@ -268,7 +271,12 @@ void VerifierPool::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job.result.set_value(verifier_.verify(job.bytes));
+        Verdict verdict = verifier_.verify(job.bytes);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --inHand_;
+        }
+        job.result.set_value(std::move(verdict));
     }
 }
 

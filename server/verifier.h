@@ -54,7 +54,8 @@ private:
     VerifyLimits limits_;
 };
 
-// Runs verifications on `workers` threads; submit refuses when `queued` are already waiting.
+// Runs verifications on `workers` threads; submit refuses one when `queued` more than those are
+// already in hand.
 class VerifierPool {
 public:
     VerifierPool(const Verifier& verifier, int workers, int queued);
@@ -69,7 +70,8 @@ private:
     void work();
 
     const Verifier& verifier_;
-    const std::size_t queued_;
+    const std::size_t capacity_;
+    std::size_t inHand_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;

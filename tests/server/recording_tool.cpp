@@ -3,8 +3,9 @@
 //   hall_recording_tool swap IN OUT       the first arrow key pressed after a tenth of the game
 //                                         the other way: one input changed, a checkpoint fails
 //   hall_recording_tool holder IN OUT NAME  the same game with another stored holder in its ending
-//   hall_recording_tool vary IN OUT TICK  the same play with a release of a key the game does not
-//                                         use at TICK: another game, which replays as well
+//   hall_recording_tool vary IN PREFIX TICK...  the same play with a release of a key the game
+//                                         does not use at TICK, as PREFIX-TICK.tvr: another game
+//                                         for each TICK, which replays as well
 //   hall_recording_tool dump IN           its records, one a line
 #include <cstdio>
 #include <cstdlib>
@@ -75,16 +76,20 @@ int main(int argc, char** argv) {
         recording.ending.storedHolder = argv[4];
         return save(argv[3], recording) ? 0 : 1;
     }
-    if (what == "vary" && argc == 5) {
-        replay::Record extra;
-        extra.tick = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
-        extra.kind = replay::RecordKind::Key;
-        extra.mp1 = kKeyUp | kChar | (1u << 16) | (kScanCode << 24);
-        extra.mp2 = 'z';
-        auto at = recording.records.begin();
-        while (at != recording.records.end() && at->tick <= extra.tick) ++at;
-        recording.records.insert(at, extra);
-        return save(argv[3], recording) ? 0 : 1;
+    if (what == "vary" && argc >= 5) {
+        for (int i = 4; i < argc; ++i) {
+            replay::Recording varied = recording;
+            replay::Record extra;
+            extra.tick = static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10));
+            extra.kind = replay::RecordKind::Key;
+            extra.mp1 = kKeyUp | kChar | (1u << 16) | (kScanCode << 24);
+            extra.mp2 = 'z';
+            auto at = varied.records.begin();
+            while (at != varied.records.end() && at->tick <= extra.tick) ++at;
+            varied.records.insert(at, extra);
+            if (!save((std::string(argv[3]) + "-" + argv[i] + ".tvr").c_str(), varied)) return 1;
+        }
+        return 0;
     }
     return 2;
 }
