@@ -320,6 +320,8 @@ int serve(const ServeOptions& options, Store& store, const Verifier& verifier) {
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(100);
+    // The headers and the body go in two writes: without this the body waits for an ACK.
+    server.set_tcp_nodelay(true);
     // Nothing is taken from another origin, and nothing here is framed by one.
     server.set_default_headers({{"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},
                                 {"X-Content-Type-Options", "nosniff"},
