@@ -9,7 +9,9 @@
 # Installing needs root: it runs apt-get itself as root, through sudo when there is one, and
 # otherwise stops with the command to run as root.
 # Standard output gets a line per step and the progress in tenths; apt-get's own output goes to
-# standard error.
+# build/logs/setup.log (its last lines are shown when it fails), or to the file that
+# TORVAN_SETUP_LOG names; TORVAN_SETUP_LOG=- sends it to standard error (scripts/test.sh keeps it so
+# in its own log).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -60,9 +62,24 @@ else
   echo "setup: packages are missing; run as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
+log="${TORVAN_SETUP_LOG:-$here/build/logs/setup.log}"
+if [ "$log" = - ]; then
+  exec 3>&2
+  shown_log=""
+else
+  mkdir -p "$(dirname "$log")"
+  exec 3>"$log"
+  shown_log=" (apt-get's output: ${log#"$here"/})"
+fi
+# The end of apt-get's output, when it failed and went to the log.
+failed() {
+  echo "set-up: $1$shown_log"
+  [ "$log" != - ] && tail -n 20 "$log" | sed 's/^/  /'
+  exit 1
+}
 echo "set-up: ${#missing[@]} packages missing: ${missing[*]}"
 echo "set-up: reading the package lists (apt-get update)"
-"${sudo[@]}" apt-get update >&2
+"${sudo[@]}" apt-get update >&3 2>&1 || failed "apt-get update failed"
 # apt-get's lines, counted: "Get:" per file fetched, "Unpacking" and "Setting up" per package.
 if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
   -o Dpkg::Progress-Fancy=0 -o Dpkg::Use-Pty=0 "${missing[@]}" 2>&1 |
@@ -79,8 +96,7 @@ if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install
        }
        /^Get:[0-9]+ / { step("downloaded", ++fetched) }
        /^Unpacking / { step("unpacked", ++unpacked) }
-       /^Setting up / { step("set up", ++configured) }'; then
-  echo "set-up: apt-get install failed"
-  exit 1
+       /^Setting up / { step("set up", ++configured) }' 2>&3; then
+  failed "apt-get install failed"
 fi
-echo "set-up: done"
+echo "set-up: done$shown_log"
