@@ -35,14 +35,14 @@ cpus="$(nproc)"
 QT_QPA_PLATFORM=offscreen "$recorder" "$work/game" 7500 2>/dev/null
 game="$work/game/data/torvan/replays/last.tvr"
 data="$build/share/torvan"
-(cd "$data" && "$verify" < "$game")
+"$verify" "$data" < "$game"
 
 # 1a. The replays alone, every processor busy.
 export game verify data
 runs=$((cpus * 30))
 start=$(date +%s%N)
 # shellcheck disable=SC2016 # expanded by the inner shell
-seq "$runs" | xargs -P "$cpus" -I{} sh -c 'cd "$data" && "$verify" < "$game" >/dev/null'
+seq "$runs" | xargs -P "$cpus" -I{} sh -c '"$verify" "$data" < "$game" >/dev/null'
 took=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "replays of a five-minute game on $cpus processors: $runs in $took ms, $(( runs * 1000 / took )) a second"
 

@@ -119,7 +119,7 @@ Verdict Verifier::verify(const std::vector<unsigned char>& bytes) const {
         if (const char* value = std::getenv(name)) kept.push_back(std::string(name) + "=" + value);
     for (const std::string& entry : kept) env.push_back(entry.c_str());
     env.push_back(nullptr);
-    const char* argv[] = {program_.c_str(), nullptr};
+    const char* argv[] = {program_.c_str(), dataFolder_.c_str(), nullptr};
 
     int in[2];
     int out[2];
@@ -161,7 +161,7 @@ Verdict Verifier::verify(const std::vector<unsigned char>& bytes) const {
         setrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = limit.rlim_max = 64;
         setrlimit(RLIMIT_NOFILE, &limit);
-        if (chdir(dataFolder_.c_str()) != 0) _exit(127);
+        if (chdir(home.c_str()) != 0) _exit(127);
         execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(env.data()));
         _exit(127);
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// torvan-hall-verify: the game's own replay of torvan --verify, for the hall server. It reads one
-// recording from standard input, plays it through the game window without a display in the
-// current folder's installation (initial.txt and its pictures), and prints one line:
+// torvan-hall-verify: the game's own replay of torvan --verify, for the hall server.
+//   torvan-hall-verify FOLDER < RECORDING
+// It reads one recording from standard input, plays it through the game window without a display
+// in the installation of FOLDER (its initial.txt and pictures), and prints one line:
 //   matched LEVEL SCORE TICKS CHECKPOINTS
 //   diverged LEVEL SCORE TICKS CHECKPOINT TICK MESSAGE   (CHECKPOINT 0: it went wrong at its end)
 //   refused MESSAGE
@@ -16,15 +17,13 @@
 #include "game/game_window.h"
 #include "game/replay_file.h"
 
-MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+namespace {
 
-static GameWindow theGameWindow(clientWindowProc);
+GameWindow* theGameWindow = nullptr;
 
 MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return theGameWindow.dispatch(hwnd, msg, mp1, mp2);
+    return theGameWindow->dispatch(hwnd, msg, mp1, mp2);
 }
-
-namespace {
 
 // Tabs and line ends would split the line.
 std::string oneField(std::string text) {
@@ -35,7 +34,11 @@ std::string oneField(std::string text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::puts("refused\tusage: torvan-hall-verify FOLDER < RECORDING");
+        return 2;
+    }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
     for (;;) {
@@ -48,7 +51,9 @@ int main() {
         bytes.insert(bytes.end(), buffer, buffer + got);
         if (bytes.size() > replay::maxFileSize) break;
     }
-    ReplayPlayer& player = theGameWindow.replayPlayer();
+    GameWindow game(clientWindowProc, argv[1]);
+    theGameWindow = &game;
+    ReplayPlayer& player = game.replayPlayer();
     std::string error;
     if (!player.load(bytes, "The recording", &error)) {
         std::printf("refused\t%s\n", oneField(error).c_str());
@@ -58,17 +63,17 @@ int main() {
     if (std::getenv("QT_LOGGING_RULES") == nullptr)
         setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
     player.verifyOnly();
-    theGameWindow.run();
-    const auto& game = theGameWindow.inspect();
+    game.run();
+    const auto view = game.inspect();
     if (player.state() == ReplayPlayer::State::Finished) {
-        std::printf("matched\t%d\t%d\t%u\t%d\n", game.levelIndex(), game.score(), player.ticks(),
+        std::printf("matched\t%d\t%d\t%u\t%d\n", view.levelIndex(), view.score(), player.ticks(),
                     player.checkpoints());
         return 0;
     }
     const std::string why = player.state() == ReplayPlayer::State::Stopped
                                 ? player.stopMessage()
                                 : "The replay did not run to its end.";
-    std::printf("diverged\t%d\t%d\t%u\t%d\t%u\t%s\n", game.levelIndex(), game.score(), player.ticks(),
+    std::printf("diverged\t%d\t%d\t%u\t%d\t%u\t%s\n", view.levelIndex(), view.score(), player.ticks(),
                 player.failedCheckpoint(), player.failedTick(), oneField(why).c_str());
     return 1;
 }
