@@ -15,6 +15,7 @@
 #include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
+#include "platform/hall_client.h"
 #include "platform/os2def.h"
 
 // Values of GameWindow::phase; no other value occurs. Kept: the old game's values, 0, 1, 4 and 16,
@@ -146,6 +147,13 @@ public:
     void pickHallRow(int row);
     // Opens the picked game's replay in a window of its own; this one stays on the hall.
     void playHallRow(int row);
+    // S on the hall: sends the picked game to the profile's hall server on a thread of its own;
+    // the hall says that it is on its way, and then how it went. The game never waits for it.
+    void shareHallRow(int row);
+    // The profile's hall_server: the address of a torvan-hall server; empty when none is set.
+    std::string hallServer() const;
+    // The clock that looks for the share's outcome; its ticks are no game's.
+    static constexpr ULONG shareTimerId = 0x5348;
     // The program that plays a replay: started with "--replay FILE", after the data folder when
     // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram = program; }
@@ -284,6 +292,10 @@ private:
     RECTL hallBox() const;
     int hallLineCount() const;
     bool hallShown_ = false;
+    // The share on its way from the hall, and the line that tells of it.
+    void pollShare();
+    hallclient::Background share_;
+    std::string shareLine_;
     std::string hallFolder_;
     std::vector<HallRow> hallRows_;
     int hallPick_ = 0;

@@ -12,6 +12,7 @@
 #include "game/keys.h"
 #include "game/replay_file.h"
 #include "platform/datafile.h"
+#include "platform/prf.h"
 #include "platform/trace.h"
 #include "platform/win.h"
 
@@ -59,7 +60,8 @@ void GameWindow::closeHall() {
 }
 
 int GameWindow::hallLineCount() const {
-    return kLinesAroundGames + std::max<int>(1, static_cast<int>(hallRows_.size()));
+    return kLinesAroundGames + std::max<int>(1, static_cast<int>(hallRows_.size())) +
+           (shareLine_.empty() ? 0 : 1);
 }
 
 RECTL GameWindow::hallBox() const {
@@ -83,7 +85,8 @@ void GameWindow::drawHall() {
             if (!hallRows_[i].playable) unplayable |= 1u << (2 + i);
         }
     }
-    text += "Enter plays \xE2\x80\x94 Esc returns";
+    text += "Enter plays, S shares, Esc returns";
+    if (!shareLine_.empty()) text += "\n" + shareLine_;
     const RECTL box = hallBox();
     const LONG highlighted = hallRows_.empty() ? -1 : 2 + hallPick_;
     WinSetClientOverlayTable(clientWindow, &box, text.c_str(), highlighted, unplayable);
@@ -137,4 +140,42 @@ void GameWindow::playHallRow(int row) {
         return;
     }
     replayChildren_.push_back(child);
+}
+
+std::string GameWindow::hallServer() const {
+    HINI profile = PrfOpenProfile(anchorBlock, settings.profileName.get());
+    char server[512] = {};
+    PrfQueryProfileString(profile, "torvan", "hall_server", "", server, sizeof server);
+    PrfCloseProfile(profile);
+    return server;
+}
+
+void GameWindow::shareHallRow(int row) {
+    if (row < 0 || row >= static_cast<int>(hallRows_.size())) return;
+    if (share_.busy()) return;
+    const hall::Entry& entry = hallRows_[static_cast<std::size_t>(row)].entry;
+    const std::string server = hallServer();
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (server.empty()) {
+        shareLine_ = "No hall server: set hall_server in the profile";
+        trace(("hall: " + hallclient::noServerLine() + "\n").c_str());
+    } else if (!hall::readRecording(hallFolder_, entry.file, replay::maxFileSize, &bytes, &problem)) {
+        shareLine_ = "Game " + std::to_string(row + 1) + " has no recording to share";
+        trace(("hall: " + entry.file + ": " + problem + "\n").c_str());
+    } else {
+        share_.start(server, std::move(bytes), hallclient::shareName(entry.name));
+        shareLine_ = "Sharing game " + std::to_string(row + 1) + "...";
+        WinStartTimer(anchorBlock, clientWindow, shareTimerId, 100);
+    }
+    drawHall();
+}
+
+void GameWindow::pollShare() {
+    std::optional<hallclient::Outcome> outcome = share_.take();
+    if (!outcome) return;
+    WinStopTimer(anchorBlock, clientWindow, shareTimerId);
+    shareLine_ = outcome->brief;
+    trace(("hall: " + outcome->line + "\n").c_str());
+    if (hallShown_) drawHall();
 }

@@ -62,6 +62,9 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
         case KeyAction::PlayHallRow:
             playHallRow(hallPick_);
             break;
+        case KeyAction::ShareHallRow:
+            shareHallRow(hallPick_);
+            break;
         case KeyAction::StartLevel:
             startLevel();
             break;
