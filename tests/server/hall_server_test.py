@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # torvan-hall as it runs: the real server on 127.0.0.1 with a real SQLite file, or (--postgresql)
 # a PostgreSQL cluster this test makes in a temporary folder and runs as an unprivileged user.
-#   hall_server_test.py SERVER RECORDINGS [--postgresql]
-# RECORDINGS is the folder make_recordings.py filled. Each check prints a line; any failure
+#   hall_server_test.py SERVER RECORDINGS [--postgresql] [--torvan PROGRAM DATA]
+# RECORDINGS is the folder make_recordings.py filled; with --torvan, torvan --share (the game in
+# the installation DATA) sends games to the server too. Each check prints a line; any failure
 # ends the test with "FAIL: …" and exit status 1.
 import concurrent.futures
 import glob
@@ -26,6 +27,7 @@ import urllib.parse
 
 SERVER, RECORDINGS = sys.argv[1], sys.argv[2]
 POSTGRESQL = "--postgresql" in sys.argv[3:]
+TORVAN = sys.argv[sys.argv.index("--torvan") + 1 : sys.argv.index("--torvan") + 3] if "--torvan" in sys.argv else None
 # Waits are for the state expected, with room for a loaded two-core machine.
 DEADLINE = 60
 manifest = json.load(open(os.path.join(RECORDINGS, "manifest.json")))
@@ -470,6 +472,53 @@ def too_little_time():
     print("ok: a genuine game whose replay runs past the time limit is refused (422)", flush=True)
 
 
+def share_from_the_command_line():
+    """torvan --share: one line, exit 0 entered, 1 not entered, 2 not sent."""
+    program, data = TORVAN
+    server = Server(fresh_state("share"), "--rate-limit", "0")
+    address = f"http://127.0.0.1:{server.port}"
+    home = os.path.join(work, "share-home")
+    env = dict(os.environ, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data", HOME=home,
+               QT_QPA_PLATFORM="offscreen")
+
+    def share(*args):
+        result = subprocess.run([program, data, "--share", *args], env=env, capture_output=True, text=True,
+                                timeout=DEADLINE * 2)
+        said = (result.stdout + result.stderr).strip()
+        check(len(said.splitlines()) == 1, f"--share {args}: not one line: {said!r}")
+        return result.returncode, said
+
+    game = base[4]
+    cases = [
+        ((game["file"], "--to", address), 0, f"Entered the hall of {address} at rank 1: score {game['score']},"),
+        ((game["holder"], "--to", address), 1, "already in the hall. It stands at rank 1."),
+        ((game["swapped"], "--to", address), 1, "diverged from this game at checkpoint"),
+        ((game["file"],), 2, "No hall server is set: name one with --to http://HOST:PORT, or put hall_server="),
+        ((os.path.join(RECORDINGS, "manifest.json"), "--to", address), 2, "is not a TORVAN recording"),
+        ((game["file"], "--to", "https://127.0.0.1:1"), 2, "https is not spoken here"),
+    ]
+    for args, status, says in cases:
+        got, said = share(*args)
+        check(got == status and says in said, f"--share {args}: exit {got}, '{said}', not {status} '{says}'")
+    # The profile's hall_server, and a kept game by its name.
+    os.makedirs(home + "/config/torvan", exist_ok=True)
+    with open(home + "/config/torvan/torvan.ini", "w") as f:
+        f.write(f"[torvan]\nhall_server={address}\n")
+    os.makedirs(home + "/data/torvan/replays", exist_ok=True)
+    shutil.copy(base[-1]["file"], home + "/data/torvan/replays/last.tvr")
+    got, said = share("last")
+    check(got == 0 and f"at rank 1: score {base[-1]['score']}," in said, f"--share last: {got} {said}")
+    listed = server.everything()
+    check(len(listed) == 2 and {e["score"] for e in listed} == {game["score"], base[-1]["score"]},
+          f"the shared games are not the hall: {listed}")
+    server.stop()
+    got, said = share("last")
+    check(got == 2 and "does not answer" in said, f"--share to a stopped server: {got} {said}")
+    print("ok: torvan --share enters a game (0), says why not (1: already there, diverged), and what was "
+          "not sent (2: no server set, not a recording, https, no server there); the profile's hall_server",
+          flush=True)
+
+
 def rate_limit():
     server = Server(fresh_state("rate"), "--rate-limit", "3")
     statuses = [server.post(b"BM" + bytes(100), "Rate")[0] for _ in range(5)]
@@ -583,6 +632,8 @@ try:
         too_little_time()
         rate_limit()
         slow_and_oversized()
+    if TORVAN:
+        share_from_the_command_line()
 finally:
     for server in list(servers):
         server.kill()

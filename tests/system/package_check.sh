@@ -42,7 +42,8 @@ title_screen_check "$root/usr/games/torvan" "$root/usr/share/games/torvan/sets/p
 
 # The server's package beside it: its files, its unit as systemd reads it, and the unit's
 # ExecStart line run as the unit runs it (an unprivileged user, a clean environment, its state
-# folder its own), which enters a genuine game replayed by the packaged verifier.
+# folder its own), to which the packaged torvan --share sends a genuine game that the packaged
+# verifier replays.
 hall_deb="$(dirname "$deb")/torvan-hall_$(dpkg-deb -f "$deb" Version)_$(dpkg-deb -f "$deb" Architecture).deb"
 [ -f "$hall_deb" ] || fail "no server package at $hall_deb"
 dpkg-deb -x "$hall_deb" "$root" || fail "dpkg-deb -x $hall_deb failed"
@@ -85,15 +86,10 @@ more_cleanup() { kill "$hall_pid" 2>/dev/null; }
 for _ in $(seq 600); do grep -q "serving" "$work/hall.out" && break; sleep 0.1; done
 port="$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\)\/.*/\1/p' "$work/hall.out")"
 [ -n "$port" ] || fail "the unit's command did not start: $(cat "$work/hall.err")"
-answer="$(python3 - "$port" "$(dirname "$0")/../fixtures/replays/given-up.tvr" <<'PY'
-import http.client, sys
-c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=60)
-c.request("POST", "/api/games?name=Packaged", open(sys.argv[2], "rb").read(),
-          {"Content-Type": "application/octet-stream"})
-r = c.getresponse()
-print(r.status, r.read().decode())
-PY
-)"
-grep -q '^201 {"rank":1,"score":136,' <<<"$answer" || fail "the packaged server did not enter a genuine game: $answer"
+# The packaged game shares a genuine game with it.
+answer="$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  "$root/usr/games/torvan" --share "$(dirname "$0")/../fixtures/replays/given-up.tvr" --to "http://127.0.0.1:$port" 2>&1)" ||
+  fail "torvan --share to the packaged server: $answer"
+grep -q "at rank 1: score 136, level 1\.$" <<<"$answer" || fail "the packaged server did not enter a genuine game: $answer"
 [ -s "$state/hall.sqlite" ] || fail "the hall is not in the state folder"
-echo "the unit's command, run as nobody, serves on 127.0.0.1 and enters a genuine game: $answer"
+echo "the unit's command, run as nobody, serves on 127.0.0.1; the packaged torvan --share: $answer"
