@@ -162,9 +162,11 @@ int main(int argc, char* argv[]) {
     std::string share;
     std::string to;
     if (findReplayOption(argc, argv, &replay, &error) && findVerifyOption(argc, argv, &verify, &error) &&
-        findShareOption(argc, argv, &share, &error) && findToOption(argc, argv, &to, &error) &&
-        (!replay.empty() + !verify.empty() + !share.empty()) > 1)
-        error = "--replay, --verify and --share go one at a time";
+        findShareOption(argc, argv, &share, &error) && findToOption(argc, argv, &to, &error)) {
+        if (!replay.empty() && !verify.empty()) error = "--replay and --verify go one at a time";
+        if (!share.empty() && (!replay.empty() || !verify.empty()))
+            error = "--share goes without --replay or --verify";
+    }
     if (error.empty() && !to.empty() && share.empty()) error = "--to goes with --share";
     if (!error.empty()) {
         std::fprintf(stderr, "torvan: %s\n", error.c_str());
