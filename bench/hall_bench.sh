@@ -10,7 +10,7 @@
 #    each replayed and stored: entries a second.
 # 2. With those games in the hall, GET /api/hall (10 and 100 entries) at 1,000 requests a second
 #    for N seconds (default 10) from hall_load: p50 and p99 latency from when each request was due.
-# 3. The server's resident memory idle (after start, hall read once) and the most it held
+# 3. The server's resident memory just started, idle after the uploads, and the most it held
 #    during the GET load.
 set -euo pipefail
 seconds=10
@@ -55,6 +55,8 @@ server=$!
 for _ in $(seq 100); do grep -q serving "$work/out" && break; sleep 0.1; done
 port="$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\)\/.*/\1/p' "$work/out")"
 [ -n "$port" ] || { echo "the server did not start: $(cat "$work/err")" >&2; exit 1; }
+rss() { awk '/^VmRSS/ {print $2 " KB"}' "/proc/$server/status"; }
+echo "server resident memory, just started: $(rss)"
 python3 - "$port" "$work/copies" "$((cpus * 2))" <<'PY'
 import concurrent.futures, glob, http.client, sys, time
 port, folder, clients = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
@@ -73,9 +75,8 @@ print(f"POSTed by {clients} clients: {statuses.count(201)} of {len(files)} enter
       f"{statuses.count(201) / took:.0f} a second")
 PY
 
-rss() { awk '/^VmRSS/ {print $2 " KB"}' "/proc/$server/status"; }
 curl -s "http://127.0.0.1:$port/api/hall" >/dev/null
-echo "server resident memory, idle with $count games: $(rss)"
+echo "server resident memory, idle after those uploads ($count games in the hall): $(rss)"
 sample() {
   while kill -0 "$server" 2>/dev/null; do
     now="$(awk '/^VmRSS/ {print $2}' "/proc/$server/status")"
