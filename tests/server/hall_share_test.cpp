@@ -59,15 +59,20 @@ protected:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string program = TORVAN_HALL_PROGRAM;
         std::string state = folder + "/hall-state";
-        std::vector<char*> args = {program.data(), const_cast<char*>("--listen"), const_cast<char*>("127.0.0.1:0"),
-                                   const_cast<char*>("--state"), state.data(), nullptr};
+        std::vector<char*> args = {program.data(),
+                                   const_cast<char*>("--listen"),
+                                   const_cast<char*>("127.0.0.1:0"),
+                                   const_cast<char*>("--state"),
+                                   state.data(),
+                                   nullptr};
         EXPECT_EQ(posix_spawn(&server, program.c_str(), &actions, nullptr, args.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         std::string said;
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         char c = 0;
-        while (said.find('\n') == std::string::npos && Clock::now() < deadline && read(out[0], &c, 1) == 1) said += c;
+        while (said.find('\n') == std::string::npos && Clock::now() < deadline && read(out[0], &c, 1) == 1)
+            said += c;
         close(out[0]);
         std::smatch address;
         EXPECT_TRUE(std::regex_search(said, address, std::regex(R"(http://127\.0\.0\.1:\d+/)"))) << said;
@@ -75,7 +80,9 @@ protected:
     }
 
     // The hall's text as the window shows it over the title.
-    std::string hallText() const { return platform_internal::windowRecord(game->clientWindow)->overlayText.toStdString(); }
+    std::string hallText() const {
+        return platform_internal::windowRecord(game->clientWindow)->overlayText.toStdString();
+    }
 
     // Pumps the window until its hall's text holds `text`, for at most a minute.
     bool waitForHallText(const std::string& text) {
@@ -93,7 +100,8 @@ protected:
         std::string file;
         std::string error;
         ASSERT_TRUE(hall::enter(hallFolder(), score, 1, 1767268800, name,
-                                fileBytes(TORVAN_SOURCE_DIR "/tests/fixtures/replays/given-up.tvr"), &file, &error))
+                                fileBytes(TORVAN_SOURCE_DIR "/tests/fixtures/replays/given-up.tvr"), &file,
+                                &error))
             << error;
     }
 
@@ -135,7 +143,8 @@ TEST_F(HallShareTest, WithoutAServerTheHallSaysHowToSetOneAndSendsNothing) {
     openGame();
     tapKey(Qt::Key_H, "h");
     tapKey(Qt::Key_S, "s");
-    EXPECT_NE(hallText().find("No hall server: set hall_server in the profile"), std::string::npos) << hallText();
+    EXPECT_NE(hallText().find("No hall server: set hall_server in the profile"), std::string::npos)
+        << hallText();
     EXPECT_EQ(view().phase(), PhaseTitle);
 }
 
