@@ -129,6 +129,9 @@ public:
     // Adds, deletes or ends at the cell under the cursor.
     void pickCharacter();
 
+    // The profile's hall_server: where --share and the hall's S send a game; empty when none is set.
+    std::string hallServer() const { return hallServerOf(anchorBlock, settings.profileName.get()); }
+
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.
     bool admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) override;

@@ -12,12 +12,14 @@
 #include "platform/win.h"
 #include "shell/picture_sets.h"
 #include "shell/replay_option.h"
+#include "shell/share_command.h"
 
 namespace {
 
 constexpr char usage[] =
     "Usage: torvan [FOLDER] [--replay best|last|1..10|FILE]\n"
     "       torvan [FOLDER] --verify best|last|1..10|FILE\n"
+    "       torvan [FOLDER] --share best|last|1..10|FILE [--to URL]\n"
     "       torvan --set NAME [--replay NAME]\n"
     "       torvan --sets | --scores | --help | --version\n"
     "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
@@ -31,6 +33,11 @@ constexpr char usage[] =
     "  --verify NAME  play a recorded game back without a window, as fast as possible, and check\n"
     "                 it: one line with its level, score and ticks; exit 0 when every checkpoint\n"
     "                 matched, 1 at the first that did not, 2 when it is not a recording\n"
+    "  --share NAME   send a recorded game to a hall server (torvan-hall), which replays it and\n"
+    "                 enters it when every checkpoint matches: one line with its rank or the\n"
+    "                 server's reason; exit 0 when it entered, 1 when it did not, 2 when it was\n"
+    "                 not sent. The server is --to URL's, else the profile's hall_server\n"
+    "  --to URL       the hall server for --share, as http://127.0.0.1:8080\n"
     "  --scores       print the hall of fame, the ten best games, and exit\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n";
@@ -105,11 +112,13 @@ CommandLine readCommandLine(int argc, char* argv[]) {
             setGiven = true;
             continue;
         }
-        if (argument == "--replay" || argument == "--verify") {
+        if (argument == "--replay" || argument == "--verify" || argument == "--share" || argument == "--to") {
             ++i;
             continue;
         }
-        if (argument.starts_with("--replay=") || argument.starts_with("--verify=")) continue;
+        if (argument.starts_with("--replay=") || argument.starts_with("--verify=") ||
+            argument.starts_with("--share=") || argument.starts_with("--to="))
+            continue;
         if (argument.size() > 1 && argument[0] == '-') {
             std::fprintf(stderr, "torvan: unknown option %s\n%s", argv[i], usage);
             line.exitStatus = 2;
@@ -157,15 +166,23 @@ int main(int argc, char* argv[]) {
     std::string replay;
     std::string verify;
     std::string error;
+    std::string share;
+    std::string to;
     if (findReplayOption(argc, argv, &replay, &error) && findVerifyOption(argc, argv, &verify, &error) &&
-        !replay.empty() && !verify.empty())
-        error = "--replay and --verify go one at a time";
+        findShareOption(argc, argv, &share, &error) && findToOption(argc, argv, &to, &error)) {
+        if (!replay.empty() && !verify.empty()) error = "--replay and --verify go one at a time";
+        if (!share.empty() && (!replay.empty() || !verify.empty()))
+            error = "--share goes without --replay or --verify";
+    }
+    if (error.empty() && !to.empty() && share.empty()) error = "--to goes with --share";
     if (!error.empty()) {
         std::fprintf(stderr, "torvan: %s\n", error.c_str());
         return 2;
     }
     GameWindow game(clientWindowProc, line.folder);
     theGameWindow = &game;
+    // Before any window: the profile names the server, the network is all it waits for.
+    if (!share.empty()) return shareCommand(game, share, to);
     if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
         (!verify.empty() && !game.replayPlayer().load(verify, &error))) {
         std::fprintf(stderr, "torvan: %s\n", error.c_str());

@@ -25,4 +25,9 @@ check "$work/data/torvan/replays/last.tvr: No such file" --replay last
 check "--replay needs" --replay
 check "--verify needs" --verify=
 check "--replay and --verify go one at a time" --replay "$work/picture.tvr" --verify last
+check "--share goes without --replay or --verify" --share "$work/picture.tvr" --verify last
+check "--share needs" --share
+check "--to needs a hall server's address" --share last --to
+check "--to goes with --share" --to http://127.0.0.1:1
+check "is not a TORVAN recording" --share "$work/picture.tvr" --to http://127.0.0.1:1
 echo ok
