@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QWidget>
 #include <functional>
 
 #include "platform/gamepad.h"
@@ -59,11 +61,35 @@ TEST_F(SdlLoadingTest, SoundOffAndNoControllerNeverLoadIt) {
     EXPECT_FALSE(sdlInMaps());
 }
 
+// Notes whether SDL was there when the client's first paint event came.
+class FirstPaintProbe : public QObject {
+public:
+    bool painted = false;
+    bool sdlAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            sdlAtFirstPaint = sdlInMaps();
+        }
+        return false;
+    }
+};
+
 TEST_F(SdlLoadingTest, SoundOnLoadsItAfterTheFirstPaint) {
     writeSettings();
     writeProfileValue("sound", "1");
-    openGame();
+    openGameUnpumped();
+    // The window is made and nothing is painted yet: no SDL.
+    EXPECT_FALSE(sdlInMaps());
+    // Installed after the game's own watch, so it sees the paint before the game hears of it.
+    FirstPaintProbe probe;
+    window.clientWidget()->installEventFilter(&probe);
     ASSERT_TRUE(pumpUntil(sdlInMaps));
+    window.clientWidget()->removeEventFilter(&probe);
+    EXPECT_TRUE(probe.painted);
+    EXPECT_FALSE(probe.sdlAtFirstPaint) << "SDL was loaded before the first paint";
     // The device opened, or is known to be missing, without a beep asking for it.
     platform_test::settleTones();
     EXPECT_TRUE(platform_test::requestedTones().empty());
