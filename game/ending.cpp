@@ -47,6 +47,7 @@ void GameWindow::showEnding(bool checkHighScore) {
             std::snprintf(holder, sizeof holder, "Default");
             best = 200;
         }
+        // Kept: an equal score is no high score, as in the old game.
         if (best < score) {
             openNameEntry();
             showScreen(screen);
@@ -68,6 +69,7 @@ void GameWindow::showEnding(bool checkHighScore) {
         }
         preferUnstoredHighScore(holder, sizeof holder, &best);
         const bool known = profile != NULLHANDLE || entry.unstoredBest != 0;
+        // Kept: the old game's texts, word for word.
         if (!replayHighScore(false, known, holder, kHolderSize, &best)) {
             std::snprintf(text, sizeof text, "High Score is Empty");
         } else {
