@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kHolderSize = 16;
 
-// Reads the stored holder (cut to 15 characters) and score.
+// Reads the stored holder (cut to 15 characters) and score. Kept: the old game's profile keys.
 void readHighScore(HINI profile, char* holder, int* best) {
     PrfQueryProfileString(profile, "torvan", "hsperson", "Default", holder, kHolderSize);
     *best = PrfQueryProfileInt(profile, "torvan", "hscore", 0);

@@ -66,7 +66,8 @@ GameWindow::GameWindow(PFNWP procedure, std::string folder)
     trace("constructer finish.\n");
 }
 
-// Fifteen names, then five triples of hexadecimal numbers; only the order of the items counts.
+// Kept: the old game's settings file: fifteen names, then five triples of hexadecimal numbers;
+// only the order of the items counts.
 // A missing or short file leaves what it does not supply empty (names) or 0 (tints); so does one
 // that is no regular file or is larger than any settings file (traced), which is never read.
 void GameWindow::readSettings() {

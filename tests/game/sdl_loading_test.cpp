@@ -4,7 +4,6 @@
 // its own (ctest), since a loaded SDL stays.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QWidget>
@@ -30,16 +29,8 @@ protected:
         GameTest::SetUp();
         ASSERT_FALSE(sdlInMaps()) << "SDL was loaded before the game started; run each case alone";
     }
-    // Pumps the game until the condition holds; false past a deadline a loaded machine meets.
-    bool pumpUntil(const std::function<bool()>& condition) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > 20000) return false;
-            window.pump(10);
-        }
-        return true;
-    }
+    // Pumps the game until the condition holds; false past the window fixture's deadline.
+    bool pumpUntil(const std::function<bool()>& condition) { return window.pumpUntil(condition); }
     // Sound off, and the look for a controller after the first paint has come and found none.
     void openWithSoundOffAndNoController() {
         writeSettings();
