@@ -36,8 +36,10 @@ std::unique_ptr<char[]> newNameBuffer(int size) {
 bool readWord(std::FILE* file, char* buffer) {
     static_assert(GameWindow::nameBufferSize == 256, "the width below is the buffer size - 1");
     if (std::fscanf(file, "%255s", buffer) != 1) return false;
-    // Swallows what is left of an over-long word; no match (the usual case) is not an error.
-    std::fscanf(file, "%*[^ \t\n\v\f\r]");
+    // Swallows what is left of an over-long word; no match (the usual case) is not an error:
+    // whatever it counts, the word was read.
+    const int skipped = std::fscanf(file, "%*[^ \t\n\v\f\r]");
+    static_cast<void>(skipped);
     return true;
 }
 
