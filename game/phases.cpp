@@ -14,9 +14,14 @@ void GameWindow::startNewGame() {
     showLevelIntro(false);
 }
 
-// Kept: the timer id is not looked at (every WM_TIMER of the client is a tick), and the default
-// window processing sees the message too, as in the old game.
-OneOrDefault GameWindow::onTimer(MPARAM, MPARAM) {
+// Kept: but for the hall's watch of its replay, the timer id is not looked at (every other
+// WM_TIMER of the client is a tick), and the default window processing sees the message too, as
+// in the old game.
+OneOrDefault GameWindow::onTimer(MPARAM mp1, MPARAM) {
+    if (SHORT1FROMMP(mp1) == HallScreen::replayWatchTimerId) {
+        hallScreen.watchReplay();
+        return OneOrDefault::Default;
+    }
     if (phase != PhasePlaying || paused) return OneOrDefault::Default;
 
     drawBall(DrawMode::Erase);
@@ -42,9 +47,12 @@ OneOrDefault GameWindow::onTimer(MPARAM, MPARAM) {
     if (anyHit) {
         // Kept: the old game's hit beep, 1760 Hz for 20 ms.
         if (soundOn != 0) DosBeep(1760, 20);
-        // Straight to the window: the back buffer keeps the panel of the last full redraw.
         drawPanelLine(window, PanelLine::Blocks);
         drawPanelLine(window, PanelLine::Score);
+        // Into the back buffer too: a repaint (a pause, F11, a closed box) copies it, and the old
+        // game's panel then went back to the values of the level's start.
+        drawPanelLine(screenSurface.presentationSpace, PanelLine::Blocks);
+        drawPanelLine(screenSurface.presentationSpace, PanelLine::Score);
     }
     selectFont(window, layout::fontFace, layout::fontHeight, layout::fontWidth);
     WinReleasePS(window);

@@ -11,7 +11,9 @@
 void Recorder::gameStarted() {
     finished_.clear();
     hallFile_.clear();
-    current_ = replay::Recording{};
+    hallError_.clear();
+    current_ = replay::RecordWriter{};
+    tooLong_ = false;
     ticks_ = 0;
     recording_ = enabled;
 }
@@ -23,7 +25,19 @@ void Recorder::append(replay::RecordKind kind, std::uint32_t mp1, std::uint32_t 
     record.mp1 = mp1;
     record.mp2 = mp2;
     record.keyDown = keyDown;
-    current_.records.push_back(record);
+    add(record);
+}
+
+void Recorder::add(const replay::Record& record) {
+    if (tooLong_) return;
+    // A file past this size is one no replay reads; the game goes on unrecorded from here.
+    if (current_.size() + 64 > replay::maxFileSize) {
+        tooLong_ = true;
+        current_ = replay::RecordWriter{};
+        trace("replay: the game outgrew a recording; the rest of it is not recorded\n");
+        return;
+    }
+    current_.add(record);
 }
 
 void Recorder::message(ULONG msg, MPARAM mp1, MPARAM mp2, bool keyDown) {
@@ -53,7 +67,7 @@ void Recorder::tick(const replay::GameState& state) {
         record.tick = ticks_;
         record.kind = replay::RecordKind::Checkpoint;
         record.state = state;
-        current_.records.push_back(record);
+        add(record);
     }
     ++ticks_;
 }
@@ -65,21 +79,28 @@ void Recorder::notePause(bool paused) {
 void Recorder::gameEnded(const replay::Ending& ending) {
     if (!recording_) return;
     recording_ = false;
-    current_.ending = ending;
-    current_.ending.ticks = ticks_;
-    finished_ = replay::encode(current_);
-    current_ = replay::Recording{};
+    if (tooLong_) {
+        current_ = replay::RecordWriter{};
+        writeError_ = "the game was longer than a recording can hold (" +
+                      std::to_string(replay::maxFileSize / 1024) + " KiB)";
+        trace(("replay: " + writeError_ + "\n").c_str());
+        return;
+    }
+    replay::Ending ended = ending;
+    ended.ticks = ticks_;
+    finished_ = current_.finish(ended);
+    current_ = replay::RecordWriter{};
     write(lastPath(), finished_);
     enterHall(ending);
 }
 
 void Recorder::enterHall(const replay::Ending& ending) {
     hallFile_.clear();
-    std::string error;
+    hallError_.clear();
     const std::string where = hallFolder.empty() ? hall::defaultFolder() : hallFolder;
     if (!hall::enter(where, ending.score, ending.level, std::time(nullptr), hall::accountName(), finished_,
-                     &hallFile_, &error)) {
-        trace(("hall: the game is not kept: " + error + "\n").c_str());
+                     &hallFile_, &hallError_)) {
+        trace(("hall: the game is not kept: " + hallError_ + "\n").c_str());
     }
 }
 

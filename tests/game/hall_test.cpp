@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "game/replay_file.h"
 #include "test_observer.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/special_files.h"
 
 namespace game_test {
 namespace {
@@ -227,6 +229,141 @@ TEST_F(HallTest, ADamagedTableIsShownAsFarAsItReadsAndNeverRewritten) {
     EXPECT_EQ(scores(), std::vector<int>{70});
 }
 
+// A table saved by an editor that marks UTF-8 or ends lines with CR LF is read as the table, and
+// the next entry writes it back plain.
+TEST_F(HallTest, ATableWithCrLfOrAByteOrderMarkIsReadAsATable) {
+    const std::string lines[] = {"# TORVAN hall of fame 1", "# score\tlevel\tdate\trecording\tname",
+                                 "500\t2\t2026-12-24 10:00\ta.tvr\tANNA",
+                                 "300\t1\t2026-12-24 11:00\tb.tvr\tBEN"};
+    for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
+            SCOPED_TRACE((mark.empty() ? "no mark, " : "a mark, ") +
+                         std::string(end == "\n" ? "LF" : "CR LF"));
+            fs::remove_all(hallFolder());
+            fs::create_directories(hallFolder());
+            std::string text = mark;
+            for (const std::string& line : lines) text += line + end;
+            writeText(tablePath(), text);
+            const hall::Table table = hall::read(hallFolder());
+            EXPECT_FALSE(table.damaged) << table.problem;
+            ASSERT_EQ(table.entries.size(), 2u);
+            EXPECT_EQ(table.entries[1].name, "BEN");
+            enter(400, "CY");
+            EXPECT_EQ(scores(), (std::vector<int>{500, 400, 300}));
+            EXPECT_EQ(fileText(tablePath()).find_first_of("\r\xEF"), std::string::npos);
+        }
+    }
+    // A CR inside a line is still no part of a name.
+    writeText(tablePath(), "# TORVAN hall of fame 1\n500\t2\t2026-12-24 10:00\ta.tvr\tAN\rNA\n");
+    EXPECT_TRUE(hall::read(hallFolder()).damaged);
+}
+
+// A recording's name is taken only where nothing is: a folder or a link of that name stays, and the
+// game gets the next name.
+TEST_F(HallTest, ARecordingNameThatIsTakenGivesTheNextOne) {
+    std::tm local{};
+    const std::time_t when = kNoon;
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = hallFolder() + "/" + stamp + "-500";
+    fs::create_directories(base + ".tvr");
+    fs::create_symlink(folder + "/elsewhere.tvr", base + "-2.tvr");
+    EXPECT_EQ(enter(500, "P", kNoon), std::string(stamp) + "-500-3.tvr");
+    EXPECT_TRUE(fs::is_directory(base + ".tvr"));
+    EXPECT_TRUE(fs::is_symlink(base + "-2.tvr"));
+    EXPECT_FALSE(fs::exists(folder + "/elsewhere.tvr"));
+    EXPECT_EQ(fileBytes(base + "-3.tvr"), recordingOf(500));
+}
+
+// The damaged table's problem says at which line reading failed.
+TEST_F(HallTest, ADamagedTableSaysWhereItStoppedReading) {
+    fs::create_directories(hallFolder());
+    writeText(tablePath(), "# TORVAN hall of fame 1\n500\t2\t2026-12-24 10:00\ta.tvr\tANNA\n500 2 x\n");
+    EXPECT_NE(hall::read(hallFolder()).problem.find("line 3"), std::string::npos)
+        << hall::read(hallFolder()).problem;
+    writeText(tablePath(), "score\n");
+    EXPECT_NE(hall::read(hallFolder()).problem.find("line 1"), std::string::npos)
+        << hall::read(hallFolder()).problem;
+}
+
+// Nothing outside the hall's folder is written or removed through a link, and a table that is no
+// plain file of the folder is shown as far as it reads and left as it is.
+TEST_F(HallTest, ATableThatIsALinkOrAPipeIsNeverWrittenAndNothingOutsideTheFolderIs) {
+    const std::string outside = folder + "/outside";
+    const std::string good = "# TORVAN hall of fame 1\n500\t2\t2026-12-24 10:00\ta.tvr\tANNA\n";
+    enum class Kind { LinkToAFile, LinkToAFolder, Fifo };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::size_t shown;
+    };
+    for (const Case& c :
+         {Case{"a link to a file outside", Kind::LinkToAFile, 1},
+          Case{"a link to a folder", Kind::LinkToAFolder, 0}, Case{"a pipe", Kind::Fifo, 0}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hallFolder());
+        fs::remove_all(outside);
+        fs::create_directories(hallFolder());
+        fs::create_directories(outside);
+        writeText(outside + "/hall.txt", good);
+        switch (c.kind) {
+            case Kind::LinkToAFile:
+                fs::create_symlink(outside + "/hall.txt", tablePath());
+                break;
+            case Kind::LinkToAFolder:
+                fs::create_directory_symlink(outside, tablePath());
+                break;
+            case Kind::Fifo:
+                ASSERT_TRUE(special_files::make(tablePath(), special_files::Kind::Pipe));
+                break;
+        }
+        const std::string outsideBefore = special_files::record(outside);
+        const hall::Table table = hall::read(hallFolder());
+        EXPECT_TRUE(table.damaged);
+        EXPECT_EQ(table.entries.size(), c.shown);
+        std::string file;
+        std::string error;
+        EXPECT_FALSE(hall::enter(hallFolder(), 5000, 4, kNoon, "P", recordingOf(5000), &file, &error));
+        EXPECT_NE(error.find("hall.txt"), std::string::npos) << error;
+        EXPECT_FALSE(hall::rename(hallFolder(), "a.tvr", "Q", &error));
+        EXPECT_EQ(special_files::record(outside), outsideBefore);
+        EXPECT_TRUE(recordings().empty());
+        EXPECT_EQ(fs::symlink_status(tablePath()).type(),
+                  c.kind == Kind::Fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+
+    // A hall folder that is a link to one elsewhere is shown but never written in.
+    fs::remove_all(hallFolder());
+    fs::create_directories(fs::path(hallFolder()).parent_path());
+    fs::create_directory_symlink(outside, hallFolder());
+    fs::remove(outside + "/hall.txt");
+    writeText(outside + "/hall.txt", good);
+    const std::string outsideBefore = special_files::record(outside);
+    EXPECT_TRUE(hall::read(hallFolder()).damaged);
+    EXPECT_EQ(hall::read(hallFolder()).entries.size(), 1u);
+    std::string file;
+    std::string error;
+    EXPECT_FALSE(hall::enter(hallFolder(), 5000, 4, kNoon, "P", recordingOf(5000), &file, &error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(special_files::record(outside), outsideBefore);
+
+    // A recording the table names that is a link plays nothing, and pushed out it takes only the link.
+    fs::remove(hallFolder());
+    fs::create_directories(hallFolder());
+    const std::vector<unsigned char> seven = recordingOf(7);
+    writeText(outside + "/kept.tvr", std::string(seven.begin(), seven.end()));
+    fs::create_symlink(outside + "/kept.tvr", hallFolder() + "/20261225-120000-7.tvr");
+    writeText(tablePath(), "# TORVAN hall of fame 1\n7\t0\t2026-12-25 12:00\t20261225-120000-7.tvr\tL\n");
+    std::string path;
+    EXPECT_FALSE(hall::recordingOfRank(1, hallFolder(), &path, &error));
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(hall::readRecording(hallFolder(), "20261225-120000-7.tvr", 1 << 20, &bytes, &error));
+    for (int i = 0; i < 10; ++i) enter(100 + i, "P", kNoon + i);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(hallFolder() + "/20261225-120000-7.tvr")));
+    EXPECT_TRUE(fs::exists(outside + "/kept.tvr"));
+}
+
 TEST_F(HallTest, TheAccountNameIsTheFullNameOrTheLogin) {
     struct Case {
         Account account;
@@ -332,6 +469,45 @@ protected:
         fs::remove(args + ".done");
         return text;
     }
+    // A stand-in replay that stays until it is ended (or, with exitCode, ends at once so): it
+    // notes its pid in replay.pid-N, N counting the replays started.
+    void useLingeringReplayProgram(int exitCode = -1) {
+        const std::string script = folder + "/linger.sh";
+        const std::string tail =
+            exitCode < 0 ? "exec sleep 120\n" : "exit " + std::to_string(exitCode) + "\n";
+        writeText(script, "#!/bin/sh\nn=$(ls '" + folder + "' | grep -c '^replay.pid-')\necho $$ > '" +
+                              folder + "/replay.pid-'$n.tmp\nmv '" + folder + "/replay.pid-'$n.tmp '" +
+                              folder + "/replay.pid-'$n\n" + tail);
+        fs::permissions(script, fs::perms::owner_all);
+        GameWindowSetup::hallScreen(*game).setReplayProgram(script);
+    }
+    // The pid the n-th replay noted, once it has (0 when none came within the deadline).
+    int replayPid(int n) {
+        const std::string path = folder + "/replay.pid-" + std::to_string(n);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::atoi(fileText(path).c_str());
+    }
+    // Whether a process is there at all: running, or ended and not waited for (a zombie).
+    static bool processThere(int pid) { return pid > 0 && fs::exists("/proc/" + std::to_string(pid)); }
+    // Pumps the window until the process is gone, or the deadline; whether it went.
+    bool goneWhilePumping(int pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (processThere(pid) && std::chrono::steady_clock::now() < deadline) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !processThere(pid);
+    }
+    // The hall's last line, under its games, as shown.
+    QImage lastLine(int games) const {
+        const QImage shown = window.grab().convertToFormat(QImage::Format_RGB32);
+        return shown.copy(24, shown.height() - 1 - (rowY(games, games) + 11), 372, 22);
+    }
+
     void useNotingReplayProgram() {
         const std::string script = folder + "/replay.sh";
         writeText(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder + "/replay.args'\ntouch '" +
@@ -486,6 +662,147 @@ TEST_F(HallWindowTest, TheHallShowsWhatReadsAndPlaysOnlyWhatCan) {
     EXPECT_EQ(recordings().size(), 2u);
 }
 
+// A game that cannot enter the hall: the player is told why, once a run.
+TEST_F(HallWindowTest, AGameThatCannotEnterTheHallIsToldOnceWithWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a file where the folder would be",
+         [this] {
+             fs::create_directories(fs::path(hallFolder()).parent_path());
+             writeText(hallFolder(), "x");
+         },
+         "is a file, not a folder"},
+        {"a damaged table",
+         [this] {
+             fs::create_directories(hallFolder());
+             writeText(tablePath(), "# TORVAN hall of fame 1\n1\t0\t2026-12-24 10:00\ta.tvr\tA\nbroken\n");
+         },
+         "line 3 is not a game"},
+        {"a linked table",
+         [this] {
+             fs::create_directories(hallFolder());
+             writeText(folder + "/elsewhere.txt", "");
+             fs::create_symlink(folder + "/elsewhere.txt", tablePath());
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(fs::path(hallFolder()).parent_path());
+        c.make();
+        openGame();
+        auto told = [this] {
+            std::vector<platform_test::ShownBox> boxes;
+            for (const auto& box : window.boxes())
+                if (box.text.find("hall of fame") != std::string::npos) boxes.push_back(box);
+            return boxes;
+        };
+        giveUpWith(345);
+        ASSERT_EQ(told().size(), 1u);
+        EXPECT_EQ(told()[0].text.find("This game could not enter the hall of fame: "), 0u) << told()[0].text;
+        EXPECT_NE(told()[0].text.find(c.why), std::string::npos) << told()[0].text;
+        EXPECT_NE(told()[0].text.find("The game goes on without it."), std::string::npos);
+        EXPECT_EQ(told()[0].style, MB_OK | MB_WARNING);
+        // The next game of the run is not kept either, and says nothing more.
+        tapKey(Qt::Key_Return);
+        giveUpWith(400);
+        EXPECT_EQ(told().size(), 1u);
+        closeGame();
+    }
+}
+
+TEST_F(HallWindowTest, OneReplayAtATimeItClosesWithTheWindowAndNoneStaysAZombie) {
+    enter(300, "ANNA");
+    enter(200, "BEN");
+    openGame();
+    useLingeringReplayProgram();
+    tapKey(Qt::Key_H, "h");
+    tapKey(Qt::Key_Return);
+    const int first = replayPid(0);
+    ASSERT_TRUE(processThere(first));
+    // Another game: the first replay is ended and waited for, the new one shows.
+    tapKey(Qt::Key_Down);
+    tapKey(Qt::Key_Return);
+    const int second = replayPid(1);
+    ASSERT_TRUE(processThere(second));
+    EXPECT_FALSE(processThere(first));
+    // The same game again: one replay still.
+    tapKey(Qt::Key_Return);
+    const int third = replayPid(2);
+    ASSERT_TRUE(processThere(third));
+    EXPECT_FALSE(processThere(second));
+    // Closing the game's window ends it.
+    closeGame();
+    EXPECT_FALSE(processThere(third));
+
+    // A replay that ends by itself is waited for while the window stays on the hall.
+    openGame();
+    useLingeringReplayProgram(0);
+    tapKey(Qt::Key_H, "h");
+    tapKey(Qt::Key_Return);
+    const int ended = replayPid(3);
+    ASSERT_GT(ended, 0);
+    EXPECT_TRUE(goneWhilePumping(ended));
+    // It played: the row stays playable.
+    EXPECT_GT(whitePels(2, 0), 20);
+}
+
+// A game whose replay cannot start: its recording went or changed after the hall was read, the
+// program does not start, or it stops at once. The hall greys the row and says why.
+TEST_F(HallWindowTest, AReplayThatCannotStartIsSaidOnTheHallAndItsRowGreyed) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> breakIt;
+        int exitCode;  // of the stand-in replay; -1 lingers
+        bool spawnFails;
+    };
+    const Case cases[] = {
+        {"the recording removed", [this](const std::string& file) { fs::remove(hallFolder() + "/" + file); },
+         -1, false},
+        {"the recording damaged",
+         [this](const std::string& file) { writeText(hallFolder() + "/" + file, "TORVANRP"); }, -1, false},
+        {"the program missing", [](const std::string&) {}, -1, true},
+        {"the replay failing", [](const std::string&) {}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hallFolder());
+        const std::string best = enter(300, "ANNA");
+        enter(200, "BEN");
+        openGame();
+        useLingeringReplayProgram(c.exitCode);
+        if (c.spawnFails) GameWindowSetup::hallScreen(*game).setReplayProgram(folder + "/no-such-program");
+        tapKey(Qt::Key_H, "h");
+        const QImage keysLine = lastLine(2);
+        ASSERT_GT(whitePels(2, 0), 20);
+        c.breakIt(best);
+        tapKey(Qt::Key_Return);
+        if (c.exitCode > 0) {
+            EXPECT_TRUE(goneWhilePumping(replayPid(0)));
+        }
+        pump();
+        EXPECT_FALSE(lastLine(2) == keysLine) << "the hall says nothing";
+        // Picked no more, the row shows grey.
+        tapKey(Qt::Key_Down);
+        EXPECT_EQ(whitePels(2, 0), 0) << "the row is not greyed";
+        // The other game still plays, and the hall's line is its keys again.
+        if (c.spawnFails) useLingeringReplayProgram();
+        tapKey(Qt::Key_Return);
+        pump();
+        EXPECT_GT(whitePels(2, 1), 20);
+        if (c.exitCode <= 0) {
+            EXPECT_TRUE(lastLine(2) == keysLine);
+        }
+        closeGame();
+        for (const auto& item : fs::directory_iterator(folder))
+            if (item.path().filename().string().starts_with("replay.pid-")) fs::remove(item.path());
+    }
+}
+
 TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
     openGame();
     tapKey(Qt::Key_H, "h");
@@ -516,7 +833,7 @@ TEST_F(HallWindowTest, TheHallScreenPicksOnlyItsGamesAndPlaysWithItsDataFolder) 
     screen.setReplayProgram(folder + "/replay.sh");
     EXPECT_FALSE(screen.shown());
     screen.close();
-    screen.open(window.client(), hallFolder());
+    screen.open(window.anchor(), window.client(), hallFolder());
     ASSERT_TRUE(screen.shown());
     EXPECT_EQ(platform_test::clientOverlayHighlight(window.client()), 2);
     EXPECT_NE(platform_test::clientOverlayText(window.client()).find("2.\t200\t1\tBEN\t"), std::string::npos);

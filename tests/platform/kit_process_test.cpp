@@ -71,45 +71,66 @@ protected:
 
 TEST_F(KitChildProcesses, AStartedProgramGetsItsArgumentsAndIsWaitedForOnceEnded) {
     setenv("TORVAN_CHILD_PROBE", "inherited", 1);
-    ChildProcesses children;
+    setenv("TORVAN_CHILD_MARK", "stale", 1);
+    platform_process::Child child;
     std::string error;
-    // Writes its name, arguments and the variable, then waits until the test lets it end.
-    const std::string script = "printf '%s|' \"$0\" \"$@\" \"$TORVAN_CHILD_PROBE\" > '" + folder +
-                               "/args.tmp' && mv '" + folder + "/args.tmp' '" + folder +
-                               "/args'; while [ ! -e '" + folder + "/stop' ]; do sleep 0.02; done";
-    ASSERT_TRUE(children.start("/bin/sh", {"sh", "-c", script, "torvan", "--replay", "a b.tvr"}, &error))
+    // Writes its name, arguments and the two variables, then waits until the test lets it end.
+    const std::string script =
+        "printf '%s|' \"$0\" \"$@\" \"$TORVAN_CHILD_PROBE\" \"$TORVAN_CHILD_MARK\" > '" + folder +
+        "/args.tmp' && mv '" + folder + "/args.tmp' '" + folder + "/args'; while [ ! -e '" + folder +
+        "/stop' ]; do sleep 0.02; done; exit 3";
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", script, "torvan", "--replay", "a b.tvr"},
+                            "TORVAN_CHILD_MARK", "fresh", &error))
         << error;
-    ASSERT_EQ(children.running().size(), 1u);
-    const int pid = children.running()[0];
+    const int pid = child.pid();
     ASSERT_TRUE(waitFor([&] { return fs::exists(folder + "/args"); }));
-    EXPECT_EQ(text(folder + "/args"), "torvan|--replay|a b.tvr|inherited|");
+    EXPECT_EQ(text(folder + "/args"), "torvan|--replay|a b.tvr|inherited|fresh|");
 
     // Still running: kept.
-    children.reapEnded();
-    ASSERT_EQ(children.running().size(), 1u);
+    EXPECT_TRUE(child.running());
     EXPECT_EQ(kill(pid, 0), 0);
 
-    // Ended: waited for, so no zombie is left under its id.
+    // Ended: waited for, so no zombie is left under its id, and its exit code is told.
     std::ofstream(folder + "/stop").put('\n');
-    ASSERT_TRUE(waitFor([&] {
-        children.reapEnded();
-        return children.running().empty();
-    }));
+    ASSERT_TRUE(waitFor([&] { return !child.running(); }));
+    EXPECT_EQ(child.exitCode(), 3);
     errno = 0;
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
 
+TEST_F(KitChildProcesses, EndingOrStartingAnotherEndsTheOneRunning) {
+    platform_process::Child child;
+    std::string error;
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", "while :; do sleep 0.02; done"}, "TORVAN_CHILD_MARK", "1",
+                            &error))
+        << error;
+    const int first = child.pid();
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", "while :; do sleep 0.02; done"}, "TORVAN_CHILD_MARK", "2",
+                            &error))
+        << error;
+    errno = 0;
+    EXPECT_EQ(kill(first, 0), -1) << "the first child still runs";
+    EXPECT_EQ(errno, ESRCH);
+    const int second = child.pid();
+    child.end();
+    EXPECT_FALSE(child.running());
+    errno = 0;
+    EXPECT_EQ(kill(second, 0), -1) << "the second child still runs";
+    EXPECT_EQ(errno, ESRCH);
+}
+
 TEST_F(KitChildProcesses, AProgramThatCannotStartSaysWhy) {
-    ChildProcesses children;
+    platform_process::Child child;
     std::string error;
     for (const auto& [program, reason] : {std::pair{folder + "/no such program", std::strerror(ENOENT)},
                                           std::pair{folder, std::strerror(EACCES)}}) {
         error.clear();
-        EXPECT_FALSE(children.start(program, {"torvan", "--replay", "x.tvr"}, &error)) << program;
+        EXPECT_FALSE(child.start(program, {"torvan", "--replay", "x.tvr"}, "TORVAN_CHILD_MARK", "1", &error))
+            << program;
         EXPECT_EQ(error, reason) << program;
+        EXPECT_FALSE(child.running());
     }
-    EXPECT_TRUE(children.running().empty());
 }
 
 }  // namespace
