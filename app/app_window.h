@@ -64,7 +64,7 @@ public:
     PFNWP windowProcedure;
 };
 
-// The class name and title of the program's window.
+// The class name and title of the program's window. Kept: the old game's title, word for word.
 inline constexpr const char* appWindowTitle = "TORVAN version 1.11";
 // The frame creation flags: title bar, system menu, menu, dialog border, shell position, task
 // list and icon.

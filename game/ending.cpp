@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kHolderSize = 16;
 
-// Reads the stored holder (cut to 15 characters) and score.
+// Reads the stored holder (cut to 15 characters) and score. Kept: the old game's profile keys.
 void readHighScore(HINI profile, char* holder, int* best) {
     PrfQueryProfileString(profile, "torvan", "hsperson", "Default", holder, kHolderSize);
     *best = PrfQueryProfileInt(profile, "torvan", "hscore", 0);
@@ -47,6 +47,7 @@ void GameWindow::showEnding(bool checkHighScore) {
             std::snprintf(holder, sizeof holder, "Default");
             best = 200;
         }
+        // Kept: an equal score is no high score, as in the old game.
         if (best < score) {
             openNameEntry();
             showScreen(screen);
@@ -68,6 +69,7 @@ void GameWindow::showEnding(bool checkHighScore) {
         }
         preferUnstoredHighScore(holder, sizeof holder, &best);
         const bool known = profile != NULLHANDLE || entry.unstoredBest != 0;
+        // Kept: the old game's texts, word for word.
         if (!replayHighScore(false, known, holder, kHolderSize, &best)) {
             std::snprintf(text, sizeof text, "High Score is Empty");
         } else {

@@ -36,8 +36,10 @@ std::unique_ptr<char[]> newNameBuffer(int size) {
 bool readWord(std::FILE* file, char* buffer) {
     static_assert(GameWindow::nameBufferSize == 256, "the width below is the buffer size - 1");
     if (std::fscanf(file, "%255s", buffer) != 1) return false;
-    // Swallows what is left of an over-long word; no match (the usual case) is not an error.
-    std::fscanf(file, "%*[^ \t\n\v\f\r]");
+    // Swallows what is left of an over-long word; no match (the usual case) is not an error:
+    // whatever it counts, the word was read.
+    const int skipped = std::fscanf(file, "%*[^ \t\n\v\f\r]");
+    static_cast<void>(skipped);
     return true;
 }
 
@@ -66,7 +68,8 @@ GameWindow::GameWindow(PFNWP procedure, std::string folder)
     trace("constructer finish.\n");
 }
 
-// Fifteen names, then five triples of hexadecimal numbers; only the order of the items counts.
+// Kept: the old game's settings file: fifteen names, then five triples of hexadecimal numbers;
+// only the order of the items counts.
 // A missing or short file leaves what it does not supply empty (names) or 0 (tints); so does one
 // that is no regular file or is larger than any settings file (traced), which is never read.
 void GameWindow::readSettings() {

@@ -44,8 +44,8 @@ struct KeyRow;
 
 class GameWindow : public AppWindow {
 public:
-    // Reads initial.txt from folder, the data folder (empty: the current one), whose pictures it plays, and
-    // fixes the layout; no window yet.
+    // Reads initial.txt from folder, the data folder (empty: the current one) whose pictures it
+    // plays, and fixes the layout; no window yet.
     explicit GameWindow(PFNWP procedure, std::string folder = {});
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
@@ -259,8 +259,6 @@ private:
     int startZoom = 1;
     // The next paint is the first one.
     bool firstPaint = true;
-    // The program that plays a hall game's replay.
-    std::string replayProgram = "/proc/self/exe";
 
     // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
     void blitBlock(HPS target, int index);

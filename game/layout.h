@@ -61,6 +61,7 @@ inline constexpr int twiceDrawnSecondRight = 16;
 inline constexpr int twiceDrawnSecondUp = 16;
 
 // The game's tick: timer 1 every 40 ms, four model steps each; a replay's clock keeps the pace.
+// Kept: the old game's pace (a replay and the model's speeds count in it).
 inline constexpr int tickMilliseconds = 40;
 
 // The screens' tints, colours as 0xRRGGBB and strengths out of 256. An intro's picture lies under

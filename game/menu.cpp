@@ -14,6 +14,7 @@
 
 namespace {
 
+// Kept: the old game's help window title and library name, as they stood.
 char helpWindowTitle[] = "TORVAN のヘルプ";
 char helpLibraryName[] = "TORVAN.HLP";
 
@@ -32,6 +33,7 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
             }
             break;
         case MenuAbout:
+            // Kept: the old game's About box, word for word.
             WinMessageBox(HWND_DESKTOP, clientWindow, "version 1.11\nprogram Halvorun\npicture DAK", "TORVAN",
                           0, MB_OK | MB_INFORMATION);
             break;
@@ -102,6 +104,7 @@ HWND GameWindow::createHelp(HAB anchor, HWND frame) {
 
     HWND instance = WinCreateHelpInstance(anchor, &init);
     if (instance == 0 || init.ulReturnCode != 0) {
+        // Kept: the old game's error boxes, word for word.
         WinMessageBox(HWND_DESKTOP, frame, "ヘルプインスタンス不良", "エラー", 0, MB_OK | MB_ERROR);
         return 0;
     }

@@ -28,7 +28,8 @@ OneOrDefault GameWindow::onTimer(MPARAM mp1, MPARAM) {
     drawPaddle(DrawMode::Erase);
     int hits[4];
     for (int& hit : hits) hit = playfield.step();
-    // A ball that has touched the bottom since its last paddle contact scores less.
+    // Kept: 5 points a hitting step, 2 for a ball that has touched the bottom since its last
+    // paddle contact, as in the old game.
     int points = playfield.query(QueryBallLife) == 1 ? 2 : 5;
     bool anyHit = false;
     for (int hit : hits) {
@@ -44,6 +45,7 @@ OneOrDefault GameWindow::onTimer(MPARAM mp1, MPARAM) {
     HPS window = WinGetPS(clientWindow);
     selectFont(window, layout::fontFace, layout::fontHeight, layout::fontWidth);
     if (anyHit) {
+        // Kept: the old game's hit beep, 1760 Hz for 20 ms.
         if (soundOn != 0) DosBeep(1760, 20);
         drawPanelLine(window, PanelLine::Blocks);
         drawPanelLine(window, PanelLine::Score);

@@ -90,6 +90,7 @@ LevelKind levelKindOf(int levelNumber) {
 }
 
 const Playfield::KindRules* Playfield::rulesOf(int number) {
+    // Kept: the old game's five kinds of level, by the remainder by 5, with their layouts.
     static constexpr KindRules rules[] = {
         {&Playfield::setupLowWall, &Playfield::stepClassic, Steering::Held},
         {&Playfield::setupStripedWall, &Playfield::stepRoamingPaddle, Steering::Latched},

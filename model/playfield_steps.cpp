@@ -82,6 +82,8 @@ void Playfield::bounceBallOffEdges(bool fallingBall) {
             ball.setVelocity(wallVx, wallVy);
         }
         ball.move();
+        // Kept: the ball bounces off the bottom and is lost at its second touch since the last
+        // paddle contact (which gives it two again), as in the old game.
         ball.loseLife();
     }
 }

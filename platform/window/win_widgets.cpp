@@ -21,7 +21,7 @@
 
 using namespace platform_internal;
 
-FrameWidget::FrameWidget(HWND frame, HWND client) : frame_(frame), client_(client) {
+FrameWidget::FrameWidget(HWND, HWND client) : client_(client) {
     // Ctrl+Q is the close button's twin; the shortcut takes the press, so the client never
     // reads it as a q.
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);

@@ -15,6 +15,7 @@ struct WindowRecord;
 // The frame: title bar, menu bar and fixed size; the close request becomes WM_CLOSE for the client.
 class FrameWidget : public QMainWindow {
 public:
+    // Only the client's handle is kept: the close request and the keys go to it.
     FrameWidget(HWND frame, HWND client);
 
 protected:
@@ -23,7 +24,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    HWND frame_;
     HWND client_;
 };
 

@@ -173,6 +173,11 @@ void GameTest::writeChipSheet() {
 }
 
 void GameTest::openGame(const std::string& replay) {
+    openGameUnpumped(replay);
+    window.pump();
+}
+
+void GameTest::openGameUnpumped(const std::string& replay) {
     std::string error;
     closeGame();
     game = std::make_unique<GameWindow>(gameWindowProc, dataFolder);
@@ -182,7 +187,6 @@ void GameTest::openGame(const std::string& replay) {
     }
     window.answerBoxes(MBID_OK);
     ASSERT_TRUE(window.open(*game, gameWindowProc));
-    window.pump();
 }
 
 void GameTest::closeGame() {

@@ -70,6 +70,8 @@ protected:
     // Builds the game window (reading initial.txt) and opens it; message boxes are answered OK.
     // With a replay's name the window plays that recording.
     void openGame(const std::string& replay = {});
+    // The same, but the window's events are not pumped yet: nothing is painted.
+    void openGameUnpumped(const std::string& replay = {});
     void closeGame();
     // Stops the replay's own clock: the test then gives every tick itself.
     void holdReplayClock();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "game/hall_screen.h"
@@ -465,9 +463,7 @@ protected:
     // A stand-in for the replay program that notes its arguments.
     std::string replayArguments() {
         const std::string args = folder + "/replay.args";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(args + ".done") && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window.pumpUntil([&] { return fs::exists(args + ".done"); });
         std::string text = fileText(args);
         fs::remove(args);
         fs::remove(args + ".done");

@@ -368,7 +368,7 @@ TEST_P(OwnWindowDuringPlay, KeepsTheBallMovingAndDoesNotPause) {
     // Watched from a timer of its own, which also runs inside the box's loop: the window's opening,
     // three ticks' changes while it is open, its closing (at the deadline at the latest, so that
     // the box's loop ends), three more changes after.
-    constexpr qint64 deadlineMs = 20000;
+    constexpr qint64 deadlineMs = TestWindow::kPatienceMs;
     enum Stage { Opening, Open, Closed, Done };
     Stage stage = Opening;
     int changesOpen = 0;

@@ -4,8 +4,9 @@
 // its own (ctest), since a loaded SDL stays.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QWidget>
 #include <functional>
 
 #include "platform/gamepad.h"
@@ -28,16 +29,8 @@ protected:
         GameTest::SetUp();
         ASSERT_FALSE(sdlInMaps()) << "SDL was loaded before the game started; run each case alone";
     }
-    // Pumps the game until the condition holds; false past a deadline a loaded machine meets.
-    bool pumpUntil(const std::function<bool()>& condition) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > 20000) return false;
-            window.pump(10);
-        }
-        return true;
-    }
+    // Pumps the game until the condition holds; false past the window fixture's deadline.
+    bool pumpUntil(const std::function<bool()>& condition) { return window.pumpUntil(condition); }
     // Sound off, and the look for a controller after the first paint has come and found none.
     void openWithSoundOffAndNoController() {
         writeSettings();
@@ -59,11 +52,35 @@ TEST_F(SdlLoadingTest, SoundOffAndNoControllerNeverLoadIt) {
     EXPECT_FALSE(sdlInMaps());
 }
 
+// Notes whether SDL was there when the client's first paint event came.
+class FirstPaintProbe : public QObject {
+public:
+    bool painted = false;
+    bool sdlAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            sdlAtFirstPaint = sdlInMaps();
+        }
+        return false;
+    }
+};
+
 TEST_F(SdlLoadingTest, SoundOnLoadsItAfterTheFirstPaint) {
     writeSettings();
     writeProfileValue("sound", "1");
-    openGame();
+    openGameUnpumped();
+    // The window is made and nothing is painted yet: no SDL.
+    EXPECT_FALSE(sdlInMaps());
+    // Installed after the game's own watch, so it sees the paint before the game hears of it.
+    FirstPaintProbe probe;
+    window.clientWidget()->installEventFilter(&probe);
     ASSERT_TRUE(pumpUntil(sdlInMaps));
+    window.clientWidget()->removeEventFilter(&probe);
+    EXPECT_TRUE(probe.painted);
+    EXPECT_FALSE(probe.sdlAtFirstPaint) << "SDL was loaded before the first paint";
     // The device opened, or is known to be missing, without a beep asking for it.
     platform_test::settleTones();
     EXPECT_TRUE(platform_test::requestedTones().empty());

@@ -55,4 +55,21 @@ TEST_F(DataFileTest, AWriteReplacesTheFileKeepsItsModeAndReadsBack) {
     EXPECT_EQ(entries, 1);
 }
 
+// A name in a data folder: the folder joined on when there is one and the name is relative;
+// the current folder's names, absolute names and empty ones stand as given.
+TEST(DataFolderPath, JoinsOnlyARelativeNameToAGivenFolder) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* path;
+    };
+    for (const Case& c :
+         {Case{"", "title.bmp", "title.bmp"}, Case{"sets/night", "title.bmp", "sets/night/title.bmp"},
+          Case{"/usr/share/games/torvan/", "back0.bmp", "/usr/share/games/torvan/back0.bmp"},
+          Case{"sets/night", "/tmp/mine.bmp", "/tmp/mine.bmp"}, Case{"sets/night", "", ""},
+          Case{"own pictures", "sub/intro 1.bmp", "own pictures/sub/intro 1.bmp"}})
+        EXPECT_EQ(pathInFolder(c.folder, c.name), c.path) << c.folder << " + " << c.name;
+    EXPECT_EQ(pathInFolder("sets/night", nullptr), "");
+}
+
 }  // namespace
