@@ -19,6 +19,15 @@
 //   play-0-launched  Enter released there launches the ball; then 40 ticks
 //   play-L           L = 1 .. 4, each from a new game (File New): level L set, its intro shown,
 //                    Enter pressed and released, 40 ticks
+// The hall, with a profile of its own: a game entered, its score set to 1234 (as the tour sets
+// it), the paddle sent left (the key held) until the ball is lost:
+//   lost N             in index.txt: the ticks that took
+//   name-entry         the name entry the ending opens
+//   cell X Y           in index.txt, for each of "WEB" and then END: the client pel (origin top
+//                      left) that the pointer moves to and clicks
+//   hall-stored        the ending after END: the new holder
+//   hall-after-reload  a new window on the same profile, a game entered and given up at once with
+//                      Esc: the stored high score and name
 // With RECORDING, the recording played in a new window, one replay tick at a time:
 //   replay-T         after replay tick T, for every checkpoint tick (25, 50, ...) before its end
 //   replay-end       where it finished; index.txt gets "end level=L score=S ticks=T state=..."
@@ -74,6 +83,12 @@ public:
         return true;
     }
 
+    void click(int x, int y) {
+        window_.moveMouse(x, y);
+        window_.pump();
+        window_.click(x, y);
+        window_.pump();
+    }
     void close() {
         window_.close();
         current = nullptr;
@@ -175,6 +190,50 @@ bool screens(Dumper& d) {
     return ok;
 }
 
+// Enter to the intro, Enter's press and release into play (the release launches), no tick.
+void enterPlay(Dumper& d) {
+    d.key(true, Qt::Key_Return);
+    d.key(false, Qt::Key_Return);
+    d.key(true, Qt::Key_Return);
+    d.key(false, Qt::Key_Return);
+}
+
+bool hallFrames(Dumper& d) {
+    if (!d.open()) return false;
+    enterPlay(d);
+    bool ok = d.game().inspect().phase() == PhasePlaying;
+    GameWindowSetup::setScore(d.game(), 1234);
+    // The paddle sent away: the ball is lost and the game ends.
+    d.key(true, Qt::Key_Left);
+    int ticks = 0;
+    while (ok && d.game().inspect().phase() == PhasePlaying && ticks < 10000) {
+        d.ticks(1);
+        ++ticks;
+    }
+    d.key(false, Qt::Key_Left);
+    d.index() << "lost " << ticks << "\n";
+    ok = ok && d.game().inspect().nameEntryActive() && d.save("name-entry");
+    const std::string characters = d.game().inspect().nameEntry().entryCharacters.get();
+    for (char ch : std::string("WEB#")) {
+        const int index = static_cast<int>(characters.find(ch));
+        const int column = index % layout::gridColumns;
+        const int row = index / layout::gridColumns;
+        const int x = layout::gridLeft + column * layout::gridCellWidth + layout::gridCellWidth / 3;
+        const int y = layout::gridTop + layout::gridCellHeight / 2 - row * layout::gridCellHeight;
+        d.index() << "cell " << x << " " << layout::screenHeight - 1 - y << "\n";
+        d.click(x, y);
+    }
+    ok = ok && !d.game().inspect().nameEntryActive() && d.save("hall-stored");
+    d.close();
+    if (!ok || !d.open()) return false;
+    enterPlay(d);
+    d.key(true, Qt::Key_Escape);
+    d.key(false, Qt::Key_Escape);
+    ok = d.game().inspect().phase() == PhaseEnding && d.save("hall-after-reload");
+    d.close();
+    return ok;
+}
+
 bool replayFrames(Dumper& d, const std::string& recording) {
     if (!d.open(recording)) return false;
     GameWindow& game = d.game();
@@ -225,6 +284,8 @@ int main(int argc, char* argv[]) {
 
     Dumper dumper(out);
     if (!screens(dumper)) return 1;
+    setenv("XDG_CONFIG_HOME", (home + "/config-hall").c_str(), 1);
+    if (!hallFrames(dumper)) return 1;
     if (!recording.empty() && !replayFrames(dumper, recording)) return 1;
     return 0;
 }

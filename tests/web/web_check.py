@@ -1,0 +1,473 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The web build in a real Chromium: the page against the desktop's pictures and files.
+
+    tests/web/web_check.py --site build/web/site --desktop build/normal [--out DIR] [CASE ...]
+
+--site is the static site scripts/web.sh builds; --desktop a normal build tree (its torvan,
+share/torvan and tests/web/web_desktop_frames). The site is served on 127.0.0.1 on a port the
+system picks; Chromium runs headless with a new profile. One line per case, then
+"web: N passed, M failed"; exit 0 only when every case passed. On a failure the canvas and the
+desktop's picture are kept in --out (default build/web-check) to look at.
+
+The page's side of this is written down in /work/briefs/web-contract.md's terms: the canvas, the
+test-only observer window.torvanTest, the menu's elements, the download links and the file input.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium import DEADLINE, BrowserError, Chromium, Picture, Site  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+RECORDING = os.path.join(SOURCE, "tests", "fixtures", "replays", "given-up.tvr")
+WIDTH, HEIGHT = 420, 416
+CHECKPOINT = 25
+# The page's parts, as the contract names them.
+CANVAS = "#torvan-canvas"
+OBSERVER = "window.torvanTest"
+FILE_INPUT = "input[type=file]"
+# Chromium's setting that refuses every site its storage, as a private window or a careful user's
+# settings do: localStorage throws, IndexedDB fails to open.
+STORAGE_REFUSED = {"profile": {"default_content_setting_values": {"cookies": 2}}}
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+class Run:
+    def __init__(self, args):
+        self.site_dir = os.path.abspath(args.site)
+        self.desktop = os.path.abspath(args.desktop)
+        self.out = os.path.abspath(args.out)
+        self.program = os.path.join(self.desktop, "torvan")
+        self.installation = os.path.join(self.desktop, "share", "torvan")
+        self.refs = os.path.join(self.out, "desktop")
+        self.files = os.path.join(self.out, "files")
+        self.index = {}
+        self.end = {}
+        self.name_cells = []
+        self.lost_after = None
+
+    # The desktop's side.
+    def desktop_pictures(self):
+        tool = os.path.join(self.desktop, "tests", "web", "web_desktop_frames")
+        shutil.rmtree(self.refs, ignore_errors=True)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        done = subprocess.run([tool, self.installation, self.refs, RECORDING], env=env, capture_output=True,
+                              text=True, timeout=300)
+        if done.returncode != 0:
+            raise CheckFailed(f"web_desktop_frames failed ({done.returncode}): {done.stderr[-2000:]}")
+        with open(os.path.join(self.refs, "index.txt")) as f:
+            for line in f:
+                name, *fields = line.split()
+                if name == "cell":
+                    self.name_cells.append((int(fields[0]), int(fields[1])))
+                    continue
+                if name == "lost":
+                    self.lost_after = int(fields[0])
+                    continue
+                values = dict(field.split("=", 1) for field in fields)
+                if name == "end":
+                    self.end = {k: int(v) for k, v in values.items()}
+                else:
+                    self.index[name] = {k: int(v) for k, v in values.items()}
+
+    def reference(self, name):
+        return Picture.read(os.path.join(self.refs, name + ".png"))
+
+    def native_verify(self, path, cwd=None):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        home = tempfile.mkdtemp(prefix="torvan-verify-")
+        env.update(XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
+        try:
+            done = subprocess.run([self.program, "--verify", path], cwd=cwd or self.installation, env=env,
+                                  capture_output=True, text=True, timeout=DEADLINE)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+        return done.returncode, done.stdout.strip(), done.stderr.strip()
+
+
+class Game:
+    """One page of the game in a browser context of its own (storage apart from other cases)."""
+
+    def __init__(self, run, browser, site, query="", context=True):
+        self.run = run
+        self.browser = browser
+        self.site = site
+        self.context = browser.new_context() if context else None
+        self.page = browser.new_page(self.context)
+        self.requests_mark = browser.mark()
+        self.url = site.url("index.html") + query
+        self.page.navigate(self.url)
+
+    def observer(self):
+        self.page.wait_for(f"typeof {OBSERVER} === 'object' && {OBSERVER} !== null",
+                           "the page's test observer window.torvanTest")
+
+    def call(self, expression):
+        self.observer()
+        return self.page.evaluate(f"{OBSERVER}.{expression}")
+
+    def state(self):
+        return self.call("state()")
+
+    def canvas(self):
+        picture = self.page.canvas_picture(CANVAS)
+        shrunk = picture.unscaled(WIDTH, HEIGHT)
+        check(shrunk is not None,
+              f"the canvas is {picture.width} x {picture.height}, not 420 x 416 times a whole factor in sharp squares")
+        return shrunk
+
+    def keep(self, picture, name):
+        os.makedirs(self.run.out, exist_ok=True)
+        picture.write(os.path.join(self.run.out, "web-" + name + ".png"))
+
+    def expect_frame(self, name, now=False):
+        """Waits until the canvas shows the desktop's picture NAME (now: compares once)."""
+        wanted = self.run.reference(name)
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            try:
+                got = self.canvas()
+            except (BrowserError, CheckFailed):
+                got = None
+            if got is not None and got == wanted:
+                return
+            if now or time.monotonic() > deadline:
+                if got is None:
+                    raise CheckFailed(f"{name}: no canvas of the game's size on the page")
+                self.keep(got, name)
+                count, first = got.differences(wanted)
+                raise CheckFailed(f"{name}: {count} pels differ from the desktop's (first at {first}); "
+                                  f"kept as {self.run.out}/web-{name}.png")
+            time.sleep(0.02)
+
+    def wait_state(self, test, what):
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            state = self.state()
+            if test(state):
+                return state
+            if time.monotonic() > deadline:
+                raise CheckFailed(f"{what} did not come (state: {state})")
+            time.sleep(0.02)
+
+    def hold_clock(self):
+        self.call("holdClock(true)")
+
+    def ticks(self, count):
+        self.call(f"tick({count})")
+
+    def messages(self):
+        return self.call("messages()") or []
+
+    def foreign_requests(self):
+        urls = [r["request"]["url"] for r in self.browser.events_of("Network.requestWillBeSent", self.requests_mark,
+                                                                    self.page.session)]
+        return [u for u in urls if not (u.startswith(self.site.origin + "/") or u.startswith(("data:", "blob:")))]
+
+    def storage(self):
+        """Everything the origin keeps: localStorage's pairs and each IndexedDB store's records."""
+        return self.page.evaluate("""(async () => {
+            const out = {local: {}, idb: {}};
+            try { for (let i = 0; i < localStorage.length; ++i) { const k = localStorage.key(i);
+                    out.local[k] = localStorage.getItem(k); } } catch (e) { out.local = 'refused: ' + e.name; }
+            try {
+                for (const info of await indexedDB.databases()) {
+                    const db = await new Promise((ok, no) => { const r = indexedDB.open(info.name);
+                        r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });
+                    for (const name of db.objectStoreNames) {
+                        const store = db.transaction(name).objectStore(name);
+                        const [keys, values] = await Promise.all([store.getAllKeys(), store.getAll()]
+                            .map(r => new Promise(ok => { r.onsuccess = () => ok(r.result); })));
+                        out.idb[info.name + '/' + name] = keys.map((k, i) => [String(k),
+                            values[i] instanceof Uint8Array || values[i] instanceof ArrayBuffer
+                                ? Array.from(new Uint8Array(values[i])).join(',')
+                                : JSON.stringify(values[i], (key, v) => v instanceof Uint8Array ?
+                                    Array.from(v).join(',') : (key === 'timestamp' || key === 'mtime') ? 0 : v)]);
+                    }
+                    db.close();
+                }
+            } catch (e) { out.idb = 'refused: ' + e.name; }
+            return out;
+        })()""")
+
+    def close(self):
+        errors = self.page.page_errors()
+        self.page.close()
+        if self.context:
+            self.browser.send("Target.disposeBrowserContext", {"browserContextId": self.context})
+        return errors
+
+
+# The cases. Each takes the run, a browser and the site; raises CheckFailed (or anything) to fail.
+CASES = []
+
+
+def case(title):
+    def register(function):
+        CASES.append((function.__name__, title, function))
+        return function
+    return register
+
+
+@case("the title, level 0's intro and its parked play frame as the desktop draws them (real keys)")
+def first_screens(run, browser, site):
+    game = Game(run, browser, site)
+    game.expect_frame("title")
+    game.page.tap("Enter")
+    game.expect_frame("intro-0")
+    # Held: the release launches the ball.
+    game.page.press("Enter")
+    game.expect_frame("play-0-parked")
+    game.page.release("Enter")
+    foreign = game.foreign_requests()
+    errors = game.close()
+    check(not foreign, f"the page loaded from another origin: {foreign}")
+    check(not errors, f"the page threw: {errors}")
+
+
+@case("each level's intro and a play frame 40 ticks after the launch, pel for pel")
+def level_screens(run, browser, site):
+    game = Game(run, browser, site)
+    game.expect_frame("title")
+    game.hold_clock()
+    game.page.tap("Enter")
+    game.expect_frame("intro-0", now=True)
+    for level in range(1, 6):
+        game.call(f"showIntro({level})")
+        game.expect_frame(f"intro-{level}", now=True)
+    game.call("showIntro(0)")
+    game.page.press("Enter")
+    game.ticks(1)
+    game.expect_frame("play-0-parked", now=True)
+    game.ticks(49)
+    game.expect_frame("play-0-parked", now=True)
+    game.page.release("Enter")
+    game.ticks(40)
+    game.expect_frame("play-0-launched", now=True)
+    for level in range(1, 5):
+        # File, New: a new game, then the level's intro as the desktop's pictures were made.
+        game.call("command('new')")
+        game.call(f"showIntro({level})")
+        game.page.tap("Enter")
+        game.ticks(40)
+        game.expect_frame(f"play-{level}", now=True)
+    errors = game.close()
+    check(not errors, f"the page threw: {errors}")
+
+
+@case("the desktop's recording replayed in the page: its frames at every checkpoint, its level and score")
+def replay_frames(run, browser, site):
+    game = Game(run, browser, site, "?replay=/test/given-up.tvr")
+    game.hold_clock()
+    game.wait_state(lambda s: s["replay"]["state"] in ("playing", "finished", "stopped"), "the replay")
+    compared = 0
+    while game.state()["replay"]["state"] == "playing":
+        game.ticks(1)
+        state = game.state()
+        tick = state["replay"]["ticks"]
+        if state["replay"]["state"] == "playing" and tick % CHECKPOINT == 0 and f"replay-{tick}" in run.index:
+            game.expect_frame(f"replay-{tick}", now=True)
+            compared += 1
+    state = game.state()
+    check(state["replay"]["state"] == "finished", f"the replay ended {state['replay']}")
+    check((state["level"], state["score"], state["replay"]["ticks"]) ==
+          (run.end["level"], run.end["score"], run.end["ticks"]),
+          f"the page ended on level {state['level']}, score {state['score']}, tick {state['replay']['ticks']}; "
+          f"the desktop on {run.end}")
+    game.expect_frame("replay-end", now=True)
+    check(compared == sum(1 for name in run.index if name.startswith("replay-") and name != "replay-end"),
+          f"only {compared} checkpoint frames compared")
+    errors = game.close()
+    check(not errors, f"the page threw: {errors}")
+
+
+@case("a game steered by real keys in the page, its recording downloaded: torvan --verify passes it")
+def played_game_verifies(run, browser, site):
+    game = Game(run, browser, site)
+    folder = tempfile.mkdtemp(prefix="torvan-downloads-")
+    try:
+        game.page.allow_downloads(folder)
+        game.expect_frame("title")
+        game.page.tap("Enter")
+        game.expect_frame("intro-0")
+        game.page.tap("Enter")
+        # Steered both ways for a few seconds of the page's own clock, then given up.
+        for key in ("ArrowLeft", "ArrowRight", "ArrowLeft"):
+            start = game.state()["ticks"]
+            game.page.press(key)
+            game.wait_state(lambda s: s["ticks"] >= start + 20, f"20 ticks with {key} held")
+            game.page.release(key)
+        game.page.tap("Escape")
+        game.wait_state(lambda s: s["phase"] != 1, "the ending")
+        since = game.page.mark()
+        game.page.click_element("#torvan-download-last")
+        path = game.page.wait_download(since, folder)
+        status, out, err = run.native_verify(path)
+        check(status == 0, f"torvan --verify {os.path.basename(path)}: exit {status}: {out} {err}")
+        check(" level 0," in out and "all " in out and "checkpoints matched" in out, f"the verification said: {out}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        game.close()
+
+
+@case("a new high score, its name picked with the mouse, and the sound switch survive a reload")
+def kept_across_reload(run, browser, site):
+    game = Game(run, browser, site)
+    game.expect_frame("title")
+    game.hold_clock()
+    game.page.tap("Enter")
+    game.page.tap("Enter")
+    game.call("setScore(1234)")
+    # The paddle sent away until the ball is lost: the ending asks for a name.
+    game.page.press("ArrowLeft")
+    ticks = 0
+    while game.state()["phase"] == 1 and ticks < 10000:
+        game.ticks(1)
+        ticks += 1
+    game.page.release("ArrowLeft")
+    check(ticks == run.lost_after, f"the ball was lost after {ticks} ticks, on the desktop after {run.lost_after}")
+    game.expect_frame("name-entry", now=True)
+    for cell in run.name_cells:
+        x, y = game.page.canvas_point(CANVAS, cell[0], cell[1], WIDTH, HEIGHT)
+        game.page.click(x, y)
+    game.expect_frame("hall-stored", now=True)
+    # The sound switch: off, from the page's menu.
+    game.page.click_element("#torvan-menu-sound")
+    game.page.click_element("#torvan-menu-sound-off")
+    game.page.wait_for("document.querySelector('#torvan-menu-sound-off').getAttribute('aria-checked') === 'true'",
+                       "the check mark on Sound, Off")
+    game.page.reload()
+    game.expect_frame("title")
+    check(game.page.evaluate("document.querySelector('#torvan-menu-sound-off').getAttribute('aria-checked')")
+          == "true", "after the reload the sound is on again")
+    game.hold_clock()
+    game.page.tap("Enter")
+    game.page.tap("Enter")
+    game.page.tap("Escape")
+    game.expect_frame("hall-after-reload", now=True)
+    errors = game.close()
+    check(not errors, f"the page threw: {errors}")
+
+
+def damaged_copies(folder):
+    """Refused files: (name, bytes). The desktop's message for each is what the page must show."""
+    with open(RECORDING, "rb") as f:
+        good = f.read()
+    flipped = bytearray(good)
+    flipped[len(good) // 2] ^= 0x40
+    with open(os.path.join(SOURCE, "data", "initial.txt"), "rb") as f:
+        text = f.read()
+    return [("damaged.tvr", bytes(flipped)), ("cut.tvr", good[:len(good) // 3]), ("initial.txt", text)]
+
+
+@case("damaged recordings opened in the page: the desktop's message each, nothing stored")
+def refused_files(run, browser, site):
+    game = Game(run, browser, site)
+    folder = tempfile.mkdtemp(prefix="torvan-refused-")
+    try:
+        game.expect_frame("title")
+        before = game.storage()
+        for name, data in damaged_copies(folder):
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            status, _, err = run.native_verify(name, cwd=folder)
+            check(status == 2 and err.startswith("torvan: "), f"the desktop took {name}: {status} {err}")
+            expected = err[len("torvan: "):]
+            shown = len(game.messages())
+            game.page.set_input_files(FILE_INPUT, [path])
+            game.page.wait_for(f"{OBSERVER}.messages().length > {shown}", f"a message for {name}")
+            message = game.messages()[-1]
+            check(expected in message.get("text", ""), f"{name}: the page said {message!r}, the desktop {expected!r}")
+            check(game.state()["replay"]["state"] == "idle", f"{name}: the page plays it: {game.state()}")
+        after = game.storage()
+        check(before == after, f"opening refused files changed the storage: {before} -> {after}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        errors = game.close()
+    check(not errors, f"the page threw: {errors}")
+
+
+def run_refused_storage(run, site):
+    with Chromium(prefs=STORAGE_REFUSED) as browser:
+        game = Game(run, browser, site, context=False)
+        check(game.page.evaluate("(() => { try { localStorage.length; return false; } catch (e) { return true; } })()"),
+              "this browser lets the page keep its storage: the case tests nothing")
+        game.expect_frame("title")
+        game.page.tap("Enter")
+        game.expect_frame("intro-0")
+        game.page.press("Enter")
+        game.expect_frame("play-0-parked")
+        game.page.release("Enter")
+        start = game.state()["ticks"]
+        game.wait_state(lambda s: s["ticks"] >= start + 25, "25 ticks of play")
+        # Two games given up: each would store its recording.
+        for _ in range(2):
+            game.page.tap("Escape")
+            game.wait_state(lambda s: s["phase"] != 1, "the ending")
+            game.page.tap("Enter")
+            game.wait_state(lambda s: s["phase"] == 0, "the title")
+            game.page.tap("Enter")
+            game.page.tap("Enter")
+            start = game.state()["ticks"]
+            game.wait_state(lambda s: s["ticks"] >= start + 10 and s["phase"] == 1, "play again")
+        told = [m for m in game.messages() if "kept" in m.get("text", "")]
+        check(len(told) == 1, f"the player was told {len(told)} times that nothing is kept: {game.messages()}")
+        errors = game.close()
+        check(not errors, f"the page threw: {errors}")
+
+
+@case("storage the browser refuses: play goes on, the player is told once that nothing is kept")
+def refused_storage(run, browser, site):
+    run_refused_storage(run, site)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--desktop", required=True)
+    parser.add_argument("--out", default=os.path.join(SOURCE, "build", "web-check"))
+    parser.add_argument("cases", nargs="*", help="names of the cases to run (default: all)")
+    args = parser.parse_args()
+    run = Run(args)
+    os.makedirs(run.out, exist_ok=True)
+    check(os.path.isfile(os.path.join(run.site_dir, "index.html")), f"no index.html in {run.site_dir}")
+    run.desktop_pictures()
+    extra = {"/test/given-up.tvr": RECORDING}
+    passed = failed = 0
+    chosen = [c for c in CASES if not args.cases or c[0] in args.cases]
+    with Site(run.site_dir, extra) as site, Chromium() as browser:
+        print(f"web: {browser.version['product']}, site {site.origin}", flush=True)
+        for name, title, function in chosen:
+            start = time.monotonic()
+            try:
+                function(run, browser, site)
+                passed += 1
+                print(f"  ok      {name}: {title} ({time.monotonic() - start:.1f} s)", flush=True)
+            except Exception as problem:  # noqa: BLE001 - every failure is reported and counted
+                failed += 1
+                print(f"  FAILED  {name}: {title} ({time.monotonic() - start:.1f} s)\n          {problem}", flush=True)
+                if not isinstance(problem, CheckFailed):
+                    traceback.print_exc(limit=4, file=sys.stdout)
+    print(f"web: {passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
