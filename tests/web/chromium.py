@@ -352,28 +352,43 @@ class Page:
             .getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; }})()""")
         return rect[0] + (x + 0.5) * rect[2] / width, rect[1] + (y + 0.5) * rect[3] / height
 
-    def canvas_picture(self, selector):
-        """The canvas's own pels (its backing store) as a Picture, RGB."""
+    def canvas_picture(self, selector, width=None, height=None):
+        """The canvas's own pels (its backing store) as an RGB Picture. With width and height: the
+        canvas shrunk by its whole factor to that size, or None when it is not that size times a
+        whole factor in squares of one colour each (the shrinking runs in the page: it is quick)."""
         found = self.evaluate(f"""(() => {{
             const c = document.querySelector({json.dumps(selector)});
             if (!c) return null;
             const ctx = c.getContext('2d');
             if (!ctx) return {{w: c.width, h: c.height, png: c.toDataURL('image/png')}};
             const d = ctx.getImageData(0, 0, c.width, c.height).data;
+            let W = c.width, H = c.height, k = 1;
+            if ({json.dumps(width)} !== null) {{
+                W = {json.dumps(width)}; H = {json.dumps(height)}; k = c.width / W;
+                if (!Number.isInteger(k) || k < 1 || c.height !== H * k) return {{w: c.width, h: c.height, scaled: false}};
+            }}
+            const out = new Uint8Array(W * H * 3);
+            for (let y = 0; y < H; ++y) for (let x = 0; x < W; ++x) {{
+                const at = ((y * k) * c.width + x * k) * 4, o = (y * W + x) * 3;
+                for (let dy = 0; dy < k; ++dy) for (let dx = 0; dx < k; ++dx) {{
+                    const p = ((y * k + dy) * c.width + x * k + dx) * 4;
+                    if (d[p] !== d[at] || d[p + 1] !== d[at + 1] || d[p + 2] !== d[at + 2])
+                        return {{w: c.width, h: c.height, scaled: false}};
+                }}
+                out[o] = d[at]; out[o + 1] = d[at + 1]; out[o + 2] = d[at + 2];
+            }}
             let s = '';
-            for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-            return {{w: c.width, h: c.height, rgba: btoa(s)}};
+            for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
+            return {{w: W, h: H, rgb: btoa(s)}};
         }})()""")
         if found is None:
             raise BrowserError(f"no {selector} on the page")
         if "png" in found:
-            return Picture.from_png(base64.b64decode(found["png"].split(",", 1)[1]))
-        rgba = base64.b64decode(found["rgba"])
-        rgb = bytearray(found["w"] * found["h"] * 3)
-        rgb[0::3] = rgba[0::4]
-        rgb[1::3] = rgba[1::4]
-        rgb[2::3] = rgba[2::4]
-        return Picture(found["w"], found["h"], bytes(rgb))
+            picture = Picture.from_png(base64.b64decode(found["png"].split(",", 1)[1]))
+            return picture if width is None else picture.unscaled(width, height)
+        if "rgb" not in found:
+            return None
+        return Picture(found["w"], found["h"], base64.b64decode(found["rgb"]))
 
     def screenshot(self, path):
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]

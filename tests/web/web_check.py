@@ -126,10 +126,8 @@ class Game:
         return self.call("state()")
 
     def canvas(self):
-        picture = self.page.canvas_picture(CANVAS)
-        shrunk = picture.unscaled(WIDTH, HEIGHT)
-        check(shrunk is not None,
-              f"the canvas is {picture.width} x {picture.height}, not 420 x 416 times a whole factor in sharp squares")
+        shrunk = self.page.canvas_picture(CANVAS, WIDTH, HEIGHT)
+        check(shrunk is not None, "the canvas is not 420 x 416 times a whole factor in squares of one colour")
         return shrunk
 
     def keep(self, picture, name):
@@ -262,7 +260,8 @@ def level_screens(run, browser, site):
     game.expect_frame("play-0-launched", now=True)
     for level in range(1, 5):
         # File, New: a new game, then the level's intro as the desktop's pictures were made.
-        game.call("command('new')")
+        game.page.click_element("#torvan-menu-file")
+        game.page.click_element("#torvan-menu-new")
         game.call(f"showIntro({level})")
         game.page.tap("Enter")
         game.ticks(40)
@@ -278,8 +277,10 @@ def replay_frames(run, browser, site):
     game.wait_state(lambda s: s["replay"]["state"] in ("playing", "finished", "stopped"), "the replay")
     compared = 0
     while game.state()["replay"]["state"] == "playing":
-        game.ticks(1)
-        state = game.state()
+        # Tick by tick to the next checkpoint's tick (or the end), in one call to the page.
+        state = game.page.evaluate(f"""(() => {{ const t = {OBSERVER};
+            do t.tick(1); while (t.state().replay.state === 'playing' && t.state().replay.ticks % {CHECKPOINT} !== 0);
+            return t.state(); }})()""")
         tick = state["replay"]["ticks"]
         if state["replay"]["state"] == "playing" and tick % CHECKPOINT == 0 and f"replay-{tick}" in run.index:
             game.expect_frame(f"replay-{tick}", now=True)
