@@ -76,7 +76,7 @@ class Chromium:
         self.log_path = os.path.join(self.profile, log_name)
         log = open(self.log_path, "wb")
         self.proc = subprocess.Popen(
-            ["/bin/sh", "-c", 'exec "$@" 3<&"$TORVAN_FD_IN" 4>&"$TORVAN_FD_OUT"', "sh"] + args,
+            ["/bin/bash", "-c", 'exec "$@" 3<&"$TORVAN_FD_IN" 4>&"$TORVAN_FD_OUT"', "bash"] + args,
             stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(to_browser_r, from_browser_w),
             env=dict(os.environ, TORVAN_FD_IN=str(to_browser_r), TORVAN_FD_OUT=str(from_browser_w)))
         log.close()
@@ -130,8 +130,11 @@ class Chromium:
         if session:
             message["sessionId"] = session
         data = json.dumps(message).encode() + b"\0"
-        while data:
-            data = data[os.write(self._to_browser, data):]
+        try:
+            while data:
+                data = data[os.write(self._to_browser, data):]
+        except OSError as problem:
+            raise BrowserError(f"{method}: the browser is gone ({problem}); its log: {self.log_tail()}") from None
         deadline = time.monotonic() + timeout
         with self._lock:
             while ident not in self._answers:
@@ -340,10 +343,14 @@ class Page:
         self.mouse("mouseReleased", x, y)
 
     def click_element(self, selector):
-        box = self.wait_for(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+        self.click_found(f"document.querySelector({json.dumps(selector)})", selector)
+
+    def click_found(self, element, what):
+        """A real click in the middle of the element the expression finds, once it is visible."""
+        box = self.wait_for(f"""(() => {{ const e = {element};
             if (!e) return null; const r = e.getBoundingClientRect();
             return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null; }})()""",
-                            f"a visible {selector}")
+                            f"a visible {what}")
         self.click(box[0], box[1])
 
     def canvas_point(self, selector, x, y, width, height):

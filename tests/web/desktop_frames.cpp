@@ -19,6 +19,7 @@
 //   play-0-launched  Enter released there launches the ball; then 40 ticks
 //   play-L           L = 1 .. 4, each from a new game (File New): level L set, its intro shown,
 //                    Enter pressed and released, 40 ticks
+//   give-up          a new game entered and given up at once with Esc: no high score stored
 // The hall, with a profile of its own: a game entered, its score set to 1234 (as the tour sets
 // it), the paddle sent left (the key held) until the ball is lost:
 //   lost N             in index.txt: the ticks that took
@@ -186,6 +187,12 @@ bool screens(Dumper& d) {
         ok = d.game().inspect().phase() == PhasePlaying && d.game().inspect().levelIndex() == level &&
              d.save("play-" + std::to_string(level));
     }
+    d.command(MenuNew);
+    d.key(true, Qt::Key_Return);
+    d.key(false, Qt::Key_Return);
+    d.key(true, Qt::Key_Escape);
+    d.key(false, Qt::Key_Escape);
+    ok = ok && d.game().inspect().phase() == PhaseEnding && d.save("give-up");
     d.close();
     return ok;
 }

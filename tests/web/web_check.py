@@ -14,6 +14,7 @@ The page's side of this is written down in /work/briefs/web-contract.md's terms:
 test-only observer window.torvanTest, the menu's elements, the download links and the file input.
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -34,6 +35,27 @@ CHECKPOINT = 25
 CANVAS = "#torvan-canvas"
 OBSERVER = "window.torvanTest"
 FILE_INPUT = "input[type=file]"
+MENU_ITEM = "document.querySelector('.torvan-menu-item[data-id=\"{}\"]')"
+# The menu's commands (resources/menu_ids.h).
+MENU_NEW, MENU_SOUND_ON, MENU_SOUND_OFF = 1, 7, 8
+# Installed before the page's own scripts: every text the page shows the player in its notice line
+# or a message box, each time it is shown, into window.__torvanSeen.
+SEEN_SCRIPT = """
+window.__torvanSeen = [];
+(() => {
+  const last = {};
+  const look = () => {
+    for (const [where, id, shown] of [['notice', 'torvan-notice', 'torvan-notice'], ['box', 'torvan-box-text', 'torvan-box']]) {
+      const element = document.getElementById(id), frame = document.getElementById(shown);
+      const text = element && frame && !frame.hidden ? element.textContent : null;
+      if (text && text !== last[where]) window.__torvanSeen.push({where, text});
+      last[where] = text;
+    }
+  };
+  new MutationObserver(look).observe(document, {subtree: true, childList: true, characterData: true,
+                                                attributes: true, attributeFilter: ['hidden']});
+})();
+"""
 # Chromium's setting that refuses every site its storage, as a private window or a careful user's
 # settings do: localStorage throws, IndexedDB fails to open.
 STORAGE_REFUSED = {"profile": {"default_content_setting_values": {"cookies": 2}}}
@@ -105,13 +127,16 @@ class Game:
     """One page of the game in a browser context of its own (storage apart from other cases)."""
 
     def __init__(self, run, browser, site, query="", context=True):
+        """query: more of the URL's query ("replay=/test/given-up.tvr"); the observer's "test" is
+        always there."""
         self.run = run
         self.browser = browser
         self.site = site
         self.context = browser.new_context() if context else None
         self.page = browser.new_page(self.context)
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": SEEN_SCRIPT})
         self.requests_mark = browser.mark()
-        self.url = site.url("index.html") + query
+        self.url = site.url("index.html") + "?test" + ("&" + query if query else "")
         self.page.navigate(self.url)
 
     def observer(self):
@@ -164,14 +189,38 @@ class Game:
                 raise CheckFailed(f"{what} did not come (state: {state})")
             time.sleep(0.02)
 
+    def ticks_now(self):
+        """The game's ticks so far, as the page counts them."""
+        self.observer()
+        return self.page.evaluate(f"{OBSERVER}.ticks")
+
     def hold_clock(self):
         self.call("holdClock(true)")
 
     def ticks(self, count):
         self.call(f"tick({count})")
 
-    def messages(self):
-        return self.call("messages()") or []
+    def menu(self, title, item):
+        """Opens the menu bar's TITLE with a click and clicks its item with that command id."""
+        self.page.click_found(f"""Array.from(document.querySelectorAll('.torvan-menu-title'))
+            .find(e => e.textContent.trim() === {title!r})""", f"the menu {title}")
+        self.page.click_found(MENU_ITEM.format(item), f"the item {item} of {title}")
+
+    @staticmethod
+    def checked(item):
+        return f"({MENU_ITEM.format(item)}.getAttribute('aria-checked') === 'true')"
+
+    def seen(self):
+        """What the page has shown the player since it was last loaded: [{where, text}]."""
+        return self.page.evaluate("window.__torvanSeen")
+
+    @staticmethod
+    def shown_texts():
+        """An expression: every text the page has shown the player (its notice, its boxes, what the
+        program printed), as a list."""
+        return f"""(() => {{ const t = {OBSERVER} || {{}}; const n = document.getElementById('torvan-notice');
+            return [].concat(n && !n.hidden ? [n.textContent] : [], (t.boxes || []).map(b => b.text),
+                             typeof t.messages === 'function' ? t.messages().map(m => m.text || m) : (t.messages || [])); }})()"""
 
     def foreign_requests(self):
         urls = [r["request"]["url"] for r in self.browser.events_of("Network.requestWillBeSent", self.requests_mark,
@@ -180,10 +229,16 @@ class Game:
 
     def storage(self):
         """Everything the origin keeps: localStorage's pairs and each IndexedDB store's records."""
-        return self.page.evaluate("""(async () => {
-            const out = {local: {}, idb: {}};
-            try { for (let i = 0; i < localStorage.length; ++i) { const k = localStorage.key(i);
-                    out.local[k] = localStorage.getItem(k); } } catch (e) { out.local = 'refused: ' + e.name; }
+        return self.page.evaluate(self.storage_expression())
+
+    @staticmethod
+    def storage_expression():
+        return ("""(async () => {
+            const out = {local: {}, session: {}, idb: {}};
+            for (const [name, store] of [['local', () => localStorage], ['session', () => sessionStorage]]) {
+                try { const s = store(); for (let i = 0; i < s.length; ++i) out[name][s.key(i)] = s.getItem(s.key(i)); }
+                catch (e) { out[name] = 'refused: ' + e.name; }
+            }
             try {
                 for (const info of await indexedDB.databases()) {
                     const db = await new Promise((ok, no) => { const r = indexedDB.open(info.name);
@@ -192,11 +247,11 @@ class Game:
                         const store = db.transaction(name).objectStore(name);
                         const [keys, values] = await Promise.all([store.getAllKeys(), store.getAll()]
                             .map(r => new Promise(ok => { r.onsuccess = () => ok(r.result); })));
-                        out.idb[info.name + '/' + name] = keys.map((k, i) => [String(k),
-                            values[i] instanceof Uint8Array || values[i] instanceof ArrayBuffer
-                                ? Array.from(new Uint8Array(values[i])).join(',')
-                                : JSON.stringify(values[i], (key, v) => v instanceof Uint8Array ?
-                                    Array.from(v).join(',') : (key === 'timestamp' || key === 'mtime') ? 0 : v)]);
+                        // Bytes as numbers; the times a store writes are left out: only what is kept counts.
+                        const plain = (key, v) => ArrayBuffer.isView(v) ? Array.from(new Uint8Array(v.buffer,
+                            v.byteOffset, v.byteLength)).join(',') : v instanceof ArrayBuffer ?
+                            Array.from(new Uint8Array(v)).join(',') : (key === 'timestamp' || key === 'mtime') ? 0 : v;
+                        out.idb[info.name + '/' + name] = keys.map((k, i) => [String(k), JSON.stringify(values[i], plain)]);
                     }
                     db.close();
                 }
@@ -260,8 +315,7 @@ def level_screens(run, browser, site):
     game.expect_frame("play-0-launched", now=True)
     for level in range(1, 5):
         # File, New: a new game, then the level's intro as the desktop's pictures were made.
-        game.page.click_element("#torvan-menu-file")
-        game.page.click_element("#torvan-menu-new")
+        game.menu("File", MENU_NEW)
         game.call(f"showIntro({level})")
         game.page.tap("Enter")
         game.ticks(40)
@@ -272,7 +326,7 @@ def level_screens(run, browser, site):
 
 @case("the desktop's recording replayed in the page: its frames at every checkpoint, its level and score")
 def replay_frames(run, browser, site):
-    game = Game(run, browser, site, "?replay=/test/given-up.tvr")
+    game = Game(run, browser, site, "replay=/test/given-up.tvr")
     game.hold_clock()
     game.wait_state(lambda s: s["replay"]["state"] in ("playing", "finished", "stopped"), "the replay")
     compared = 0
@@ -310,12 +364,11 @@ def played_game_verifies(run, browser, site):
         game.page.tap("Enter")
         # Steered both ways for a few seconds of the page's own clock, then given up.
         for key in ("ArrowLeft", "ArrowRight", "ArrowLeft"):
-            start = game.state()["ticks"]
+            start = game.ticks_now()
             game.page.press(key)
-            game.wait_state(lambda s: s["ticks"] >= start + 20, f"20 ticks with {key} held")
+            game.page.wait_for(f"{OBSERVER}.ticks >= {start + 50}", f"50 ticks with {key} held")
             game.page.release(key)
         game.page.tap("Escape")
-        game.wait_state(lambda s: s["phase"] != 1, "the ending")
         since = game.page.mark()
         game.page.click_element("#torvan-download-last")
         path = game.page.wait_download(since, folder)
@@ -324,7 +377,9 @@ def played_game_verifies(run, browser, site):
         check(" level 0," in out and "all " in out and "checkpoints matched" in out, f"the verification said: {out}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-        game.close()
+        errors = game.close()
+    check(not errors, f"the page threw: {errors}")
+    return "torvan --verify: " + out.split(": ", 1)[-1]
 
 
 @case("a new high score, its name picked with the mouse, and the sound switch survive a reload")
@@ -349,14 +404,13 @@ def kept_across_reload(run, browser, site):
         game.page.click(x, y)
     game.expect_frame("hall-stored", now=True)
     # The sound switch: off, from the page's menu.
-    game.page.click_element("#torvan-menu-sound")
-    game.page.click_element("#torvan-menu-sound-off")
-    game.page.wait_for("document.querySelector('#torvan-menu-sound-off').getAttribute('aria-checked') === 'true'",
+    game.menu("Sound", MENU_SOUND_OFF)
+    game.page.wait_for(f"{game.checked(MENU_SOUND_OFF)} && !{game.checked(MENU_SOUND_ON)}",
                        "the check mark on Sound, Off")
     game.page.reload()
     game.expect_frame("title")
-    check(game.page.evaluate("document.querySelector('#torvan-menu-sound-off').getAttribute('aria-checked')")
-          == "true", "after the reload the sound is on again")
+    check(game.page.evaluate(f"{game.checked(MENU_SOUND_OFF)} && !{game.checked(MENU_SOUND_ON)}"),
+          "after the reload the sound is on again")
     game.hold_clock()
     game.page.tap("Enter")
     game.page.tap("Enter")
@@ -382,8 +436,18 @@ def refused_files(run, browser, site):
     game = Game(run, browser, site)
     folder = tempfile.mkdtemp(prefix="torvan-refused-")
     try:
+        # A game first: its recording is what the player has kept, and must stay as it is.
         game.expect_frame("title")
-        before = game.storage()
+        game.page.tap("Enter")
+        game.expect_frame("intro-0")
+        game.page.tap("Enter")
+        start = game.ticks_now()
+        game.page.wait_for(f"{OBSERVER}.ticks >= {start + 30}", "30 ticks of play")
+        game.page.tap("Escape")
+        game.page.wait_for("!document.getElementById('torvan-download-last').hidden", "the last game's download")
+        before = game.page.wait_for(f"""(async () => {{ const s = await ({game.storage_expression()});
+            const t = JSON.stringify(s); return t.includes('replays/last.tvr') && t.includes('hall/hall.txt') ? s : null;
+            }})()""", "the last game's recording and the hall of fame in the storage")
         for name, data in damaged_copies(folder):
             path = os.path.join(folder, name)
             with open(path, "wb") as f:
@@ -391,12 +455,21 @@ def refused_files(run, browser, site):
             status, _, err = run.native_verify(name, cwd=folder)
             check(status == 2 and err.startswith("torvan: "), f"the desktop took {name}: {status} {err}")
             expected = err[len("torvan: "):]
-            shown = len(game.messages())
             game.page.set_input_files(FILE_INPUT, [path])
-            game.page.wait_for(f"{OBSERVER}.messages().length > {shown}", f"a message for {name}")
-            message = game.messages()[-1]
-            check(expected in message.get("text", ""), f"{name}: the page said {message!r}, the desktop {expected!r}")
-            check(game.state()["replay"]["state"] == "idle", f"{name}: the page plays it: {game.state()}")
+            try:
+                game.page.wait_for(f"{game.shown_texts()}.some(t => t.includes({json.dumps(expected)}))",
+                                   f"the message for {name}")
+            except BrowserError as problem:
+                raise CheckFailed(f"{name}: the desktop says {expected!r}; the page shows "
+                                  f"{game.page.evaluate(game.shown_texts())!r}") from problem
+            check(game.page.evaluate(f"{OBSERVER}.exitStatus") == 2,
+                  f"{name}: the program's end status in the page is {game.page.evaluate(f'{OBSERVER}.exitStatus')}"
+                  ", not the desktop's 2")
+            # The page again, as the player comes back to it: a game as before.
+            game.page.navigate(game.url)
+            game.expect_frame("title")
+        game.page.tap("Enter")
+        game.expect_frame("intro-0")
         after = game.storage()
         check(before == after, f"opening refused files changed the storage: {before} -> {after}")
     finally:
@@ -416,27 +489,28 @@ def run_refused_storage(run, site):
         game.page.press("Enter")
         game.expect_frame("play-0-parked")
         game.page.release("Enter")
-        start = game.state()["ticks"]
-        game.wait_state(lambda s: s["ticks"] >= start + 25, "25 ticks of play")
-        # Two games given up: each would store its recording.
-        for _ in range(2):
+        # Three games given up: each would store its recording, the first its settings too.
+        for _ in range(3):
+            start = game.ticks_now()
+            game.page.wait_for(f"{OBSERVER}.ticks >= {start + 25}", "25 ticks of play")
             game.page.tap("Escape")
-            game.wait_state(lambda s: s["phase"] != 1, "the ending")
+            game.expect_frame("give-up")
             game.page.tap("Enter")
-            game.wait_state(lambda s: s["phase"] == 0, "the title")
+            game.expect_frame("title")
             game.page.tap("Enter")
+            game.expect_frame("intro-0")
             game.page.tap("Enter")
-            start = game.state()["ticks"]
-            game.wait_state(lambda s: s["ticks"] >= start + 10 and s["phase"] == 1, "play again")
-        told = [m for m in game.messages() if "kept" in m.get("text", "")]
-        check(len(told) == 1, f"the player was told {len(told)} times that nothing is kept: {game.messages()}")
+        seen = game.seen()
+        check(len(seen) == 1 and "nothing" in seen[0]["text"],
+              f"the player was told {len(seen)} times, not once, that nothing is kept: {seen}")
         errors = game.close()
         check(not errors, f"the page threw: {errors}")
+    return f"told: {seen[0]['text']}"
 
 
 @case("storage the browser refuses: play goes on, the player is told once that nothing is kept")
 def refused_storage(run, browser, site):
-    run_refused_storage(run, site)
+    return run_refused_storage(run, site)
 
 
 def main():
@@ -458,9 +532,11 @@ def main():
         for name, title, function in chosen:
             start = time.monotonic()
             try:
-                function(run, browser, site)
+                detail = function(run, browser, site)
                 passed += 1
                 print(f"  ok      {name}: {title} ({time.monotonic() - start:.1f} s)", flush=True)
+                if detail:
+                    print(f"          {detail}", flush=True)
             except Exception as problem:  # noqa: BLE001 - every failure is reported and counted
                 failed += 1
                 print(f"  FAILED  {name}: {title} ({time.monotonic() - start:.1f} s)\n          {problem}", flush=True)
