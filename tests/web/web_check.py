@@ -14,6 +14,7 @@ The page's side of this is written down in /work/briefs/web-contract.md's terms:
 test-only observer window.torvanTest, the menu's elements, the download links and the file input.
 """
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -28,7 +29,9 @@ from chromium import DEADLINE, BrowserError, Chromium, Picture, Site  # noqa: E4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-RECORDING = os.path.join(SOURCE, "tests", "fixtures", "replays", "given-up.tvr")
+# A desktop game of 700 ticks on level 0, given up (bench's game_five_level_recorder FOLDER 700):
+# 28 s of replay at the page's own pace.
+RECORDING = os.path.join(SOURCE, "tests", "fixtures", "replays", "level0-given-up.tvr")
 WIDTH, HEIGHT = 420, 416
 CHECKPOINT = 25
 # The page's parts, as the contract names them.
@@ -127,7 +130,7 @@ class Game:
     """One page of the game in a browser context of its own (storage apart from other cases)."""
 
     def __init__(self, run, browser, site, query="", context=True):
-        """query: more of the URL's query ("replay=/test/given-up.tvr"); the observer's "test" is
+        """query: more of the URL's query ("replay=/test/recording.tvr"); the observer's "test" is
         always there."""
         self.run = run
         self.browser = browser
@@ -232,6 +235,16 @@ class Game:
         return self.page.evaluate(self.storage_expression())
 
     @staticmethod
+    def stored_text(path):
+        """An expression: a promise of the text of the home folder's file PATH as the browser's
+        storage keeps it (the IndexedDB store of /home/web_user), '' when it is not there."""
+        return f"""(async () => {{ const s = await ({Game.storage_expression()});
+            for (const records of Object.values(s.idb || {{}})) for (const [key, value] of records)
+                if (key === '/home/web_user/' + {json.dumps(path)}) {{ const c = JSON.parse(value).contents || '';
+                    return String.fromCharCode(...c.split(',').filter(Boolean).map(Number)); }}
+            return ''; }})()"""
+
+    @staticmethod
     def storage_expression():
         return ("""(async () => {
             const out = {local: {}, session: {}, idb: {}};
@@ -326,30 +339,44 @@ def level_screens(run, browser, site):
 
 @case("the desktop's recording replayed in the page: its frames at every checkpoint, its level and score")
 def replay_frames(run, browser, site):
-    game = Game(run, browser, site, "replay=/test/given-up.tvr")
-    game.hold_clock()
-    game.wait_state(lambda s: s["replay"]["state"] in ("playing", "finished", "stopped"), "the replay")
-    compared = 0
-    while game.state()["replay"]["state"] == "playing":
-        # Tick by tick to the next checkpoint's tick (or the end), in one call to the page.
-        state = game.page.evaluate(f"""(() => {{ const t = {OBSERVER};
-            do t.tick(1); while (t.state().replay.state === 'playing' && t.state().replay.ticks % {CHECKPOINT} !== 0);
-            return t.state(); }})()""")
-        tick = state["replay"]["ticks"]
-        if state["replay"]["state"] == "playing" and tick % CHECKPOINT == 0 and f"replay-{tick}" in run.index:
-            game.expect_frame(f"replay-{tick}", now=True)
-            compared += 1
-    state = game.state()
-    check(state["replay"]["state"] == "finished", f"the replay ended {state['replay']}")
-    check((state["level"], state["score"], state["replay"]["ticks"]) ==
-          (run.end["level"], run.end["score"], run.end["ticks"]),
-          f"the page ended on level {state['level']}, score {state['score']}, tick {state['replay']['ticks']}; "
-          f"the desktop on {run.end}")
-    game.expect_frame("replay-end", now=True)
-    check(compared == sum(1 for name in run.index if name.startswith("replay-") and name != "replay-end"),
-          f"only {compared} checkpoint frames compared")
+    game = Game(run, browser, site, "replay=/test/recording.tvr")
+    game.observer()
+    # Each replay tick is two timer messages in the page's count: the replay's clock and the game's
+    # own that it hands over; the count reaches 2T with replay tick T handled (the last tick too).
+    checkpoints = sorted(int(name.split("-")[1]) for name in run.index if name.startswith("replay-")
+                         and name != "replay-end")
+    ticks = checkpoints + [run.end["ticks"]]
+    game.page.evaluate(f"""(() => {{
+        window.__torvanFrames = {{}};
+        const ticks = {json.dumps(ticks)};
+        const take = (i) => {OBSERVER}.captureAtTick(2 * ticks[i]).then((pels) => {{
+            let text = '';
+            for (let at = 0; at < pels.length; at += 4) text += String.fromCharCode(pels[at], pels[at + 1], pels[at + 2]);
+            window.__torvanFrames[ticks[i]] = btoa(text);
+            if (i + 1 < ticks.length) take(i + 1);
+        }});
+        take(0);
+    }})()""")
+    for tick in ticks:
+        name = f"replay-{tick}" if tick != run.end["ticks"] else "replay-end"
+        data = game.page.wait_for(f"window.__torvanFrames[{tick}]", f"the frame after replay tick {tick}",
+                                  timeout=DEADLINE + 0.04 * CHECKPOINT * 2)
+        game.page.evaluate(f"delete window.__torvanFrames[{tick}]")
+        got, wanted = Picture(WIDTH, HEIGHT, base64.b64decode(data)), run.reference(name)
+        if got != wanted:
+            game.keep(got, name)
+            count, first = got.differences(wanted)
+            raise CheckFailed(f"{name}: {count} pels differ from the desktop's (first at {first}); "
+                              f"kept as {run.out}/web-{name}.png")
+    # The page's replay checks its end as the desktop's does: the level, the score and the ticks of
+    # the recording's end, or it stops with "diverged".
+    banner = game.page.wait_for("document.title.includes('(finished') || document.title.includes('(stopped') "
+                                "? document.title : null", "the replay's end")
+    check("(finished: Esc closes)" in banner, f"the page's replay did not finish: {banner!r}")
     errors = game.close()
     check(not errors, f"the page threw: {errors}")
+    return (f"{len(checkpoints)} checkpoint frames and the end equal; ended as the desktop's: level "
+            f"{run.end['level']}, score {run.end['score']}, {run.end['ticks']} ticks")
 
 
 @case("a game steered by real keys in the page, its recording downloaded: torvan --verify passes it")
@@ -382,8 +409,29 @@ def played_game_verifies(run, browser, site):
     return "torvan --verify: " + out.split(": ", 1)[-1]
 
 
-@case("a new high score, its name picked with the mouse, and the sound switch survive a reload")
-def kept_across_reload(run, browser, site):
+@case("the sound switch, turned on and off from the page's menu, survives a reload each time")
+def sound_switch_kept(run, browser, site):
+    game = Game(run, browser, site)
+    game.expect_frame("title")
+    on, off = game.checked(MENU_SOUND_ON), game.checked(MENU_SOUND_OFF)
+    # No sound stored means off, as on the desktop.
+    check(game.page.evaluate(f"{off} && !{on}"), "a new visitor's sound is not off")
+    for item, wanted, unwanted, word in ((MENU_SOUND_ON, on, off, "on"), (MENU_SOUND_OFF, off, on, "off")):
+        game.menu("Sound", item)
+        game.page.wait_for(f"{wanted} && !{unwanted}", f"the check mark on Sound, {word}")
+        # Kept once the profile in the storage says so.
+        game.page.wait_for(f"(async () => /sound=({item == MENU_SOUND_ON and 1 or 0})\\b/"
+                           f".test(await {game.stored_text('.config/torvan/torvan.ini')}))()",
+                           f"sound {word} in the stored profile")
+        game.page.reload()
+        game.expect_frame("title")
+        check(game.page.evaluate(f"{wanted} && !{unwanted}"), f"after the reload the sound is not {word}")
+    errors = game.close()
+    check(not errors, f"the page threw: {errors}")
+
+
+@case("a new high score and its name, picked on the grid with the mouse, survive a reload")
+def high_score_kept(run, browser, site):
     game = Game(run, browser, site)
     game.expect_frame("title")
     game.hold_clock()
@@ -402,20 +450,15 @@ def kept_across_reload(run, browser, site):
     for cell in run.name_cells:
         x, y = game.page.canvas_point(CANVAS, cell[0], cell[1], WIDTH, HEIGHT)
         game.page.click(x, y)
-    game.expect_frame("hall-stored", now=True)
-    # The sound switch: off, from the page's menu.
-    game.menu("Sound", MENU_SOUND_OFF)
-    game.page.wait_for(f"{game.checked(MENU_SOUND_OFF)} && !{game.checked(MENU_SOUND_ON)}",
-                       "the check mark on Sound, Off")
+    game.expect_frame("hall-stored")
+    game.page.wait_for(f"""(async () => JSON.stringify(await ({game.storage_expression()})).includes('torvan.ini'))()""",
+                       "the profile in the storage")
     game.page.reload()
     game.expect_frame("title")
-    check(game.page.evaluate(f"{game.checked(MENU_SOUND_OFF)} && !{game.checked(MENU_SOUND_ON)}"),
-          "after the reload the sound is on again")
-    game.hold_clock()
     game.page.tap("Enter")
     game.page.tap("Enter")
     game.page.tap("Escape")
-    game.expect_frame("hall-after-reload", now=True)
+    game.expect_frame("hall-after-reload")
     errors = game.close()
     check(not errors, f"the page threw: {errors}")
 
@@ -524,7 +567,7 @@ def main():
     os.makedirs(run.out, exist_ok=True)
     check(os.path.isfile(os.path.join(run.site_dir, "index.html")), f"no index.html in {run.site_dir}")
     run.desktop_pictures()
-    extra = {"/test/given-up.tvr": RECORDING}
+    extra = {"/test/recording.tvr": RECORDING}
     passed = failed = 0
     chosen = [c for c in CASES if not args.cases or c[0] in args.cases]
     with Site(run.site_dir, extra) as site, Chromium() as browser:
