@@ -13,10 +13,14 @@
     'torvan-first-frame' mark when it sets one; beside it the desktop build's first paint
     (TORVAN_TRACE's "first paint at N us" under Xvfb, from the program's start);
   - the tick's cost in the page, p50 and p99 over SECONDS of play: the page observer's
-    tickDurations() (window.torvanTest);
+    tickDurations() (window.torvanTest) when it has them; otherwise Chromium's trace of the
+    page's main thread: each task in which the program dispatched a tick, with its microtasks
+    (the program waits on a timer between ticks: such a task is the tick, its drawing and
+    putImageData);
   - CPU in play, % of one core, of all Chromium's processes (and of the page's renderer alone)
     over SECONDS of play with keys held now and then, beside the desktop build's, measured the
-    same way under Xvfb (the game's process, and the game plus the X server).
+    same way under Xvfb (the game's process, and the game plus the X server); and Chromium with
+    a floor page (a canvas, a 40 ms timer redrawing a square: bench/floor's page) for scale.
 Each figure is the median over the rounds; every round is printed.
 """
 import argparse
@@ -143,47 +147,126 @@ def first_visit(site_dir, title):
                 "title_ms": title_at, "mark_ms": mark, "urls": urls}
 
 
+def timer_tasks(browser, page, seconds, play):
+    """Runs play() while Chromium traces the page's main thread; the durations (ms) of each task
+    in which the program dispatched a tick (it tells the page each tick: a time stamp is put in
+    the trace there), microtasks included: with ASYNCIFY a tick runs from the timer that ends the
+    program's wait to its next wait, in one task."""
+    page.evaluate("""(() => { const p = Module.torvanPage, tick = p.tick;
+        p.tick = function (...a) { console.timeStamp('torvan-tick'); return tick.apply(this, a); }; })()""")
+    since = browser.mark()
+    page.send("Tracing.start", {"traceConfig": {"includedCategories": ["toplevel", "devtools.timeline"],
+                                                "recordMode": "recordContinuously"},
+                                "transferMode": "ReturnAsStream"})
+    play()
+    page.send("Tracing.end")
+    done = browser.wait_event("Tracing.tracingComplete", since, page.session)
+    chunks = []
+    while True:
+        part = page.send("IO.read", {"handle": done["stream"], "size": 1 << 20})
+        chunks.append(base64.b64decode(part["data"]) if part.get("base64Encoded") else part["data"].encode())
+        if part.get("eof"):
+            break
+    page.send("IO.close", {"handle": done["stream"]})
+    events = json.loads(b"".join(chunks))
+    events = events.get("traceEvents", events) if isinstance(events, dict) else events
+    timers = [e for e in events if e.get("name") == "TimeStamp" and
+              e.get("args", {}).get("data", {}).get("message") == "torvan-tick"]
+    tasks = [e for e in events if e.get("ph") == "X" and e.get("cat", "").startswith("toplevel") and "dur" in e]
+    by_thread = {}
+    for task in tasks:
+        by_thread.setdefault((task["pid"], task["tid"]), []).append(task)
+    durations = []
+    for fire in timers:
+        for task in by_thread.get((fire["pid"], fire["tid"]), []):
+            if task["ts"] <= fire["ts"] <= task["ts"] + task["dur"]:
+                durations.append(task["dur"] / 1000)
+                break
+    return durations
+
+
 def page_play(site_dir, seconds, seed):
     """CPU of Chromium's processes and the page's tick durations over seconds of play."""
     with Site(site_dir) as site, Chromium() as browser:
         page = browser.new_page()
-        page.navigate(site.url("index.html"))
-        page.wait_for(f"typeof {OBSERVER} === 'object' && {OBSERVER} !== null", "the page's test observer")
-        state = lambda: page.evaluate(f"{OBSERVER}.state()")  # noqa: E731
+        page.navigate(site.url("index.html?test"))
+        page.wait_for(f"typeof {OBSERVER} === 'object' && {OBSERVER} !== null && {OBSERVER}.firstPaint",
+                      "the page's first picture")
         page.tap("Enter")
-        page.wait_for(f"{OBSERVER}.state().phase === 4", "level 0's intro")
         page.tap("Enter")
-        page.wait_for(f"{OBSERVER}.state().phase === 1", "play")
         has_durations = page.evaluate(f"typeof {OBSERVER}.tickDurations === 'function'")
         if has_durations:
             page.evaluate(f"{OBSERVER}.clearTickDurations()")
         pids = descendants(browser.proc.pid)
         renderers = [p for p in pids if "--type=renderer" in command_line(p)]
         before = {p: cpu_ns(p) for p in pids}
+        start_ticks = page.evaluate(f"{OBSERVER}.ticks")
         start = time.monotonic()
         rng = random.Random(seed)
-        while time.monotonic() - start < seconds:
-            if state()["phase"] != 1:
-                # Lost or cleared: back into a level, as a player would.
+
+        def play():
+            # The desktop run's play: a steering key held now and then; Enter after each leads back
+            # into a level once the ball is lost (and does nothing in play with the ball moving).
+            while time.monotonic() - start < seconds:
+                key = rng.choice(["ArrowLeft", "ArrowRight", None])
+                if key:
+                    page.press(key)
+                    time.sleep(0.2 + rng.random() * 0.5)
+                    page.release(key)
+                time.sleep(0.3 + rng.random() * 0.6)
                 page.tap("Enter")
-                continue
-            key = rng.choice(["ArrowLeft", "ArrowRight", None])
-            if key:
-                page.press(key)
-                held = time.monotonic() + 0.2 + rng.random() * 0.5
-                while time.monotonic() < held:
-                    state()
-                page.release(key)
-            rest = time.monotonic() + 0.3 + rng.random() * 0.6
-            while time.monotonic() < rest:
-                state()
+
+        wakes = [] if has_durations else timer_tasks(browser, page, seconds, play)
+        if has_durations:
+            play()
         wall = time.monotonic() - start
         after = {p: cpu_ns(p) for p in pids}
-        durations = page.evaluate(f"{OBSERVER}.tickDurations()") if has_durations else []
+        ticks = page.evaluate(f"{OBSERVER}.ticks") - start_ticks
+        durations = page.evaluate(f"{OBSERVER}.tickDurations()") if has_durations else wakes
         used = {p: after[p] - before[p] for p in pids}
         return {"all": 100 * sum(used.values()) / 1e9 / wall,
                 "renderer": 100 * sum(used[p] for p in renderers) / 1e9 / wall,
-                "durations": durations, "wall": wall}
+                "durations": durations, "wall": wall, "ticks": ticks,
+                "source": "tickDurations()" if has_durations else "traced tasks of a tick"}
+
+
+# The page's floor, as bench/floor is the desktop's: a canvas of the client's size, a 40 ms timer
+# redrawing a 32 x 32 square with putImageData.
+FLOOR_PAGE = b"""<!doctype html><html><body><canvas id="torvan-canvas" width="420" height="416"></canvas><script>
+const c = document.getElementById('torvan-canvas').getContext('2d'); let x = 0;
+c.fillStyle = '#000080'; c.fillRect(0, 0, 420, 416); const square = c.createImageData(32, 32);
+for (let i = 0; i < square.data.length; i += 4) { square.data[i] = 255; square.data[i + 3] = 255; }
+window.torvanFloor = 0;
+setInterval(() => { c.fillRect(x, 192, 32, 32); x = (x + 4) % 388; c.putImageData(square, x, 192); ++window.torvanFloor; }, 40);
+</script></body></html>"""
+
+
+def floor_play(seconds):
+    """CPU of Chromium's processes over seconds with the floor page and the same keys."""
+    folder = tempfile.mkdtemp(prefix="torvan-floor-")
+    try:
+        with open(os.path.join(folder, "index.html"), "wb") as f:
+            f.write(FLOOR_PAGE)
+        with Site(folder) as site, Chromium() as browser:
+            page = browser.new_page()
+            page.navigate(site.url("index.html"))
+            page.wait_for("window.torvanFloor > 2", "the floor's timer")
+            pids = descendants(browser.proc.pid)
+            before = {p: cpu_ns(p) for p in pids}
+            start = time.monotonic()
+            rng = random.Random(1)
+            while time.monotonic() - start < seconds:
+                key = rng.choice(["ArrowLeft", "ArrowRight", None])
+                if key:
+                    page.press(key)
+                    time.sleep(0.2 + rng.random() * 0.5)
+                    page.release(key)
+                time.sleep(0.3 + rng.random() * 0.6)
+                page.tap("Enter")
+            wall = time.monotonic() - start
+            return 100 * sum(cpu_ns(p) - before[p] for p in pids) / 1e9 / wall
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def percentile(values, q):
@@ -248,11 +331,13 @@ def desktop_run(desktop, seconds, seed):
                 time.sleep(0.2 + rng.random() * 0.5)
                 xdo("keyup", key)
             time.sleep(0.3 + rng.random() * 0.6)
-            if rng.random() < 0.2:
-                # Back into a level when the ball was lost; a key the play ignores otherwise.
-                xdo("key", "Return")
+            # Back into a level when the ball was lost (ending, title, intro: three of them); in
+            # play, with the ball moving, Enter does nothing.
+            xdo("key", "Return")
         wall = time.monotonic() - start
         used, xused = cpu_ns(game.pid) - before, cpu_ns(xvfb.pid) - xbefore
+        if os.environ.get("TORVAN_BENCH_SHOT"):
+            subprocess.run(["import", "-window", "root", os.environ["TORVAN_BENCH_SHOT"]], env=env, check=False)
         return {"paint_ms": paint, "game": 100 * used / 1e9 / wall, "with_x": 100 * (used + xused) / 1e9 / wall}
     finally:
         for process in (game, xvfb):
@@ -295,7 +380,11 @@ def main():
         plays.append(play)
         d = play["durations"]
         print(f"round {round_}: page in play {play['all']:.2f} % of a core (renderer {play['renderer']:.2f} %), "
-              f"{len(d)} ticks, p50 {percentile(d, 0.5):.3f} ms, p99 {percentile(d, 0.99):.3f} ms", flush=True)
+              f"{play['ticks']} ticks in {play['wall']:.1f} s; {len(d)} timed ({play['source']}): "
+              f"p50 {percentile(d, 0.5):.3f} ms, p99 {percentile(d, 0.99):.3f} ms", flush=True)
+        play["floor"] = floor_play(args.seconds)
+        print(f"round {round_}: the floor page (canvas, 40 ms timer, a square) {play['floor']:.2f} % of a core",
+              flush=True)
         desk = desktop_run(args.desktop, args.seconds, round_)
         desktops.append(desk)
         print(f"round {round_}: desktop first paint {desk['paint_ms']:.1f} ms, in play {desk['game']:.2f} % "
@@ -313,6 +402,7 @@ def main():
         ("tick in the page, p99", f"{percentile(all_ticks, 0.99):.3f} ms", "<= 1 ms"),
         ("page CPU in play, all Chromium", f"{page_cpu:.2f} %", ""),
         ("  its renderer alone", f"{med([p['renderer'] for p in plays]):.2f} %", ""),
+        ("  the floor page, all Chromium", f"{med([p['floor'] for p in plays]):.2f} %", ""),
         ("desktop CPU in play, game + X server", f"{desk_cpu:.2f} %", ""),
         ("  the game alone", f"{med([d['game'] for d in desktops]):.2f} %", ""),
         ("page / desktop CPU", f"{page_cpu / desk_cpu:.2f} x" if desk_cpu else "-", "<= 2 x"),
