@@ -4,6 +4,8 @@
 # which times each beep from the DosBeep call to its first samples in the sink's monitor.
 # Usage: bench/beep_latency.sh BUILD-DIR [N]   (e.g. build/normal 40)
 set -euo pipefail
+source "$(dirname "$0")/needs.sh"
+needs pulseaudio pactl
 program="$(realpath "$1")/bench/beep_latency"
 [ -x "$program" ] || { echo "beep_latency.sh: not built: $program" >&2; exit 1; }
 runtime="$(mktemp -d)"

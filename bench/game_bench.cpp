@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_window.h"
 #include "game/game_window.h"
 #include "graphics/draw_helpers.h"
 #include "platform/win.h"
-#include "shell/app_window.h"
 
 namespace {
 

@@ -21,21 +21,24 @@
 # the per-round ratios game / floor (the figure that counts on a noisy machine). Then, unless
 # --no-instructions, the instructions per steady tick at zoom 1, 2, 3 and in full screen from
 # bench/tick_instructions.sh (callgrind: counts that do not depend on the machine's load), and the
-# table of the figures with their aims.
+# table of the figures with their aims: a figure that misses its aim is marked MISSED there, and
+# the script then exits with status 3 (after the whole table), unless --report-only.
 # Builds nothing. Usage:
-#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] [--no-instructions] PROGRAM [DATA-FOLDER] [SECONDS]
+#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] [--no-instructions] [--report-only] PROGRAM [DATA-FOLDER] [SECONDS]
 #   PROGRAM      the built program, e.g. build/normal/torvan
 #   DATA-FOLDER  the default installation (initial.txt and the pictures); default: share/torvan
 #                beside PROGRAM
 #   --seconds S  (or SECONDS) length of the play of each run, default 30
 #   --rounds N   rounds of one game run and one floor run, default 5
 #   --floor F    the floor program, default bench/torvan_floor beside PROGRAM
+#   --report-only  exit 0 whatever the figures (a missed aim is still marked)
 # Needs Xvfb, xdotool and ImageMagick (/usr/bin/convert, /usr/bin/import).
 set -uo pipefail
-rounds=5; play_seconds=30; floor=""; instructions=yes; positional=()
+rounds=5; play_seconds=30; floor=""; instructions=yes; report_only=""; positional=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-instructions) instructions=no; shift ;;
+    --report-only) report_only=yes; shift ;;
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) play_seconds="$2"; shift 2 ;;
     --floor) floor="$2"; shift 2 ;;
@@ -220,20 +223,32 @@ if [ "$instructions" = yes ]; then
 fi
 
 echo
-awk -v summary="$work/summary" '
+missed="$(awk -v summary="$work/summary" -v table="$work/table" '
 BEGIN {
   while ((getline line < summary) > 0) { split(line, w, " "); v[w[1], 1] = w[2]; v[w[1], 2] = w[3]; v[w[1], 3] = w[4]; v[w[1], 4] = w[5] }
-  printf "| figure | TORVAN | floor | ratio | aim |\n|---|---|---|---|---|\n"
+  printf "| figure | TORVAN | floor | ratio | aim | met |\n|---|---|---|---|---|---|\n" > table
 }
+function met(ok) { if (!ok) missed++; return ok ? "yes" : "**MISSED**" }
 # "zoom 2: game 73475, floor 35114 instructions per tick, game/floor 2.09"
 {
   split($0, parts, ": "); label = parts[1]
   match($0, /game [0-9]+/); game = substr($0, RSTART + 5, RLENGTH - 5)
   match($0, /floor [0-9]+/); bare = substr($0, RSTART + 6, RLENGTH - 6)
-  printf "| instructions per steady tick, %s | %.1fk | %.1fk | %.2f | <= 1.3 x floor |\n", label, game / 1000, bare / 1000, game / bare
+  printf "| instructions per steady tick, %s | %.1fk | %.1fk | %.2f | <= 1.3 x floor | %s |\n", label, game / 1000,
+         bare / 1000, game / bare, met(game <= 1.3 * bare) > table
 }
 END {
-  printf "| CPU in play, median of %d paired ratios | | | %.2f (%.2f-%.2f) | <= 1.05 |\n", v["cpu", 1], v["cpu", 2], v["cpu", 3], v["cpu", 4]
-  printf "| peak resident memory | %.1f MB | %.1f MB | %+.1f MB | <= floor + 5 MB |\n", v["rss", 1], v["rss", 2], v["rss", 1] - v["rss", 2]
-  printf "| first painted pel after exec | %.0f ms | %.0f ms | %+.0f ms | <= floor + 8 ms |\n", v["paint", 1], v["paint", 2], v["paint", 1] - v["paint", 2]
-}' "$work/ticks"
+  printf "| CPU in play, median of %d paired ratios | | | %.2f (%.2f-%.2f) | <= 1.05 | %s |\n", v["cpu", 1], v["cpu", 2],
+         v["cpu", 3], v["cpu", 4], met(v["cpu", 2] <= 1.05) > table
+  printf "| peak resident memory | %.1f MB | %.1f MB | %+.1f MB | <= floor + 5 MB | %s |\n", v["rss", 1], v["rss", 2],
+         v["rss", 1] - v["rss", 2], met(v["rss", 1] - v["rss", 2] <= 5) > table
+  printf "| first painted pel after exec | %.0f ms | %.0f ms | %+.0f ms | <= floor + 8 ms | %s |\n", v["paint", 1],
+         v["paint", 2], v["paint", 1] - v["paint", 2], met(v["paint", 1] - v["paint", 2] <= 8) > table
+  print missed + 0
+}' "$work/ticks")"
+cat "$work/table"
+if [ "$missed" -gt 0 ]; then
+  echo
+  echo "run_bench: $missed of the figures missed their aims (marked MISSED)"
+  [ -n "$report_only" ] || exit 3
+fi

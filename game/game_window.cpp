@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "graphics/draw_helpers.h"
+#include "platform/datafile.h"
 #include "platform/gamepad.h"
 #include "platform/gpi.h"
 #include "platform/prf.h"
@@ -41,7 +43,8 @@ bool readWord(std::FILE* file, char* buffer) {
 
 }  // namespace
 
-GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
+GameWindow::GameWindow(PFNWP windowProcedure, std::string dataFolder)
+    : AppWindow(windowProcedure), dataFolder(std::move(dataFolder)) {
     entry.entryCharacters = newNameBuffer(entryCharactersSize);
     entry.nameBuffer = newNameBuffer(layout::maxNameLength + 1);
     settings.profileName = newNameBuffer(nameBufferSize);
@@ -68,8 +71,8 @@ GameWindow::GameWindow(PFNWP windowProcedure) : AppWindow(windowProcedure) {
 // that is no regular file or is larger than any settings file (traced), which is never read.
 void GameWindow::readSettings() {
     std::string text;
-    const platform_file::OpenStatus status =
-        platform_file::readRegularFile(settingsFileName, settingsFileCap, text);
+    const platform_file::OpenStatus status = platform_file::readRegularFile(
+        pathInFolder(dataFolder, settingsFileName).c_str(), settingsFileCap, text);
     if (status != platform_file::OpenStatus::Opened) {
         if (status != platform_file::OpenStatus::Missing) {
             trace((std::string(settingsFileName) + " not read: " + platform_file::describe(status) +
@@ -136,7 +139,7 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     // Kept: the old game's trace texts, word for word.
     if (chipSurface.presentationSpace == 0) trace("... charchip.Hps() cannot be share\n");
     if (screenSurface.presentationSpace == 0) trace("foo... image.Hps() cannot be share\n");
-    chipSurface.loadBitmapFile(settings.chipPictureName.get());
+    chipSurface.loadBitmapFile(pathInFolder(dataFolder, settings.chipPictureName.get()).c_str());
     selectFont(screenSurface.presentationSpace, layout::fontFace, layout::fontHeight, layout::fontWidth);
 
     showTitle();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_window.h"
 #include "game/hall.h"
 #include "game/layout.h"
 #include "game/player.h"
@@ -15,7 +16,6 @@
 #include "graphics/surface.h"
 #include "model/playfield.h"
 #include "platform/os2def.h"
-#include "shell/app_window.h"
 
 // Values of GameWindow::phase; no other value occurs. Kept: the old game's values, 0, 1, 4 and 16,
 // not a count (the screenshot tour's notes print them).
@@ -45,8 +45,9 @@ struct KeyRow;
 
 class GameWindow : public AppWindow {
 public:
-    // Reads initial.txt from the current directory and fixes the layout; no window yet.
-    explicit GameWindow(PFNWP windowProcedure);
+    // Reads initial.txt from dataFolder (empty: the current folder), whose pictures it plays, and
+    // fixes the layout; no window yet.
+    explicit GameWindow(PFNWP windowProcedure, std::string dataFolder = {});
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -145,7 +146,8 @@ public:
     void pickHallRow(int row);
     // Opens the picked game's replay in a window of its own; this one stays on the hall.
     void playHallRow(int row);
-    // The program that plays a replay: started with "--replay FILE" in the current folder.
+    // The program that plays a replay: started with "--replay FILE", after the data folder when
+    // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram = program; }
 
     // Recording and replay (replaying.cpp).
@@ -221,7 +223,7 @@ public:
 
     // Size of every settings name buffer; a longer word is cut to one byte less.
     static constexpr int nameBufferSize = 256;
-    // The settings file, in the current folder, and its largest size: fifteen names of 255 bytes
+    // The settings file, in the data folder, and its largest size: fifteen names of 255 bytes
     // and the tints take under 4 KiB; a larger file is refused unread.
     static constexpr const char* settingsFileName = "initial.txt";
     static constexpr std::size_t settingsFileCap = 64 * 1024;
@@ -242,11 +244,14 @@ private:
     Surface chipSurface;
     Surface backdropSurface;
 
+    // Where initial.txt and the pictures it names are read; empty for the current folder.
+    std::string dataFolder;
     SettingsNames settings;
     NameEntry entry;
     HWND helpInstance = 0;
-    // The player has been told that a recording could not be stored.
+    // The player has been told that a recording could not be stored, or a game kept in the hall.
     bool toldRecordingUnstored = false;
+    bool toldHallUnstored = false;
 
     GamePhase phase = PhaseTitle;
     int levelIndex = 0;
@@ -310,10 +315,12 @@ private:
     // The screens' one text style: the text at (8, y) in the first colour, then again at
     // (24, y + 16) in the second over it. The colour is black afterwards.
     static void drawShadowedText(HPS ps, LONG y, const char* text, LONG firstColour, LONG secondColour);
-    // Writes the holder and score to the profile; false, with the reason for the player, when
-    // they were not stored.
-    bool storeHighScore(std::string* why);
-    // Once a run, a box when the last recording could not be written.
+    // Writes the holder and score to the profile in one write unless it holds a higher score by
+    // now; Failed, with the reason for the player, when the profile would not take them.
+    enum class HighScoreStore { Stored, Outranked, Failed };
+    HighScoreStore storeHighScore(std::string* why);
+    // Once a run each, a box when the last recording could not be written, and one when the game
+    // could not enter the hall of fame.
     void tellRecordingUnstored();
     // The high score kept in memory when it beats the one read.
     void preferUnstoredHighScore(char* holder, int holderSize, int* best) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/game_window.h"
 #include "game/keys.h"
@@ -22,10 +23,10 @@ constexpr int kLineHeight = 26;
 // The title, the column heading and the line of keys around the games.
 constexpr int kLinesAroundGames = 3;
 
-bool playable(const std::string& path) {
+bool playable(const std::string& folder, const std::string& file) {
     std::vector<unsigned char> bytes;
     std::string problem;
-    if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) return false;
+    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem)) return false;
     replay::Recording recording;
     int version = 0;
     return replay::decode(bytes, &recording, &version) == replay::ReadResult::Ok;
@@ -40,7 +41,7 @@ void GameWindow::openHall() {
     hallRows_.clear();
     std::string unplayable;
     for (const hall::Entry& entry : table.entries) {
-        HallRow row{entry, playable(hallFolder_ + "/" + entry.file)};
+        HallRow row{entry, playable(hallFolder_, entry.file)};
         if (!row.playable) unplayable += " " + entry.file;
         hallRows_.push_back(std::move(row));
     }
@@ -122,9 +123,14 @@ void GameWindow::playHallRow(int row) {
     std::string path = hallFolder_ + "/" + entry.file;
     std::string option = "--replay";
     std::string program = "torvan";
-    char* arguments[] = {program.data(), option.data(), path.data(), nullptr};
+    // The replay plays with this window's pictures.
+    std::string folder = dataFolder;
+    std::vector<char*> arguments{program.data()};
+    if (!folder.empty()) arguments.push_back(folder.data());
+    arguments.insert(arguments.end(), {option.data(), path.data(), nullptr});
     pid_t child = 0;
-    const int failed = posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments, environ);
+    const int failed =
+        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
     if (failed != 0) {
         trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
                   .c_str());

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "game/game_window.h"
+#include "platform/datafile.h"
 #include "platform/help.h"
 #include "platform/prf.h"
 #include "platform/sound.h"
@@ -89,7 +93,11 @@ HWND GameWindow::createHelp(HAB anchor, HWND frame) {
     init.idActionBar = 0;
     init.pszHelpWindowTitle = helpWindowTitle;
     init.fShowPanelId = CMIC_HIDE_PANEL_ID;
-    init.pszHelpLibraryName = helpLibraryName;
+    // The data folder's own library first, as the help service looks in the current folder first.
+    std::string library = pathInFolder(dataFolder, helpLibraryName);
+    std::error_code missing;
+    if (dataFolder.empty() || !std::filesystem::is_regular_file(library, missing)) library = helpLibraryName;
+    init.pszHelpLibraryName = library.data();
 
     HWND instance = WinCreateHelpInstance(anchor, &init);
     if (instance == 0 || init.ulReturnCode != 0) {

@@ -40,9 +40,12 @@ int32_t GameWindow::onTimer(MPARAM, MPARAM) {
     selectFont(window, layout::fontFace, layout::fontHeight, layout::fontWidth);
     if (anyHit) {
         if (soundOn != 0) DosBeep(1760, 20);
-        // Straight to the window: the back buffer keeps the panel of the last full redraw.
         drawPanelLine(window, PanelLine::Blocks);
         drawPanelLine(window, PanelLine::Score);
+        // Into the back buffer too: a repaint (a pause, F11, a closed box) copies it, and the old
+        // game's panel then went back to the values of the level's start.
+        drawPanelLine(screenSurface.presentationSpace, PanelLine::Blocks);
+        drawPanelLine(screenSurface.presentationSpace, PanelLine::Score);
     }
     selectFont(window, layout::fontFace, layout::fontHeight, layout::fontWidth);
     WinReleasePS(window);

@@ -32,13 +32,16 @@ bool viewerCommand(USHORT id) {
 }  // namespace
 
 std::string ReplayPlayer::pathFor(const std::string& name) {
-    if (name == "best" || name == "last") return userDataFolder("replays") + "/" + name + ".tvr";
+    const hall::RankKind kind = hall::rankOf(name).kind;
+    if (kind == hall::RankKind::Best || kind == hall::RankKind::Last)
+        return userDataFolder("replays") + "/" + name + ".tvr";
     return name;
 }
 
 bool ReplayPlayer::load(const std::string& name, std::string* error) {
     std::string path = pathFor(name);
-    if (const int rank = hall::rankOf(name); rank != 0 && !hall::recordingOfRank(rank, {}, &path, error))
+    if (const hall::Rank rank = hall::rankOf(name);
+        rank.kind == hall::RankKind::Place && !hall::recordingOfRank(rank.place, {}, &path, error))
         return false;
     std::vector<unsigned char> bytes;
     std::string problem;

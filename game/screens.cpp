@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <cstring>
+#include <string>
 
 #include "game/game_window.h"
 #include "graphics/effects.h"
+#include "platform/datafile.h"
 #include "platform/gpi.h"
 #include "platform/trace.h"
 
 bool GameWindow::loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace) {
-    if (surface.loadBitmapFile(fileName) != 0) return true;
+    const std::string path = fileName != nullptr ? pathInFolder(dataFolder, fileName) : std::string();
+    if (surface.loadBitmapFile(fileName != nullptr ? path.c_str() : nullptr) != 0) return true;
     trace(failureTrace);
     surface.loadBitmapFile(nullptr);
     return false;

@@ -3,6 +3,9 @@
 # Configures and builds one build tree: scripts/build.sh DIR [cmake options...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/scripts/runtime_folder.sh"
+source "$here/bench/needs.sh"
+needs_setup=--play needs cmake
 dir="$1"; shift
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi

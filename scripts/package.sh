@@ -6,13 +6,12 @@
 # informational tags are printed and kept in build/package/lintian.txt.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# Before anything runs: a machine set up by play.sh alone has none of the packaging tools.
+source "$here/bench/needs.sh"
+needs dpkg-parsechangelog dpkg-architecture dpkg-buildpackage dh lintian fakeroot
 out="$here/build/package"
 version="$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)"
 source="$out/torvan-${version%-*}"
-
-for tool in dpkg-buildpackage dh lintian; do
-  command -v "$tool" >/dev/null || { echo "package: needs $tool (run scripts/setup-deps.sh --test as root)" >&2; exit 1; }
-done
 
 # dpkg-buildpackage writes its results next to the source folder: a copy keeps them in build/.
 rm -rf "$out"

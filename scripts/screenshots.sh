@@ -13,7 +13,8 @@
 # offscreen), in the build tree's default installation (share/torvan) and with an empty profile.
 # It reaches each screen through the game's operations and queued messages and stops at each one
 # until this script has grabbed it from the X server with ImageMagick's `import -window`, so the
-# pictures are what X shows. Each is cropped to the menu bar plus the 420 x 416 client area.
+# pictures are what X shows. Each is cropped to the 420 x 416 client area, so that the menu bar's
+# height, which differs between window systems and fonts, changes no picture.
 #
 # Pictures: title, intro-0 .. intro-5, play-0 .. play-4 (ball in play, after a fixed number of
 # timer ticks, so they are the same on every run), ending (score at most 200: score lines),
@@ -37,14 +38,13 @@ fail() { echo "screenshots: $*" >&2; exit 1; }
 
 # Once: build what is missing, then start again on a display of our own.
 if [ -z "${TORVAN_SHOTS_ON_DISPLAY:-}" ]; then
+  source "$here/bench/needs.sh"
+  needs xvfb-run xdotool /usr/bin/import /usr/bin/convert /usr/bin/identify /usr/bin/compare
   if [ ! -x "$build/tools/screen_tour" ] || [ ! -f "$build/share/torvan/initial.txt" ]; then
     "$here/scripts/build.sh" "$build"
   else
     cmake --build "$build" --target screen_tour torvan torvan_data >/dev/null
   fi
-  for tool in xvfb-run xdotool /usr/bin/import /usr/bin/convert /usr/bin/identify /usr/bin/compare; do
-    command -v "$tool" >/dev/null || fail "needs $tool"
-  done
   mkdir -p "$out"
   TORVAN_SHOTS_ON_DISPLAY=1 TORVAN_SHOTS_DOCS="$docs" exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
 fi
@@ -95,7 +95,7 @@ tour() {
           grep -qx "$window" <<<"$named" || fail "window $window is not the one named '$title' ($named)"
           checked=1
         fi
-        [ "$width" = 420 ] || fail "$name: the window is $width pels wide, not 420"
+        [ "$width" = 420 ] && [ "$height" = 416 ] || fail "$name: the client area is $width x $height pels, not 420 x 416"
         /usr/bin/import -window "$window" "$work/raw.png" || fail "$name: import failed"
         /usr/bin/convert "$work/raw.png" -crop "${width}x${height}+${x}+${y}" +repage "$work/crop.png"
         keep "$work/crop.png" "$into/$name.png"

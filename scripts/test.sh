@@ -106,11 +106,11 @@ setup() {
   printf '%-28s' "set-up"
   if [ -n "$verbose" ]; then
     echo
-    "$here/scripts/setup-deps.sh" --test 2>&1 | tee "$log"
+    TORVAN_SETUP_LOG=- "$here/scripts/setup-deps.sh" --test 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     printf '%-28s' "set-up"
   else
-    "$here/scripts/setup-deps.sh" --test 2>"$log" | {
+    TORVAN_SETUP_LOG=- "$here/scripts/setup-deps.sh" --test 2>"$log" | {
       if IFS= read -r line; then
         printf '\n  %s\n' "$line"
         while IFS= read -r line; do printf '  %s\n' "$line"; done
@@ -140,7 +140,8 @@ build_and_test normal "normal" 600
 build_and_test asan "sanitizer" 900 -DTORVAN_SANITIZE=ON -DTORVAN_BENCH=OFF
 
 if [ -x "$here/scripts/fuzz.sh" ]; then
-  stage fuzz "fuzzing" "$here/scripts/fuzz.sh"
+  # The whole output in its log, which the lines below read.
+  stage fuzz "fuzzing" "$here/scripts/fuzz.sh" --verbose
   fuzz_status=$?
   log="$logs/fuzz.log"
   # Per target: the inputs it ran (libFuzzer's final statistics) and the inputs kept as findings.

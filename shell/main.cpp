@@ -1,33 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The program's entry and its one window object.
-#include <unistd.h>
-
+// The program's entry: the command line, the data folder, and the one window object.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/app_window.h"
 #include "game/game_window.h"
 #include "game/hall.h"
 #include "platform/win.h"
-#include "shell/app_window.h"
 #include "shell/picture_sets.h"
 #include "shell/replay_option.h"
 
-MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-static GameWindow theGameWindow(clientWindowProc);
-
-MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return theGameWindow.dispatch(hwnd, msg, mp1, mp2);
-}
-
 namespace {
-// FOLDER is the launcher's: it changes into it before the program starts, because the window
-// object reads initial.txt from the current folder before main runs.
+
 constexpr char usage[] =
     "Usage: torvan [FOLDER] [--replay best|last|1..10|FILE]\n"
     "       torvan [FOLDER] --verify best|last|1..10|FILE\n"
@@ -47,6 +34,19 @@ constexpr char usage[] =
     "  --scores       print the hall of fame, the ten best games, and exit\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n";
+
+}  // namespace
+
+// The window object that main makes; the window procedure reaches it while it runs (and so do
+// the browser build's test hooks, web/test_hooks.cpp).
+GameWindow* theGameWindow = nullptr;
+
+namespace {
+
+MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return theGameWindow->dispatch(hwnd, msg, mp1, mp2);
+}
+
 int printHall() {
     const std::string folder = hall::defaultFolder();
     const hall::Table table = hall::read(folder);
@@ -57,82 +57,54 @@ int printHall() {
     return 0;
 }
 
-// The settings were read from the current folder when the window object was made, before main:
-// so the program starts itself again in the set's folder, without the --set option.
-int playSet(int argc, char* argv[], int at, int width) {
-    const std::string name = width == 2 ? std::string(argv[at + 1]) : std::string(argv[at]).substr(6);
-    std::string error;
-    const std::string folder = pictureSetPath(pictureSetsFolder(), name, &error);
-    if (folder.empty()) {
-        std::fprintf(stderr, "torvan: %s\n", error.c_str());
-        return 2;
-    }
-    // A recording named by a relative path stays the one of the folder the program started in.
-    const std::string started = std::filesystem::current_path().string();
-    const auto isRank = [](std::string_view name) {
-        return name == "best" || name == "last" ||
-               (!name.empty() && name.size() <= 2 && std::atoi(name.data()) >= 1 &&
-                std::atoi(name.data()) <= 10 &&
-                name.find_first_not_of("0123456789") == std::string_view::npos);
-    };
-    std::vector<std::string> kept;
-    std::string_view previous;
-    for (int i = 0; i < argc; ++i) {
-        if (i >= at && i < at + width) continue;
-        std::string argument = argv[i];
-        for (const char* option : {"--replay=", "--verify="}) {
-            const std::string_view value =
-                std::string_view(argument).substr(std::min(argument.size(), std::strlen(option)));
-            if (argument.starts_with(option) && !isRank(value) && !value.starts_with("/"))
-                argument = std::string(option) + started + "/" + std::string(value);
-        }
-        if ((previous == "--replay" || previous == "--verify") && !isRank(argument) &&
-            !argument.starts_with("/"))
-            argument = started + "/" + argument;
-        previous = argv[i];
-        kept.push_back(argument);
-    }
-    if (chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "torvan: cannot change to %s\n", folder.c_str());
-        return 1;
-    }
-    std::vector<char*> arguments;
-    for (std::string& argument : kept) arguments.push_back(argument.data());
-    arguments.push_back(nullptr);
-    execv("/proc/self/exe", arguments.data());
-    std::fprintf(stderr, "torvan: cannot start again in %s\n", folder.c_str());
-    return 1;
-}
+// What the command line asks for before a window exists.
+struct CommandLine {
+    // The process ends with this status before any window (-1: it goes on).
+    int exitStatus = -1;
+    // The data folder: FOLDER, a set's folder, or empty for the current one.
+    std::string folder;
+};
 
-}  // namespace
-
-// The options answer before any window exists, so they need no display. Other arguments have
-// no effect.
-int main(int argc, char* argv[]) {
+// The options answer before any window exists, so they need no display. FOLDER is the first
+// argument when it is no option (the launcher gives the installed data folder there); other
+// arguments have no effect.
+CommandLine readCommandLine(int argc, char* argv[]) {
+    CommandLine line;
+    const bool folderGiven = argc > 1 && !std::string_view(argv[1]).starts_with("-");
+    std::string setName;
+    bool setGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") break;
         if (argument == "--help") {
             std::fputs(usage, stdout);
-            return 0;
+            line.exitStatus = 0;
+            return line;
         }
         if (argument == "--version") {
             std::puts(appWindowTitle);
-            return 0;
+            line.exitStatus = 0;
+            return line;
         }
-        if (argument == "--scores") return printHall();
+        if (argument == "--scores") {
+            line.exitStatus = printHall();
+            return line;
+        }
         if (argument == "--sets") {
             for (const std::string& name : listPictureSets(pictureSetsFolder())) std::puts(name.c_str());
-            return 0;
+            line.exitStatus = 0;
+            return line;
         }
-        if (argument == "--set") {
-            if (i + 1 >= argc) {
+        if (argument == "--set" || argument.starts_with("--set=")) {
+            if (argument == "--set" && i + 1 >= argc) {
                 std::fprintf(stderr, "torvan: --set needs the name of a set (torvan --sets lists them)\n");
-                return 2;
+                line.exitStatus = 2;
+                return line;
             }
-            return playSet(argc, argv, i, 2);
+            setName = argument == "--set" ? std::string(argv[++i]) : std::string(argument.substr(6));
+            setGiven = true;
+            continue;
         }
-        if (argument.starts_with("--set=")) return playSet(argc, argv, i, 1);
         if (argument == "--replay" || argument == "--verify") {
             ++i;
             continue;
@@ -140,17 +112,60 @@ int main(int argc, char* argv[]) {
         if (argument.starts_with("--replay=") || argument.starts_with("--verify=")) continue;
         if (argument.size() > 1 && argument[0] == '-') {
             std::fprintf(stderr, "torvan: unknown option %s\n%s", argv[i], usage);
-            return 2;
+            line.exitStatus = 2;
+            return line;
         }
     }
+    if (setGiven) {
+        // --set names the folder itself.
+        if (folderGiven) {
+            std::fputs("torvan: a FOLDER and --set go one at a time\n", stderr);
+            line.exitStatus = 2;
+            return line;
+        }
+        std::string error;
+        line.folder = pictureSetPath(pictureSetsFolder(), setName, &error);
+        if (line.folder.empty()) {
+            std::fprintf(stderr, "torvan: %s\n", error.c_str());
+            line.exitStatus = 2;
+        }
+        return line;
+    }
+    if (folderGiven) {
+        line.folder = argv[1];
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(line.folder, ignored)) {
+            std::fprintf(stderr, "torvan: no such folder: %s\n", line.folder.c_str());
+            line.exitStatus = 2;
+            return line;
+        }
+        // The game then plays gradients for every picture; say why once.
+        if (!std::filesystem::exists(std::filesystem::path(line.folder) / GameWindow::settingsFileName,
+                                     ignored))
+            std::fprintf(stderr, "torvan: %s has no initial.txt\n", line.folder.c_str());
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const CommandLine line = readCommandLine(argc, argv);
+    if (line.exitStatus >= 0) return line.exitStatus;
     std::string replay;
     std::string verify;
     std::string error;
     if (findReplayOption(argc, argv, &replay, &error) && findVerifyOption(argc, argv, &verify, &error) &&
         !replay.empty() && !verify.empty())
         error = "--replay and --verify go one at a time";
-    if (!error.empty() || (!replay.empty() && !theGameWindow.replayPlayer().load(replay, &error)) ||
-        (!verify.empty() && !theGameWindow.replayPlayer().load(verify, &error))) {
+    if (!error.empty()) {
+        std::fprintf(stderr, "torvan: %s\n", error.c_str());
+        return 2;
+    }
+    GameWindow game(clientWindowProc, line.folder);
+    theGameWindow = &game;
+    if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
+        (!verify.empty() && !game.replayPlayer().load(verify, &error))) {
         std::fprintf(stderr, "torvan: %s\n", error.c_str());
         return 2;
     }
@@ -159,13 +174,13 @@ int main(int argc, char* argv[]) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (std::getenv("QT_LOGGING_RULES") == nullptr)
             setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
-        theGameWindow.replayPlayer().verifyOnly();
-        theGameWindow.run();
-        std::puts(theGameWindow.replayPlayer().summary().c_str());
-        return theGameWindow.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
+        game.replayPlayer().verifyOnly();
+        game.run();
+        std::puts(game.replayPlayer().summary().c_str());
+        return game.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
     }
     // Wayland desktops match the window to its desktop file by this name.
     WinSetDesktopFileName(TORVAN_APP_ID);
-    theGameWindow.run();
+    game.run();
     return 0;
 }

@@ -329,12 +329,25 @@ void drawShadowText(QPainter& painter, const QPointF& baseline, const QString& t
     painter.restore();
 }
 
+namespace {
+
+QFont keyCapFont(const QString& label) {
+    return sansFont(label.size() > 2 ? 12 : 14, true);
+}
+
+}  // namespace
+
+qreal keyCapWidth(const QString& label, Arrow arrow) {
+    const qreal textWidth =
+        arrow == Arrow::None ? QFontMetricsF(keyCapFont(label)).horizontalAdvance(label) : 10;
+    return std::max<qreal>(22, textWidth + 12);
+}
+
 qreal drawKeyCap(QPainter& painter, const QPointF& topLeft, const QString& label, Arrow arrow) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QFont font = sansFont(label.size() > 2 ? 12 : 14, true);
-    const qreal textWidth = arrow == Arrow::None ? QFontMetricsF(font).horizontalAdvance(label) : 10;
-    const qreal width = std::max<qreal>(22, textWidth + 12);
+    const QFont font = keyCapFont(label);
+    const qreal width = keyCapWidth(label, arrow);
     const QRectF cap(topLeft, QSizeF(width, 22));
     painter.setPen(QPen(QColor(40, 40, 52), 1.2));
     painter.setBrush(QColor(150, 150, 164));

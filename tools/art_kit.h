@@ -64,6 +64,8 @@ void drawShadowText(QPainter& painter, const QPointF& baseline, const QString& t
 
 // Arrows a key cap can show instead of a letter.
 enum class Arrow { None, Left, Right, Up, Down };
+// The width of a key cap with that label.
+qreal keyCapWidth(const QString& label, Arrow arrow = Arrow::None);
 // A key cap with its top-left corner at topLeft, height 22; returns its width.
 qreal drawKeyCap(QPainter& painter, const QPointF& topLeft, const QString& label, Arrow arrow = Arrow::None);
 // An arrow from a to b with a filled head.

@@ -357,23 +357,20 @@ QImage drawIntro(int index) {
     qreal x = 20;
     x += drawKeyCap(p, QPointF(x, 370), QStringLiteral("Enter")) + 6;
     if (index < 5) {
-        drawText(p, QRectF(x, 370, 110, 22), QStringLiteral("starts the level"), captionFont, ink,
-                 Qt::AlignLeft | Qt::AlignVCenter);
-        x = 196;
-        x += drawKeyCap(p, QPointF(x, 370), QStringLiteral("Enter")) + 3;
-        drawText(p, QRectF(x, 370, 20, 22), QStringLiteral("or"), sansFont(13), softInk, Qt::AlignCenter);
-        x += 20;
-        x += drawKeyCap(p, QPointF(x, 370), QStringLiteral("Space")) + 6;
-        drawText(p, QRectF(x, 370, 110, 22), QStringLiteral("launches"), captionFont, ink,
+        // The release of the Enter that starts the level launches the ball: it does not wait.
+        drawText(p, QRectF(x, 370, 330, 22),
+                 QStringLiteral("starts the level; letting it go launches the ball"), captionFont, ink,
                  Qt::AlignLeft | Qt::AlignVCenter);
         drawText(p, QRectF(20, 395, 396, 18),
-                 QStringLiteral("During play: Esc/Q gives up, Home/R restarts, S fast-forwards, P pauses"),
+                 QStringLiteral("In play: P pause, M mouse, Esc/Q give up, Home/R restart, S fast forward"),
                  sansFont(12), softInk, Qt::AlignLeft | Qt::AlignVCenter);
     } else {
         drawText(p, QRectF(x, 370, 300, 22), QStringLiteral("shows your score and the high score"),
                  captionFont, ink, Qt::AlignLeft | Qt::AlignVCenter);
-        drawText(p, QRectF(20, 395, 384, 18), QStringLiteral("Then Enter or a click returns to the title."),
-                 sansFont(12), softInk, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(
+            p, QRectF(20, 395, 384, 18),
+            QStringLiteral("Then Enter or a click returns to the title, where H shows the hall of fame."),
+            sansFont(12), softInk, Qt::AlignLeft | Qt::AlignVCenter);
     }
     return image;
 }

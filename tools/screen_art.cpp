@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tools/screen_art.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
+#include <initializer_list>
 
 #include "tools/art_kit.h"
 
@@ -156,6 +158,28 @@ const EndingLook& endingLook() {
     return looks[static_cast<int>(currentLook())];
 }
 
+struct KeyWord {
+    QString key, word;
+};
+
+// Key caps with their words in one row, centred across the picture, the caps' tops at y.
+void keyLine(QPainter& p, qreal y, std::initializer_list<KeyWord> keys, const QColor& colour) {
+    const QFont font = sansFont(14, true);
+    const QFontMetricsF metrics(font);
+    constexpr qreal capGap = 6;
+    constexpr qreal pairGap = 22;
+    qreal width = 0;
+    for (const KeyWord& k : keys)
+        width += keyCapWidth(k.key) + capGap + metrics.horizontalAdvance(k.word) + pairGap;
+    qreal x = (screenWidth - (width - pairGap)) / 2;
+    for (const KeyWord& k : keys) {
+        x += drawKeyCap(p, QPointF(x, y), k.key) + capGap;
+        const qreal wordWidth = metrics.horizontalAdvance(k.word);
+        drawText(p, QRectF(x, y, wordWidth + 2, 22), k.word, font, colour, Qt::AlignLeft | Qt::AlignVCenter);
+        x += wordWidth + pairGap;
+    }
+}
+
 }  // namespace
 
 QImage drawTitle() {
@@ -220,14 +244,19 @@ QImage drawTitle() {
     const QColor light = look.light;
     drawText(p, QRectF(0, 228, screenWidth, 30), QStringLiteral("Press Enter or click to start"),
              sansFont(22, true), gold, Qt::AlignHCenter | Qt::AlignVCenter);
+    // The keys of the title: each cap with its word, the row centred.
+    keyLine(p, 262,
+            {{QStringLiteral("Enter"), QStringLiteral("play")},
+             {QStringLiteral("H"), QStringLiteral("hall of fame")},
+             {QStringLiteral("F1"), QStringLiteral("help")}},
+            light);
     const QFont small = sansFont(14, false);
     const QString lines[] = {
-        QStringLiteral("Menu File, New also starts a game"),
         QStringLiteral("Menu Sound turns the beeps on or off"),
         QStringLiteral("Menu Help, General explains every key"),
     };
-    for (int i = 0; i < 3; ++i) {
-        drawText(p, QRectF(0, 264 + i * 21, screenWidth, 20), lines[i], small, light,
+    for (int i = 0; i < 2; ++i) {
+        drawText(p, QRectF(0, 292 + i * 21, screenWidth, 20), lines[i], small, light,
                  Qt::AlignHCenter | Qt::AlignVCenter);
     }
     // The floor and the paddle waiting for the ball.
@@ -292,10 +321,11 @@ QImage drawEnding() {
     p.drawArc(QRectF(c.x() + 22, c.y() - 36, 24, 28), 270 * 16, 180 * 16);
     paintBall(p, QRectF(c.x() - 8, c.y() - 32, 16, 16), 2);
 
-    drawText(p, QRectF(0, 108, screenWidth, 40), QStringLiteral("Hall of Fame"), serifFont(34, true),
+    // The screen shows the one high score; the ten best games are the hall's, behind H on the title.
+    drawText(p, QRectF(0, 108, screenWidth, 40), QStringLiteral("High Score"), serifFont(34, true),
              look.heading, Qt::AlignHCenter | Qt::AlignVCenter);
     drawText(p, QRectF(0, 146, screenWidth, 20),
-             QStringLiteral("the best score is kept with its holder's name"), sansFont(13), look.soft,
+             QStringLiteral("the best score so far, kept with its holder's name"), sansFont(13), look.soft,
              Qt::AlignHCenter | Qt::AlignVCenter);
 
     // Between the two lines: a row of bricks, broken.
@@ -308,7 +338,7 @@ QImage drawEnding() {
              QStringLiteral("Press Enter or click to return to the title"), sansFont(16, true), look.prompt,
              Qt::AlignHCenter | Qt::AlignVCenter);
     drawText(p, QRectF(0, pmY(48), screenWidth, 20),
-             QStringLiteral("and start again: five levels, one ball each"), sansFont(13), look.soft,
+             QStringLiteral("where H shows the hall of fame, the ten best games"), sansFont(13), look.soft,
              Qt::AlignHCenter | Qt::AlignVCenter);
     p.fillRect(QRectF(40, pmY(16), screenWidth - 80, 2), look.floor);
     return image;

@@ -5,7 +5,7 @@
 // the real window services, reaches each screen through the game's operations and queued
 // messages, and at every screen writes one line to standard output:
 //   shot NAME WINDOW X Y WIDTH HEIGHT
-// (the X window id of the frame and the rectangle of menu bar plus client inside it), then waits
+// (the X window id of the frame and the rectangle of the client area inside it), then waits
 // for one line on standard input: the grabber answers once it has taken its picture. Meanwhile
 // nothing is dispatched, so the picture on X cannot change under the grab. Lines starting with
 // "note" report what the game's state was at that screen. End of input ends the tour.
@@ -97,9 +97,9 @@ void shot(const std::string& name) {
         std::fflush(stdout);
         return;
     }
-    QWidget* client = frame->centralWidget();
-    QRect area = client->geometry();
-    if (QWidget* bar = frame->menuWidget(); bar != nullptr && bar->isVisible()) area |= bar->geometry();
+    // The client area alone: the menu bar's height is the window system's, and would make the
+    // pictures differ from one desktop to the next.
+    const QRect area = frame->centralWidget()->geometry();
     note(name);
     std::printf("shot %s %llu %d %d %d %d\n", name.c_str(), static_cast<unsigned long long>(frame->winId()),
                 area.x(), area.y(), area.width(), area.height());

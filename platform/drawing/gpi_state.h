@@ -109,8 +109,9 @@ struct State {
     int pooled = 0;
 };
 
-// The tables live until the process ends: the program's window object releases its surfaces from a
-// static destructor, after every other static of ours may be gone.
+// The tables live until the process ends, so that a surface released from any static's destructor
+// still finds them (the program's window object is main's, but a tool or test may keep one in a
+// static).
 State& state();
 
 DeviceContext* findDeviceContext(HDC hdc);

@@ -2,6 +2,7 @@
 #include "helpviewer.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QToolButton>
@@ -63,6 +64,16 @@ void HelpViewer::showPanel(int number) {
 
 void HelpViewer::showIndex() {
     showAddress(HelpBrowser::indexAddress());
+}
+
+// The text does not take Esc, so it comes here: the help closes as a dialog does, and the game's
+// window gets the keys back.
+void HelpViewer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpViewer::showAddress(const QUrl& address) {

@@ -18,6 +18,9 @@ public:
     // Shows the list of the library's panels and brings the window up.
     void showIndex();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void showAddress(const QUrl& address);
 

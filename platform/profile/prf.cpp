@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include <string>
 
 #include "platform/datafile.h"
+#include "platform/folder_lock.h"
 #include "platform/handle_table.h"
 #include "platform/regular_file.h"
 #include "platform/trace.h"
@@ -31,7 +30,7 @@ namespace {
 constexpr std::size_t profileSizeCap = 1 << 20;
 
 struct OpenProfile {
-    QString path;
+    std::string path;
     PrfIni ini;
 };
 
@@ -44,29 +43,55 @@ void traceLine(const std::string& text) {
     trace((text + "\n").c_str());
 }
 
-QString configFolder() {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? home : "/";
+}
+
+std::string configFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // Relative values are to be ignored, as for every program that follows the convention.
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg + "/torvan";
-    return QDir::homePath() + "/.config/torvan";
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/torvan";
+    return homeFolder() + "/.config/torvan";
 }
 
 // The file a profile name stands for; empty for a name that would leave the configuration folder.
-QString profilePath(const QString& name) {
-    if (QDir::isAbsolutePath(name)) return name;
-    for (const QString& part : name.split('/')) {
-        if (part == "..") return {};
+std::string profilePath(const std::string& name) {
+    if (name.starts_with('/')) return name;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        if (name.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0)
+            return {};
+        if (slash == std::string::npos) break;
+        start = slash + 1;
     }
     return configFolder() + "/" + name;
+}
+
+// The folder a file lies in, made absolute from the current folder, and made with its parents.
+std::string madeFolderOf(const std::string& path) {
+    std::string folder =
+        path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    if (!path.starts_with('/')) {
+        char here[PATH_MAX];
+        const std::string current = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+        folder = folder.empty() ? current : current + "/" + folder;
+    }
+    if (folder.empty()) folder = "/";
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        ::mkdir(folder.substr(0, at).c_str(), 0777);
+        if (at == std::string::npos) break;
+    }
+    return folder;
 }
 
 enum class ReadResult { Read, Missing, Refused };
 
 // A FIFO, a device, a folder or a larger file is refused untouched, with a short reason in *problem.
-ReadResult readProfileFile(const QString& path, std::string* text, std::string* problem) {
+ReadResult readProfileFile(const std::string& path, std::string* text, std::string* problem) {
     using platform_file::OpenStatus;
-    const OpenStatus status =
-        platform_file::readRegularFile(QFile::encodeName(path).constData(), profileSizeCap, *text);
+    const OpenStatus status = platform_file::readRegularFile(path.c_str(), profileSizeCap, *text);
     switch (status) {
         case OpenStatus::Opened:
             return ReadResult::Read;
@@ -83,9 +108,9 @@ ReadResult readProfileFile(const QString& path, std::string* text, std::string* 
 
 // Replaces the file with the text at once (a crash leaves the old file or the new one); a
 // profile reached through a symbolic link is written where the link points.
-bool writeProfileFile(const QString& path, const std::string& text) {
+bool writeProfileFile(const std::string& path, const std::string& text) {
     std::string error;
-    if (writeFileAtomically(QFile::encodeName(path).toStdString(), text, &error)) return true;
+    if (writeFileAtomically(path, text, &error)) return true;
     traceLine("PrfWriteProfileString: " + error);
     return false;
 }
@@ -107,6 +132,21 @@ const std::string* findValue(HINI hini, PCSZ app, PCSZ key) {
     return profile != nullptr ? profile->ini.value(app, key) : nullptr;
 }
 
+// As atol reads it, but a value without digits gives the default and a huge one saturates.
+LONG numberOf(const std::string& value, LONG defaultValue) {
+    const char* at = value.c_str();
+    while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+    bool negative = false;
+    if (*at == '+' || *at == '-') negative = *at++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*at))) return defaultValue;
+    long long number = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+        number = std::min<long long>(number * 10 + (*at - '0'), static_cast<long long>(INT32_MAX) + 1);
+    }
+    if (negative) number = -number;
+    return static_cast<LONG>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 HINI PrfOpenProfile(HAB, PCSZ fileName) {
@@ -114,8 +154,8 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
         trace("PrfOpenProfile: no profile name\n");
         return NULLHANDLE;
     }
-    const QString path = profilePath(QFile::decodeName(fileName));
-    if (path.isEmpty()) {
+    const std::string path = profilePath(fileName);
+    if (path.empty()) {
         traceLine(std::string("PrfOpenProfile: ") + fileName + " leaves the configuration folder, refused");
         return NULLHANDLE;
     }
@@ -126,13 +166,11 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
         case ReadResult::Missing:
             break;
         case ReadResult::Refused:
-            traceLine("PrfOpenProfile: " + path.toStdString() + " cannot be read (" + problem +
-                      "), left as it is");
+            traceLine("PrfOpenProfile: " + path + " cannot be read (" + problem + "), left as it is");
             return NULLHANDLE;
         case ReadResult::Read:
             if (!PrfIni::parse(text, &profile.ini, &problem)) {
-                traceLine("PrfOpenProfile: " + path.toStdString() + " is not a profile (" + problem +
-                          "), left as it is");
+                traceLine("PrfOpenProfile: " + path + " is not a profile (" + problem + "), left as it is");
                 return NULLHANDLE;
             }
             break;
@@ -146,19 +184,7 @@ BOOL PrfCloseProfile(HINI hini) {
 
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {
     const std::string* value = findValue(hini, app, key);
-    if (value == nullptr) return defaultValue;
-    // As atol reads it, but a value without digits gives the default and a huge one saturates.
-    const char* at = value->c_str();
-    while (std::isspace(static_cast<unsigned char>(*at))) ++at;
-    bool negative = false;
-    if (*at == '+' || *at == '-') negative = *at++ == '-';
-    if (!std::isdigit(static_cast<unsigned char>(*at))) return defaultValue;
-    long long number = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
-        number = std::min<long long>(number * 10 + (*at - '0'), static_cast<long long>(INT32_MAX) + 1);
-    }
-    if (negative) number = -number;
-    return static_cast<LONG>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+    return value != nullptr ? numberOf(*value, defaultValue) : defaultValue;
 }
 
 ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax) {
@@ -176,6 +202,55 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PV
     return static_cast<ULONG>(length + 1);
 }
 
+namespace {
+
+// Changes the profile as the file holds it now, not as it was at the open: another run may have
+// written since, and what it wrote must stay; a file that stopped being a profile is left alone.
+// The runs of the game take turns through the lock on the profile's folder, so that none writes
+// over what another read, changed and wrote meanwhile. change says whether it altered anything.
+template <typename Change>
+BOOL updateProfile(OpenProfile* profile, const char* caller, Change change) {
+    const std::string& path = profile->path;
+    platform_folder::Folder folder;
+    std::string problem;
+    const std::string folderPath = madeFolderOf(path);
+    if (folder.openToRead(folderPath, &problem) == platform_file::OpenStatus::Opened &&
+        !folder.lock(nullptr, std::chrono::seconds(10), &problem)) {
+        traceLine(std::string(caller) + ": " + problem + ", not stored");
+        return FALSE;
+    }
+    PrfIni changed;
+    std::string current;
+    switch (readProfileFile(profile->path, &current, &problem)) {
+        case ReadResult::Missing:
+            break;
+        case ReadResult::Refused:
+            traceLine(std::string(caller) + ": " + path + " cannot be read (" + problem + "), not stored");
+            return FALSE;
+        case ReadResult::Read:
+            if (!PrfIni::parse(current, &changed, &problem)) {
+                traceLine(std::string(caller) + ": " + path + " is not a profile (" + problem +
+                          "), not stored");
+                return FALSE;
+            }
+            break;
+    }
+    if (!change(changed)) {
+        profile->ini = std::move(changed);
+        return TRUE;
+    }
+    const std::string text = changed.text();
+    if (text.size() > profileSizeCap) {
+        traceLine(std::string(caller) + ": the profile would grow too large, not stored");
+        return FALSE;
+    }
+    if (!writeProfileFile(profile->path, text)) return FALSE;
+    profile->ini = std::move(changed);
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ data) {
     OpenProfile* profile = findProfile(hini);
     if (profile == nullptr) return FALSE;
@@ -183,44 +258,30 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ data) {
         trace("PrfWriteProfileString: no application or key name\n");
         return FALSE;
     }
-    // The file as it is now, not as it was at the open: another run may have written since, and
-    // what it wrote must stay; a file that stopped being a profile is left alone.
-    PrfIni changed;
-    std::string current;
-    std::string problem;
-    switch (readProfileFile(profile->path, &current, &problem)) {
-        case ReadResult::Missing:
-            break;
-        case ReadResult::Refused:
-            traceLine("PrfWriteProfileString: " + profile->path.toStdString() + " cannot be read (" +
-                      problem + "), not stored");
-            return FALSE;
-        case ReadResult::Read:
-            if (!PrfIni::parse(current, &changed, &problem)) {
-                traceLine("PrfWriteProfileString: " + profile->path.toStdString() + " is not a profile (" +
-                          problem + "), not stored");
-                return FALSE;
-            }
-            break;
-    }
-    bool altered = true;
-    if (key == nullptr) {
-        altered = changed.removeApp(app);
-    } else if (data == nullptr) {
-        altered = changed.remove(app, key);
-    } else {
-        changed.set(app, key, data);
-    }
-    if (!altered) {
-        profile->ini = std::move(changed);
-        return TRUE;
-    }
-    const std::string text = changed.text();
-    if (text.size() > profileSizeCap) {
-        trace("PrfWriteProfileString: the profile would grow too large, not stored\n");
+    return updateProfile(profile, "PrfWriteProfileString", [&](PrfIni& ini) {
+        if (key == nullptr) return ini.removeApp(app);
+        if (data == nullptr) return ini.remove(app, key);
+        ini.set(app, key, data);
+        return true;
+    });
+}
+
+BOOL PrfWriteProfileIfHigher(HINI hini, PCSZ app, PCSZ numberKey, LONG number, PCSZ textKey, PCSZ text,
+                             BOOL* stored) {
+    *stored = FALSE;
+    OpenProfile* profile = findProfile(hini);
+    if (profile == nullptr) return FALSE;
+    if (app == nullptr || *app == '\0' || numberKey == nullptr || *numberKey == '\0' || textKey == nullptr ||
+        *textKey == '\0' || text == nullptr) {
+        trace("PrfWriteProfileIfHigher: no application, key name or text\n");
         return FALSE;
     }
-    if (!writeProfileFile(profile->path, text)) return FALSE;
-    profile->ini = std::move(changed);
-    return TRUE;
+    return updateProfile(profile, "PrfWriteProfileIfHigher", [&](PrfIni& ini) {
+        const std::string* now = ini.value(app, numberKey);
+        if (now != nullptr && numberOf(*now, 0) >= number) return false;
+        ini.set(app, textKey, text);
+        ini.set(app, numberKey, std::to_string(number));
+        *stored = TRUE;
+        return true;
+    });
 }

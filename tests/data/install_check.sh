@@ -35,9 +35,10 @@ TORVAN_TRACE=1 QT_QPA_PLATFORM=xcb "$launcher" >"$log" 2>&1 &
 game=$!
 window="$(timeout 60 xdotool search --sync --name "^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$title")\$" | head -n 1)"
 if [ -z "$window" ]; then kill "$game" 2>/dev/null; echo "no window"; exit 91; fi
-# The launcher has become the program, running in the data folder.
+# The launcher has become the program, given the data folder, in the folder it was started in.
 readlink "/proc/$game/exe" >"$log.exe"
 readlink "/proc/$game/cwd" >"$log.cwd"
+tr '\0' '\n' <"/proc/$game/cmdline" | sed -n 2p >"$log.folder"
 # The title screen is composed (its picture loaded or not) once it has been painted.
 for _ in $(seq 600); do grep -q "^first paint at " "$log" && break; sleep 0.1; done
 grep -q "^first paint at " "$log" || { kill "$game"; echo "no first paint within 60 s"; exit 95; }
@@ -61,9 +62,12 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
 status=$?
 [ "$status" = 0 ] || fail "the installed game ended with $status: $(cat "$work/run.out") $(cat "$work/game.log" 2>/dev/null)"
 want_exe="$(readlink -f "$root/$(sed -n 2p "$manifest")")"
-want_cwd="$(readlink -f "$(dirname "$root/$(sed -n 3p "$manifest")")")"
+want_folder="$(readlink -f "$(dirname "$root/$(sed -n 3p "$manifest")")")"
 [ "$(cat "$work/game.log.exe")" = "$want_exe" ] || fail "the launcher ran $(cat "$work/game.log.exe"), not $want_exe"
-[ "$(cat "$work/game.log.cwd")" = "$want_cwd" ] || fail "the game ran in $(cat "$work/game.log.cwd"), not $want_cwd"
+[ "$(readlink -f "$(cat "$work/game.log.folder")")" = "$want_folder" ] ||
+  fail "the launcher gave the game $(cat "$work/game.log.folder"), not $want_folder"
+[ "$(cat "$work/game.log.cwd")" = "$(readlink -f "$work/elsewhere")" ] ||
+  fail "the game ran in $(cat "$work/game.log.cwd"), not where it was started"
 grep -q "constructer finish" "$work/game.log" || fail "no start-up trace: $(cat "$work/game.log")"
 if grep -q "bmp load no good" "$work/game.log"; then
   fail "the installed game did not find its pictures: $(cat "$work/game.log")"

@@ -175,7 +175,7 @@ void GameTest::writeChipSheet() {
 void GameTest::openGame(const std::string& replay) {
     std::string error;
     closeGame();
-    game = std::make_unique<GameWindow>(gameWindowProc);
+    game = std::make_unique<GameWindow>(gameWindowProc, dataFolder);
     currentGame = game.get();
     if (!replay.empty()) {
         ASSERT_TRUE(player().load(replay, &error)) << error;

@@ -101,6 +101,8 @@ protected:
 
     // Where the test's files go, and its profile.
     std::string folder;
+    // The data folder openGame gives the window; empty: the current folder, the test's.
+    std::string dataFolder;
     std::string profilePath() const { return folder + "/profile.ini"; }
     // Reads a profile value back through a fresh open of the file; "<none>" when absent.
     std::string profileValue(const char* key) const;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # torvan --scores prints the hall of fame without a display, and --replay N finds the game of
-# that rank; the launcher hands both to the program unchanged.
+# that rank; the launcher hands both to the program unchanged, after the data folder.
 set -u
 torvan="$1"
 launcher="$2"
@@ -54,21 +54,25 @@ run --scores
 case "$err" in *"line 5 is not a game"*) ;; *) fail "--scores on a damaged table said '$err'" ;; esac
 cmp -s "$hall/hall.txt" "$work/before" || fail "--scores changed the damaged table"
 
-# The launcher, in a tree of its own with a stand-in program that prints its arguments.
-program="$(sed -n 's|^exec "\$here/\(.*\)" "\$@"$|\1|p' "$launcher")"
-data="$(sed -n 's|^  cd -- "\$here/\(.*\)" \|\| exit 1$|\1|p' "$launcher")"
+# The launcher, in a tree of its own with a stand-in program that prints its arguments: it gives
+# the installed data folder first and every argument as it stands, names and paths alike.
+program="$(sed -n 's|^program="\$here/\(.*\)"$|\1|p' "$launcher")"
+data="$(sed -n 's|^exec "\$program" "\$here/\(.*\)" "\$@"$|\1|p' "$launcher")"
 [ -n "$program" ] && [ -n "$data" ] || fail "the launcher's paths were not found"
-mkdir -p "$work/tree/bin" "$work/tree/bin/$data" "$(dirname "$work/tree/bin/$program")" "$work/elsewhere"
+mkdir -p "$work/tree/bin" "$(dirname "$work/tree/bin/$program")" "$work/elsewhere"
 cp "$launcher" "$work/tree/bin/torvan"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@"\n' >"$work/tree/bin/$program"
 chmod +x "$work/tree/bin/torvan" "$work/tree/bin/$program"
-got="$(cd "$work/elsewhere" && "$work/tree/bin/torvan" --replay 3 --replay=10 --replay 11 --replay=7.tvr --scores)"
-want="--replay
-3
---replay=10
---replay
-$work/elsewhere/11
---replay=$work/elsewhere/7.tvr
---scores"
+arguments=(--replay 3 --replay=10 --replay 11 --replay=7.tvr --verify rel/a.tvr --scores)
+got="$(cd "$work/elsewhere" && "$work/tree/bin/torvan" "${arguments[@]}")"
+want="$(printf '%s\n' "$work/tree/bin/$data" "${arguments[@]}")"
 [ "$got" = "$want" ] || fail "the launcher passed '$got'"
+# A FOLDER or a --set names the data folder: the launcher adds none.
+for given in "own folder" --set=paper; do
+  got="$(cd "$work/elsewhere" && "$work/tree/bin/torvan" "$given" --replay 3)"
+  want="$(printf '%s\n' "$given" --replay 3)"
+  [ "$got" = "$want" ] || fail "the launcher passed '$got' for $given"
+done
+got="$(cd "$work/elsewhere" && "$work/tree/bin/torvan" --replay 3 --set paper)"
+[ "$got" = "$(printf '%s\n' --replay 3 --set paper)" ] || fail "the launcher passed '$got' for --set paper"
 echo ok

@@ -127,6 +127,66 @@ TEST_F(PauseTest, GiveUpAndRestartLeaveThePause) {
     EXPECT_FALSE(noticeShown());
 }
 
+// What repaints the window during play: the automatic pause, F11 there and back, the About box
+// closing. Each repaint copies the back buffer, which must hold the score and blocks of the last
+// hit, not those of the level's start.
+enum class Repaint { FocusLoss, FullScreenBothWays, AboutBoxClosed };
+
+struct RepaintCase {
+    const char* label;
+    Repaint cause;
+};
+
+class RepaintDuringPlay : public PauseTest, public ::testing::WithParamInterface<RepaintCase> {};
+
+TEST_P(RepaintDuringPlay, ShowsTheScoreAndBlocksOfTheLastHit) {
+    openGame();
+    enterLevel(0);
+    tick();
+    const QImage atTheStart = windowPicture();
+    // Straight up into block 24, the low wall's left end.
+    field().ball.x = 16 << 8;
+    field().ball.y = 246 << 8;
+    field().ball.vx = 0;
+    field().ball.vy = 512;
+    tick();
+    ASSERT_EQ(view().score(), 5);
+    const QImage afterTheHit = windowPicture();
+    // Score and blocks lines.
+    const int x1 = layout::panelLeft, y1 = layout::panelBottom, x2 = layout::panelLeft + layout::panelWidth,
+              y2 = layout::panelBottom + 2 * layout::panelLineHeight;
+    ASSERT_FALSE(sameRect(afterTheHit, atTheStart, x1, y1, x2, y2)) << "the tick drew the new lines";
+
+    window.clearDispatched();
+    switch (GetParam().cause) {
+        case Repaint::FocusLoss:
+            loseFocus();
+            ASSERT_TRUE(view().paused());
+            break;
+        case Repaint::FullScreenBothWays: {
+            QMainWindow* frame = window.frameWidget();
+            const QSize size = frame->size();
+            tapKey(Qt::Key_F11);
+            ASSERT_TRUE(window.pumpUntil([&] { return frame->size() != size; }));
+            tapKey(Qt::Key_F11);
+            ASSERT_TRUE(window.pumpUntil([&] { return frame->size() == size; }));
+            break;
+        }
+        case Repaint::AboutBoxClosed:
+            command(MenuAbout);  // answered OK by the fixture
+            break;
+    }
+    ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_PAINT) > 0; })) << "no repaint came";
+    EXPECT_TRUE(sameRect(windowPicture(), afterTheHit, x1, y1, x2, y2));
+    EXPECT_TRUE(sameRect(surfacePicture(view().screenSurface()), afterTheHit, x1, y1, x2, y2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RepaintDuringPlay,
+                         ::testing::Values(RepaintCase{"FocusLoss", Repaint::FocusLoss},
+                                           RepaintCase{"FullScreenBothWays", Repaint::FullScreenBothWays},
+                                           RepaintCase{"AboutBoxClosed", Repaint::AboutBoxClosed}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct HeldKeyCase {
     const char* label;
     int level;

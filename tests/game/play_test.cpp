@@ -212,8 +212,11 @@ TEST_F(PlayTest, HitErasesTheBlockScoresAndRedrawsTwoPanelLines) {
     EXPECT_TRUE(allPels(windowPicture(), x, y, x + 32, y + 16, blockLife1Colour));
     expectPanelLine(windowPicture(), 2, "Score 5");
     expectPanelLine(windowPicture(), 3, "Blocks 31 / 32");
-    // The back buffer keeps the panel of the last full redraw.
-    EXPECT_TRUE(sameRect(surfacePicture(view().screenSurface()), before, 288, 16, 404, 76));
+    // The back buffer gets the two lines too, so that a repaint shows them.
+    expectPanelLine(surfacePicture(view().screenSurface()), 2, "Score 5");
+    expectPanelLine(surfacePicture(view().screenSurface()), 3, "Blocks 31 / 32");
+    EXPECT_TRUE(sameRect(surfacePicture(view().screenSurface()), before, 288, 76, 404, 136))
+        << "the level and face lines are left alone";
     ASSERT_EQ(platform_test::requestedTones().size(), 1u);
     EXPECT_EQ(platform_test::requestedTones()[0].frequency, 1760u);
     EXPECT_EQ(platform_test::requestedTones()[0].durationMs, 20u);
@@ -416,8 +419,9 @@ TEST_F(PlayTest, RepaintShowsTheBackBuffer) {
     tick();
     WinInvalidateRect(window.client(), nullptr, FALSE);
     pump();
-    // A repaint during play shows the panel of the last full redraw.
-    expectPanelLine(windowPicture(), 2, "Score 0");
+    // A repaint during play shows the panel as the last hit left it.
+    expectPanelLine(windowPicture(), 2, "Score 5");
+    expectPanelLine(windowPicture(), 3, "Blocks 31 / 32");
     EXPECT_EQ(windowPicture(), surfacePicture(view().screenSurface()));
 }
 

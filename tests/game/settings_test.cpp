@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -266,6 +268,62 @@ TEST_P(BrokenSettings, GameStillStarts) {
     EXPECT_EQ(view().phase(), PhaseLevelIntro);
     tapKey(Qt::Key_Return);
     EXPECT_EQ(view().phase(), PhasePlaying);
+}
+
+// The data folder is a value: initial.txt and every picture it names come from the folder the
+// window is given, relative or not, whatever the current folder holds; an absolute name stays.
+TEST_F(GameTest, SettingsAndPicturesComeFromTheDataFolder) {
+    const QRgb currentColour = qRgb(200, 40, 40);
+    const QRgb givenColour = qRgb(40, 40, 200);
+    const QRgb absoluteColour = qRgb(40, 200, 40);
+    Settings here;
+    writeSettings(here);
+    ASSERT_TRUE(writeBmp(folder + "/title.bmp", solidPicture(420, 416, currentColour)));
+    ASSERT_TRUE(writeBmp(folder + "/back0.bmp", solidPicture(420, 416, currentColour)));
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/set/sub"));
+    ASSERT_TRUE(writeBmp(folder + "/set/sub/title.bmp", solidPicture(420, 416, givenColour)));
+    ASSERT_TRUE(writeBmp(folder + "/set/sub/mine.bmp", solidPicture(420, 416, givenColour)));
+    ASSERT_TRUE(writeBmp(folder + "/elsewhere.bmp", solidPicture(420, 416, absoluteColour)));
+    Settings given;
+    given.profile = folder + "/set-profile.ini";
+    given.chip = "missing-chip.bmp";
+    given.background[0] = "mine.bmp";
+    given.intro[0] = folder + "/elsewhere.bmp";
+    {
+        std::ofstream file(folder + "/set/sub/initial.txt", std::ios::binary);
+        file << given.text();
+    }
+
+    // The title, the first intro and the first background, as shown.
+    struct Shown {
+        QRgb title, intro, background;
+    };
+    const auto play = [&] {
+        openGame();
+        Shown shown{windowPel(400, 10), 0, 0};
+        tapKey(Qt::Key_Return);
+        EXPECT_EQ(view().phase(), PhaseLevelIntro);
+        shown.intro = windowPel(0, 5);
+        tapKey(Qt::Key_Return);
+        EXPECT_EQ(view().phase(), PhasePlaying);
+        shown.background = pel(surfacePicture(view().backgroundSurface()), 2, 2);
+        closeGame();
+        return shown;
+    };
+    dataFolder = "set/sub";
+    const Shown fromGiven = play();
+    dataFolder.clear();
+    const Shown fromCurrent = play();
+
+    EXPECT_EQ(fromGiven.title, givenColour);
+    EXPECT_EQ(fromCurrent.title, currentColour);
+    // The current folder has no intro: its green gradient; the given one's absolute name is read.
+    EXPECT_EQ(fromCurrent.intro, qRgb(0, 255, 0));
+    EXPECT_NE(fromGiven.intro, fromCurrent.intro);
+    EXPECT_GT(qGreen(fromGiven.intro), qRed(fromGiven.intro));
+    // Both backgrounds are pictures under the same tint: blue from the given folder, red here.
+    EXPECT_GT(qBlue(fromGiven.background), qBlue(fromCurrent.background));
+    EXPECT_LT(qRed(fromGiven.background), qRed(fromCurrent.background));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BrokenSettings, ::testing::Values("missing", "empty", "short", "binary"));

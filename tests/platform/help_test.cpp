@@ -333,6 +333,21 @@ TEST_F(HelpTest, LinksLeadToPanelsAndBackAndForwardReturn) {
     EXPECT_EQ(shownTitle(), "General help");
 }
 
+TEST_F(HelpTest, EscClosesTheViewerFromItsTextOrItsButtons) {
+    openFixture();
+    for (const char* focused : {"helpText", "helpBack"}) {
+        send(HM_DISPLAY_HELP, 202, HM_RESOURCEID);
+        ASSERT_NE(viewer(), nullptr);
+        QWidget* target = viewer()->findChild<QWidget*>(focused);
+        ASSERT_NE(target, nullptr) << focused;
+        pressKey(target, Qt::Key_Escape);
+        EXPECT_EQ(viewer(), nullptr) << "Esc in " << focused << " left the help open";
+    }
+    // Shown again after Esc, it works as before.
+    EXPECT_EQ(send(HM_DISPLAY_HELP, 202, HM_RESOURCEID), MRFROMLONG(0));
+    EXPECT_EQ(shownTitle(), "General help");
+}
+
 TEST_F(HelpTest, F1InTheFrameShowsExtendedHelp) {
     openFixture();
     QWidget* client = frameWidget_->centralWidget();

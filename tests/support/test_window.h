@@ -17,8 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/app_window.h"
 #include "platform/win.h"
-#include "shell/app_window.h"
 #include "test_observer.h"
 
 class QMainWindow;

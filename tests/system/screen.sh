@@ -240,20 +240,22 @@ check_play_frames() {
 }
 
 # title_screen_check LAUNCHER PICTURE FOLDER [ARGUMENTS...], with Xvfb started: starts LAUNCHER
-# with ARGUMENTS from an unrelated folder, waits for the game's window, checks that the game runs
-# in FOLDER and that its client area shows PICTURE (the title screen: the picture under the game's
-# name), then quits with Ctrl+Q and fails unless the exit code is 0.
+# with ARGUMENTS from an unrelated folder, waits for the game's window, checks that the game stays
+# in that folder and that its client area shows PICTURE, the picture of the data folder FOLDER
+# (the title screen: the picture under the game's name), then quits with Ctrl+Q and fails unless
+# the exit code is 0.
 title_screen_check() {
-  local launcher="$1" picture="$2" folder="$3"; shift 3
+  local launcher="$1" picture="$2"; shift 3
   window_title_of "$launcher"
   mkdir -p "$work/elsewhere" "$work/home" "$work/config"
   (cd "$work/elsewhere" && HOME="$work/home" XDG_CONFIG_HOME="$work/config" exec "$launcher" "$@") \
     >"$work/program.log" 2>&1 &
   program_pid=$!
   find_window
+  # The folder is a value the program passes on: it never changes its own.
   local cwd
   cwd="$(readlink "/proc/$program_pid/cwd")"
-  [ "$cwd" = "$(readlink -f "$folder")" ] || fail "the game runs in $cwd, not $folder"
+  [ "$cwd" = "$(readlink -f "$work/elsewhere")" ] || fail "the game left the folder it was started in for $cwd"
 
   # The game's name covers some of the picture; a screen of another picture differs in nearly
   # every pel.

@@ -11,7 +11,8 @@ start_xvfb
 window_title_of "$program"
 
 cd "$work"
-"$program" some ignored arguments >"$work/program.log" 2>&1 &
+# The first argument is the data folder; the others have no effect.
+"$program" . some ignored arguments >"$work/program.log" 2>&1 &
 program_pid=$!
 find_window
 

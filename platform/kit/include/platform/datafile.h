@@ -10,6 +10,9 @@
 // The folder for the program's data of this kind: $XDG_DATA_HOME/torvan/KIND, else
 // ~/.local/share/torvan/KIND. Not created here.
 std::string userDataFolder(const char* kind);
+// A file named in a data folder: name itself when folder is empty (the current folder) or name is
+// empty or absolute, else folder/name.
+std::string pathInFolder(const std::string& folder, const char* name);
 // Replaces the file with the bytes at once, making its folder first: a crash leaves the old file
 // or the new one. A file reached through a symbolic link is written where the link points; it keeps
 // its permission bits, and one that is read-only to us is refused. Temporary files that killed

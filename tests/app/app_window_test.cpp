@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // AppWindow: the dispatcher's result rules and the order of run.
-#include "shell/app_window.h"
+#include "app/app_window.h"
 
 #include <gtest/gtest.h>
 

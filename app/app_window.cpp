@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/app_window.h"
+#include "app/app_window.h"
 
 #include "platform/trace.h"
 
