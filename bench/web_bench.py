@@ -38,6 +38,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
+sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(SOURCE, "tests", "web"))
 from chromium import DEADLINE, Chromium, Picture, Site  # noqa: E402
 

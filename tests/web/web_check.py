@@ -24,6 +24,7 @@ import tempfile
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium import DEADLINE, BrowserError, Chromium, Picture, Site  # noqa: E402
 
