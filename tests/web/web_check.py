@@ -30,9 +30,8 @@ from chromium import DEADLINE, BrowserError, Chromium, Picture, Site  # noqa: E4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-# A desktop game of 700 ticks on level 0, given up (bench's game_five_level_recorder FOLDER 700):
-# 28 s of replay at the page's own pace.
-RECORDING = os.path.join(SOURCE, "tests", "fixtures", "replays", "level0-given-up.tvr")
+# A desktop game: level 0 cleared, given up on level 1 after 4356 ticks, 174 checkpoints.
+RECORDING = os.path.join(SOURCE, "tests", "fixtures", "replays", "given-up.tvr")
 WIDTH, HEIGHT = 420, 416
 CHECKPOINT = 25
 # The page's parts, as the contract names them.
@@ -42,6 +41,8 @@ FILE_INPUT = "input[type=file]"
 MENU_ITEM = "document.querySelector('.torvan-menu-item[data-id=\"{}\"]')"
 # The menu's commands (resources/menu_ids.h).
 MENU_NEW, MENU_SOUND_ON, MENU_SOUND_OFF = 1, 7, 8
+# The game's phases (game/layout.h) as the observer's state() gives them.
+PHASE_TITLE, PHASE_PLAYING, PHASE_INTRO, PHASE_ENDING = 0, 1, 4, 16
 # Installed before the page's own scripts: every text the page shows the player in its notice line
 # or a message box, each time it is shown, into window.__torvanSeen.
 SEEN_SCRIPT = """
@@ -59,6 +60,11 @@ window.__torvanSeen = [];
   new MutationObserver(look).observe(document, {subtree: true, childList: true, characterData: true,
                                                 attributes: true, attributeFilter: ['hidden']});
 })();
+"""
+# Holds the clock the moment the page makes its observer, before the program starts.
+HELD_SCRIPT = """
+Object.defineProperty(window, 'torvanTest', {configurable: true, get() { return this.__torvanTest; },
+                                             set(observer) { this.__torvanTest = observer; observer.holdClock(true); }});
 """
 # Chromium's setting that refuses every site its storage, as a private window or a careful user's
 # settings do: localStorage throws, IndexedDB fails to open.
@@ -130,15 +136,17 @@ class Run:
 class Game:
     """One page of the game in a browser context of its own (storage apart from other cases)."""
 
-    def __init__(self, run, browser, site, query="", context=True):
+    def __init__(self, run, browser, site, query="", context=True, held=False):
         """query: more of the URL's query ("replay=/test/recording.tvr"); the observer's "test" is
-        always there."""
+        always there. held: the clock held from the start, before the program runs."""
         self.run = run
         self.browser = browser
         self.site = site
         self.context = browser.new_context() if context else None
         self.page = browser.new_page(self.context)
         self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": SEEN_SCRIPT})
+        if held:
+            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": HELD_SCRIPT})
         self.requests_mark = browser.mark()
         self.url = site.url("index.html") + "?test" + ("&" + query if query else "")
         self.page.navigate(self.url)
@@ -152,7 +160,9 @@ class Game:
         return self.page.evaluate(f"{OBSERVER}.{expression}")
 
     def state(self):
-        return self.call("state()")
+        """The game's state as the observer gives it, once the program has made its window."""
+        self.observer()
+        return self.page.wait_for(f"{OBSERVER}.state()", "the game's window in the page")
 
     def canvas(self):
         shrunk = self.page.canvas_picture(CANVAS, WIDTH, HEIGHT)
@@ -312,16 +322,21 @@ def first_screens(run, browser, site):
 def level_screens(run, browser, site):
     game = Game(run, browser, site)
     game.expect_frame("title")
+    # Held from here: a tick comes only when asked for. Keys and asked ticks are handled in the
+    # order they were given; what the observer sets directly waits for the state it needs.
     game.hold_clock()
     game.page.tap("Enter")
-    game.expect_frame("intro-0", now=True)
+    game.wait_state(lambda s: s["phase"] == PHASE_INTRO, "level 0's intro")
+    game.expect_frame("intro-0")
     for level in range(1, 6):
-        game.call(f"showIntro({level})")
-        game.expect_frame(f"intro-{level}", now=True)
+        check(game.call(f"showIntro({level})"), f"showIntro({level}) refused")
+        game.expect_frame(f"intro-{level}")
     game.call("showIntro(0)")
+    game.expect_frame("intro-0")
     game.page.press("Enter")
+    game.wait_state(lambda s: s["phase"] == PHASE_PLAYING, "level 0 in play")
     game.ticks(1)
-    game.expect_frame("play-0-parked", now=True)
+    game.expect_frame("play-0-parked")
     game.ticks(49)
     game.expect_frame("play-0-parked", now=True)
     game.page.release("Enter")
@@ -330,9 +345,13 @@ def level_screens(run, browser, site):
     for level in range(1, 5):
         # File, New: a new game, then the level's intro as the desktop's pictures were made.
         game.menu("File", MENU_NEW)
+        game.wait_state(lambda s: s["phase"] == PHASE_INTRO and s["level"] == 0, "a new game's intro")
         game.call(f"showIntro({level})")
+        game.expect_frame(f"intro-{level}")
         game.page.tap("Enter")
         game.ticks(40)
+        state = game.state()
+        check(state["phase"] == PHASE_PLAYING and state["level"] == level, f"level {level} is not in play: {state}")
         game.expect_frame(f"play-{level}", now=True)
     errors = game.close()
     check(not errors, f"the page threw: {errors}")
@@ -340,43 +359,34 @@ def level_screens(run, browser, site):
 
 @case("the desktop's recording replayed in the page: its frames at every checkpoint, its level and score")
 def replay_frames(run, browser, site):
-    game = Game(run, browser, site, "replay=/test/recording.tvr")
+    game = Game(run, browser, site, "replay=/test/recording.tvr", held=True)
     game.observer()
-    # Each replay tick is two timer messages in the page's count: the replay's clock and the game's
-    # own that it hands over; the count reaches 2T with replay tick T handled (the last tick too).
-    checkpoints = sorted(int(name.split("-")[1]) for name in run.index if name.startswith("replay-")
-                         and name != "replay-end")
-    ticks = checkpoints + [run.end["ticks"]]
-    game.page.evaluate(f"""(() => {{
-        window.__torvanFrames = {{}};
-        const ticks = {json.dumps(ticks)};
-        const take = (i) => {OBSERVER}.captureAtTick(2 * ticks[i]).then((pels) => {{
-            let text = '';
-            for (let at = 0; at < pels.length; at += 4) text += String.fromCharCode(pels[at], pels[at + 1], pels[at + 2]);
-            window.__torvanFrames[ticks[i]] = btoa(text);
-            if (i + 1 < ticks.length) take(i + 1);
-        }});
-        take(0);
-    }})()""")
-    for tick in ticks:
-        name = f"replay-{tick}" if tick != run.end["ticks"] else "replay-end"
-        data = game.page.wait_for(f"window.__torvanFrames[{tick}]", f"the frame after replay tick {tick}",
-                                  timeout=DEADLINE + 0.04 * CHECKPOINT * 2)
-        game.page.evaluate(f"delete window.__torvanFrames[{tick}]")
-        got, wanted = Picture(WIDTH, HEIGHT, base64.b64decode(data)), run.reference(name)
-        if got != wanted:
-            game.keep(got, name)
-            count, first = got.differences(wanted)
-            raise CheckFailed(f"{name}: {count} pels differ from the desktop's (first at {first}); "
-                              f"kept as {run.out}/web-{name}.png")
-    # The page's replay checks its end as the desktop's does: the level, the score and the ticks of
-    # the recording's end, or it stops with "diverged".
-    banner = game.page.wait_for("document.title.includes('(finished') || document.title.includes('(stopped') "
-                                "? document.title : null", "the replay's end")
-    check("(finished: Esc closes)" in banner, f"the page's replay did not finish: {banner!r}")
+    compared = 0
+    state = game.state()
+    check(state["replay"]["state"] == "playing" and state["replay"]["ticks"] == 0,
+          f"the replay is not waiting at its start: {state}")
+    while state["replay"]["state"] == "playing":
+        # Tick by tick to the next checkpoint's tick (or the end), in one call to the page.
+        state = game.page.evaluate(f"""(async () => {{ const t = {OBSERVER};
+            const at = () => t.state().replay;
+            do await t.tick(1); while (at().state === 'playing' && (at().ticks === 0 || at().ticks % {CHECKPOINT} !== 0));
+            return t.state(); }})()""")
+        tick = state["replay"]["ticks"]
+        if state["replay"]["state"] == "playing":
+            check(f"replay-{tick}" in run.index, f"the page's replay is at tick {tick}, the desktop's never was")
+            game.expect_frame(f"replay-{tick}", now=True)
+            compared += 1
+    check((state["level"], state["score"], state["replay"]["state"], state["replay"]["ticks"]) ==
+          (run.end["level"], run.end["score"], "finished", run.end["ticks"]),
+          f"the page's replay ended at {state}; the desktop's at {run.end}")
+    game.expect_frame("replay-end", now=True)
+    checkpoints = sum(1 for name in run.index if name.startswith("replay-") and name != "replay-end")
+    check(compared == checkpoints, f"{compared} of the desktop's {checkpoints} checkpoint frames compared")
+    banner = game.page.evaluate("document.title")
+    check("(finished: Esc closes)" in banner, f"the page's title at the end: {banner!r}")
     errors = game.close()
     check(not errors, f"the page threw: {errors}")
-    return (f"{len(checkpoints)} checkpoint frames and the end equal; ended as the desktop's: level "
+    return (f"{compared} checkpoint frames and the end equal; ended as the desktop's: level "
             f"{run.end['level']}, score {run.end['score']}, {run.end['ticks']} ticks")
 
 
@@ -438,26 +448,31 @@ def high_score_kept(run, browser, site):
     game.hold_clock()
     game.page.tap("Enter")
     game.page.tap("Enter")
-    game.call("setScore(1234)")
+    game.wait_state(lambda s: s["phase"] == PHASE_PLAYING, "level 0 in play")
+    check(game.call("setScore(1234)"), "setScore refused")
     # The paddle sent away until the ball is lost: the ending asks for a name.
     game.page.press("ArrowLeft")
     ticks = 0
-    while game.state()["phase"] == 1 and ticks < 10000:
+    while game.state()["phase"] == PHASE_PLAYING and ticks < 10000:
         game.ticks(1)
         ticks += 1
     game.page.release("ArrowLeft")
     check(ticks == run.lost_after, f"the ball was lost after {ticks} ticks, on the desktop after {run.lost_after}")
-    game.expect_frame("name-entry", now=True)
+    game.expect_frame("name-entry")
     for cell in run.name_cells:
         x, y = game.page.canvas_point(CANVAS, cell[0], cell[1], WIDTH, HEIGHT)
         game.page.click(x, y)
     game.expect_frame("hall-stored")
-    game.page.wait_for(f"""(async () => JSON.stringify(await ({game.storage_expression()})).includes('torvan.ini'))()""",
-                       "the profile in the storage")
+    # The desktop's score at that ending, with its name, in the stored profile.
+    score = run.index["hall-stored"]["score"]
+    game.page.wait_for(f"(async () => /hscore={score}\\b/.test(await {game.stored_text('.config/torvan/torvan.ini')}))()",
+                       f"the high score {score} in the stored profile")
     game.page.reload()
     game.expect_frame("title")
+    game.hold_clock()
     game.page.tap("Enter")
     game.page.tap("Enter")
+    game.wait_state(lambda s: s["phase"] == PHASE_PLAYING, "level 0 in play after the reload")
     game.page.tap("Escape")
     game.expect_frame("hall-after-reload")
     errors = game.close()
