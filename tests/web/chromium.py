@@ -69,6 +69,9 @@ class Chromium:
         if os.geteuid() == 0:
             # Chromium's sandbox refuses to run as root; as anyone else it stays on.
             args.append("--no-sandbox")
+        if not os.access("/dev/shm", os.W_OK | os.X_OK):
+            # A bare root (a chroot, a container) may have no /dev/shm: shared memory in /tmp.
+            args.append("--disable-dev-shm-usage")
         args += list(extra_args)
         args.append("about:blank")
         # The browser reads commands on its fd 3 and writes answers on its fd 4.

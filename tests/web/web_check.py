@@ -10,8 +10,9 @@ system picks; Chromium runs headless with a new profile. One line per case, then
 "web: N passed, M failed"; exit 0 only when every case passed. On a failure the canvas and the
 desktop's picture are kept in --out (default build/web-check) to look at.
 
-The page's side of this is written down in /work/briefs/web-contract.md's terms: the canvas, the
-test-only observer window.torvanTest, the menu's elements, the download links and the file input.
+The page's side is web/page/torvan-page.js: the canvas, the observer window.torvanTest that ?test
+adds (the game's state, a held clock that ticks when asked, an intro or a score set as the
+screenshot tour sets them), the menu's elements, the download links and the file input.
 """
 import argparse
 import base64
@@ -160,8 +161,10 @@ class Game:
         return self.page.evaluate(f"{OBSERVER}.{expression}")
 
     def state(self):
-        """The game's state as the observer gives it, once the program has made its window."""
+        """The game's state as the observer gives it, once the program has painted its window
+        (before that the program's exports are not there to ask)."""
         self.observer()
+        self.page.wait_for(f"{OBSERVER}.firstPaint", "the program's first picture in the page")
         return self.page.wait_for(f"{OBSERVER}.state()", "the game's window in the page")
 
     def canvas(self):
@@ -234,7 +237,7 @@ class Game:
         program printed), as a list."""
         return f"""(() => {{ const t = {OBSERVER} || {{}}; const n = document.getElementById('torvan-notice');
             return [].concat(n && !n.hidden ? [n.textContent] : [], (t.boxes || []).map(b => b.text),
-                             typeof t.messages === 'function' ? t.messages().map(m => m.text || m) : (t.messages || [])); }})()"""
+                             t.messages || []); }})()"""
 
     def foreign_requests(self):
         urls = [r["request"]["url"] for r in self.browser.events_of("Network.requestWillBeSent", self.requests_mark,
@@ -479,7 +482,7 @@ def high_score_kept(run, browser, site):
     check(not errors, f"the page threw: {errors}")
 
 
-def damaged_copies(folder):
+def damaged_copies():
     """Refused files: (name, bytes). The desktop's message for each is what the page must show."""
     with open(RECORDING, "rb") as f:
         good = f.read()
@@ -490,7 +493,7 @@ def damaged_copies(folder):
     return [("damaged.tvr", bytes(flipped)), ("cut.tvr", good[:len(good) // 3]), ("initial.txt", text)]
 
 
-@case("damaged recordings opened in the page: the desktop's message each, nothing stored")
+@case("damaged recordings opened in the page (picked, dropped): the desktop's message each, nothing stored")
 def refused_files(run, browser, site):
     game = Game(run, browser, site)
     folder = tempfile.mkdtemp(prefix="torvan-refused-")
@@ -507,19 +510,23 @@ def refused_files(run, browser, site):
         before = game.page.wait_for(f"""(async () => {{ const s = await ({game.storage_expression()});
             const t = JSON.stringify(s); return t.includes('replays/last.tvr') && t.includes('hall/hall.txt') ? s : null;
             }})()""", "the last game's recording and the hall of fame in the storage")
-        for name, data in damaged_copies(folder):
+        for (name, data), how in zip(damaged_copies(), ("picked", "dropped", "picked")):
             path = os.path.join(folder, name)
             with open(path, "wb") as f:
                 f.write(data)
             status, _, err = run.native_verify(name, cwd=folder)
             check(status == 2 and err.startswith("torvan: "), f"the desktop took {name}: {status} {err}")
             expected = err[len("torvan: "):]
-            game.page.set_input_files(FILE_INPUT, [path])
+            if how == "picked":
+                game.page.set_input_files(FILE_INPUT, [path])
+            else:
+                x, y = game.page.canvas_point(CANVAS, WIDTH // 2, HEIGHT // 2, WIDTH, HEIGHT)
+                game.page.drop_files(x, y, [path])
             try:
                 game.page.wait_for(f"{game.shown_texts()}.some(t => t.includes({json.dumps(expected)}))",
                                    f"the message for {name}")
             except BrowserError as problem:
-                raise CheckFailed(f"{name}: the desktop says {expected!r}; the page shows "
+                raise CheckFailed(f"{name} ({how}): the desktop says {expected!r}; the page shows "
                                   f"{game.page.evaluate(game.shown_texts())!r}") from problem
             check(game.page.evaluate(f"{OBSERVER}.exitStatus") == 2,
                   f"{name}: the program's end status in the page is {game.page.evaluate(f'{OBSERVER}.exitStatus')}"
