@@ -488,9 +488,10 @@ def damaged_copies():
         good = f.read()
     flipped = bytearray(good)
     flipped[len(good) // 2] ^= 0x40
-    with open(os.path.join(SOURCE, "data", "initial.txt"), "rb") as f:
+    # A text file beside the recordings: a replay script, not a recording.
+    with open(os.path.join(SOURCE, "tests", "fixtures", "replays", "level0.txt"), "rb") as f:
         text = f.read()
-    return [("damaged.tvr", bytes(flipped)), ("cut.tvr", good[:len(good) // 3]), ("initial.txt", text)]
+    return [("damaged.tvr", bytes(flipped)), ("cut.tvr", good[:len(good) // 3]), ("level0.txt", text)]
 
 
 @case("damaged recordings opened in the page (picked, dropped): the desktop's message each, nothing stored")
