@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The browser build: sets up what it needs (Debian 12's emscripten), draws the data with a
 # desktop build of the tools (build/web/native), builds the game to WebAssembly (build/web/wasm),
-# gathers the site in build/web/site and serves it on http://127.0.0.1:PORT/.
+# gathers the site in build/web/site and serves it on http://127.0.0.1:PORT/ (web/serve.py: gzip
+# for the browsers that take it).
 #   scripts/web.sh [--port N]     build, then serve (8000 unless told); Ctrl+C stops
 #   scripts/web.sh --build-only   build the site and stop
 #   scripts/web.sh --dist DIR     build, and write the static site (HTML, JS, WebAssembly, data)
@@ -32,10 +33,22 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 out="$here/build/web"
 native="$out/native"
-"$here/scripts/build.sh" "$native" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF >/dev/null
+mkdir -p "$out"
+echo "web.sh: the desktop build of the data tools (build/web/native; its log build/web/native.log)"
+if ! "$here/scripts/build.sh" "$native" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF \
+  >"$out/native.log" 2>&1; then
+  tail -n 30 "$out/native.log" >&2
+  echo "web.sh: the desktop build failed" >&2
+  exit 1
+fi
 glyphs="$native/glyphs/torvan.glyphs"
 mkdir -p "$native/glyphs"
-QT_QPA_PLATFORM=offscreen "$native/tools/torvan_glyphs" "$glyphs.new" 2>/dev/null
+# The glyphs as the desktop draws them; the tool checks the game's texts against its drawing.
+if ! QT_QPA_PLATFORM=offscreen "$native/tools/torvan_glyphs" "$glyphs.new" 2>"$out/glyphs.log"; then
+  cat "$out/glyphs.log" >&2
+  echo "web.sh: the glyph sheet does not give the desktop's text" >&2
+  exit 1
+fi
 mv "$glyphs.new" "$glyphs"
 
 generator=()
@@ -44,6 +57,7 @@ if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 toolchain="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake"
 cmake -S "$here" -B "$out/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTORVAN_WEB_DATA="$native/share/torvan" -DTORVAN_WEB_GLYPHS="$glyphs" -DTORVAN_WEB_SITE="$out/site" >/dev/null
+echo "web.sh: the browser build (build/web/wasm) and the site (build/web/site)"
 cmake --build "$out/wasm" --parallel "$(nproc)"
 
 if [ -n "$dist" ]; then
@@ -53,4 +67,4 @@ if [ -n "$dist" ]; then
 fi
 [ "$serve" -eq 1 ] || exit 0
 echo "TORVAN: http://127.0.0.1:$port/"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out/site"
+exec python3 "$here/web/serve.py" --port "$port" --directory "$out/site"

@@ -49,6 +49,8 @@
   const NUMPAD = [90, 87, 88, 89, 83, 84, 85, 79, 80, 81];
   for (let i = 0; i <= 9; ++i) KEYS['Numpad' + i] = [0, NUMPAD[i]];
 
+  const BROWSER_KEYS = new Set(['F3', 'F5', 'F6', 'F7', 'F12', 'Tab']);
+
   // The character a key gives, as the desktop's toolkit gives it.
   function characterOf(event) {
     switch (event.code) {
@@ -71,7 +73,7 @@
     if (wake) { const w = wake; wake = null; w(); }
   }
   const EVENT = {
-    KEY: 1, MOUSE: 2, LEAVE: 3, FOCUS_LOST: 4, COMMAND: 5, CLOSE: 6, HELP: 7, BOX: 8, PAD: 9,
+    KEY: 1, MOUSE: 2, LEAVE: 3, FOCUS_LOST: 4, COMMAND: 5, HELP: 7, BOX: 8, PAD: 9,
     HOLD_CLOCK: 10, TICKS: 11,
   };
 
@@ -155,6 +157,7 @@
   }
   function choose(entry) {
     closeMenu();
+    if (boxOpen) return;
     if (entry.element.getAttribute('aria-disabled') === 'true') return;
     post(EVENT.COMMAND, entry.id);
     canvas.focus();
@@ -366,7 +369,38 @@
     article.dataset.panel = 'index';
     showHelpWindow();
   }
-  $('torvan-help-close').addEventListener('click', () => { $('torvan-help').hidden = true; canvas.focus(); });
+  // How to use the help itself, as the desktop's viewer shows it for "Help For Help".
+  function showUsingHelp() {
+    const article = $('torvan-help-panel');
+    article.textContent = '';
+    const heading = document.createElement('h2');
+    heading.textContent = 'Using help';
+    const first = document.createElement('p');
+    first.textContent = 'Help shows one panel at a time. Underlined words are links: click one to go to the panel it names.';
+    const list = document.createElement('ul');
+    for (const text of ['Back returns to the panel shown before.', 'Index lists every panel of the help.',
+      'Press F1 in the game window for help on the game, or on a highlighted menu item for help on that command.']) {
+      const item = document.createElement('li');
+      item.textContent = text;
+      list.append(item);
+    }
+    const last = document.createElement('p');
+    last.append('Start with the ');
+    const index = document.createElement('a');
+    index.textContent = 'index';
+    index.href = '#help-index';
+    index.addEventListener('click', (event) => { event.preventDefault(); showIndex(); });
+    last.append(index, '.');
+    article.append(heading, first, list, last);
+    article.dataset.panel = 'using';
+    showHelpWindow();
+  }
+  function closeHelp() { $('torvan-help').hidden = true; canvas.focus(); }
+  $('torvan-help-close').addEventListener('click', closeHelp);
+  // Esc in the help closes it, as a dialog does, and the game gets the keys back.
+  $('torvan-help').addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') { event.preventDefault(); event.stopPropagation(); closeHelp(); }
+  });
   $('torvan-help-index').addEventListener('click', showIndex);
   $('torvan-help-back').addEventListener('click', () => {
     if (help.history.length > 0) showPanel(help.history.pop(), false);
@@ -377,7 +411,12 @@
   const TONE_DELAY = 0.03;
   const TONE_LATEST = 0.5;
   function openAudio() {
-    if (sound.context || !sound.wanted) return;
+    // A context made before the player's first key or click starts suspended; it resumes then.
+    if (sound.context) {
+      if (sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+      return;
+    }
+    if (!sound.wanted) return;
     const Audio = window.AudioContext || window.webkitAudioContext;
     if (!Audio) return;
     try { sound.context = new Audio(); } catch (e) { sound.context = null; }
@@ -386,7 +425,7 @@
     if (observer) observer.tones.push({ frequency, durationMs });
     const audio = sound.context;
     if (!audio) return;
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
     // Tones keep the spacing of their calls: each starts a fixed delay after its call on the audio
     // clock, or right after the tone before it.
     const now = audio.currentTime;
@@ -416,6 +455,17 @@
   ];
   const DEAD_ZONE = 12000 / 32767;
   const pads = { on: false, held: new Array(PAD_KEYS.length).fill(false), count: 0, timer: 0 };
+  // Read every 8 ms while a pad is there; the browser tells when one comes or goes.
+  function watchPads() {
+    const list = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p && p.connected) : [];
+    pads.count = list.length;
+    clearInterval(pads.timer);
+    pads.timer = 0;
+    if (pads.on && pads.count > 0) pads.timer = setInterval(pollPads, 8);
+    else pollPads();
+  }
+  window.addEventListener('gamepadconnected', watchPads);
+  window.addEventListener('gamepaddisconnected', watchPads);
   function pollPads() {
     const list = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p && p.connected) : [];
     pads.count = list.length;
@@ -446,7 +496,7 @@
       if (pressed && event.key === 'Escape') { event.preventDefault(); $('torvan-box-buttons').lastChild.click(); }
       return;
     }
-    if (pressed) { sound.wanted = sound.wanted || sound.context === null; openAudio(); }
+    if (pressed) { sound.wanted = true; openAudio(); }
     if (menu.open >= 0) {
       if (pressed) { event.preventDefault(); menuKey(event); }
       return;
@@ -457,8 +507,9 @@
       const index = menu.titles.findIndex((t) => t.mnemonic === event.key.toLowerCase());
       if (index >= 0) { event.preventDefault(); openMenu(index); return; }
     }
-    // The browser's own combinations stay the browser's, and the page picks the zoom.
-    if (event.ctrlKey || event.metaKey) return;
+    // The browser's own combinations and keys stay the browser's (find, reload, the address bar,
+    // caret browsing, its tools, moving the focus), and the page picks the zoom.
+    if (event.ctrlKey || event.metaKey || BROWSER_KEYS.has(event.code)) return;
     if (event.code === 'F1') {
       event.preventDefault();
       if (pressed) post(EVENT.HELP, 0);
@@ -485,7 +536,7 @@
   }
   canvas.addEventListener('mousemove', (event) => { const [x, y] = clientPoint(event); post(EVENT.MOUSE, 0, 0, x, y); });
   canvas.addEventListener('mousedown', (event) => {
-    sound.wanted = sound.wanted || sound.context === null;
+    sound.wanted = true;
     openAudio();
     canvas.focus();
     const [x, y] = clientPoint(event);
@@ -514,7 +565,7 @@
     element.style.top = ((canvas.height - top) * scale) + 'px';
     element.style.width = ((right - left) * scale) + 'px';
     element.style.height = ((top - bottom) * scale) + 'px';
-    element.style.fontSize = (16 * scale) + 'px';
+    element.style.fontSize = ((element.classList.contains('table') ? 16 : 18) * scale) + 'px';
   }
 
   // ---- what the program calls
@@ -522,6 +573,7 @@
     createFrame(title) { this.setTitle(title); $('torvan-menu').textContent = ''; menu.titles = []; },
     setTitle(title) {
       $('torvan-title').textContent = title || 'TORVAN';
+      $('torvan-title').title = title || 'TORVAN';
       document.title = title || 'TORVAN';
     },
     menuEntry(depth, text, id, attributes) {
@@ -539,6 +591,8 @@
         element.dataset.menu = String(index);
         element.addEventListener('mousedown', (event) => {
           event.preventDefault();
+          // A message box is modal: the menu waits for it.
+          if (boxOpen) return;
           if (menu.open === index) closeMenu(); else openMenu(index);
         });
         element.addEventListener('mouseenter', () => { if (menu.open >= 0 && menu.open !== index) openMenu(index); });
@@ -605,18 +659,25 @@
       if (!text) { element.hidden = true; overlayArea = null; return; }
       overlayArea = right > left && top > bottom ? [left, bottom, right, top] : [0, 0, canvas.width, canvas.height];
       element.textContent = '';
+      element.classList.toggle('table', table);
       if (table) {
+        // Lines in equal bands; the fields of lines with tabs in columns, the others centred.
+        const lines = text.split('\n');
+        const columns = Math.max(1, ...lines.map((line) => line.split('\t').length));
         const body = document.createElement('table');
-        text.split('\n').forEach((line, i) => {
+        lines.forEach((line, i) => {
           const row = document.createElement('tr');
-          if (i === highlighted) row.className = 'highlighted';
+          row.style.height = (100 / lines.length) + '%';
+          if (i === highlighted) row.classList.add('highlighted');
           if (i < 32 && (dimmed & (1 << i))) row.classList.add('dimmed');
-          if (!line.includes('\t')) row.classList.add('centred');
-          for (const field of line.split('\t')) {
+          const fields = line.split('\t');
+          if (fields.length === 1) row.classList.add('centred');
+          fields.forEach((field, k) => {
             const cell = document.createElement('td');
             cell.textContent = field;
+            if (fields.length === 1) cell.colSpan = columns;
             row.append(cell);
-          }
+          });
           body.append(row);
         });
         element.append(body);
@@ -673,8 +734,7 @@
     },
     gamepads(on) {
       pads.on = on;
-      clearInterval(pads.timer);
-      if (on) pads.timer = setInterval(pollPads, 8);
+      watchPads();
     },
     gamepadCount() { return pads.count; },
     beep,
@@ -682,7 +742,7 @@
     storageChanged() { syncStorage(); offerDownloads(); },
     helpLibrary(text, title) { parseHelp(text); help.title = title; },
     showHelpPanel(number) {
-      if (number === 0) { showPanel(help.order[0], true); return help.order.length > 0 ? 1 : 0; }
+      if (number === 0) { showUsingHelp(); return 1; }
       return showPanel(number, true) ? 1 : 0;
     },
     showHelpIndex() { showIndex(); },
@@ -731,6 +791,9 @@
         const path = '/opened/' + (name.replace(/[^A-Za-z0-9._-]/g, '_') || 'recording.tvr');
         FS.writeFile(path, bytes);
         argv.push('--replay', path);
+      } else if (/^(best|last|[1-9]|10)$/.test(params.get('replay') || '')) {
+        // The program's own names: the recordings this browser keeps.
+        argv.push('--replay', params.get('replay'));
       } else if (params.get('replay')) {
         const url = new URL(params.get('replay'), location.href);
         if (url.origin !== location.origin) {

@@ -317,9 +317,10 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG qmsg) {
     const double startedAt = steadyNow();
     ++services()->dispatching;
     const MRESULT result = deliver(*record, message.hwnd, message.msg, message.mp1, message.mp2);
+    // Each dispatch's end shows what changed, also of one inside a message box's loop.
     if (services() != nullptr) {
         --services()->dispatching;
-        if (services()->dispatching == 0) afterDispatch(message, startedAt);
+        afterDispatch(message, startedAt);
     }
     return result;
 }

@@ -26,7 +26,6 @@ enum EventKind {
     EventLeave = 3,
     EventFocusLost = 4,
     EventCommand = 5,
-    EventClose = 6,
     EventHelp = 7,
     EventBoxAnswer = 8,
     EventPad = 9,
@@ -201,9 +200,6 @@ void pumpPage() {
                         WinPostMsg(client, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(e[1])),
                                    MPFROM2SHORT(CMDSRC_MENU, FALSE));
                     break;
-                case EventClose:
-                    if (windowRecord(client) != nullptr) WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
-                    break;
                 case EventHelp:
                     if (helpAnswerer != nullptr) helpAnswerer(static_cast<USHORT>(e[1]));
                     break;
@@ -215,6 +211,9 @@ void pumpPage() {
                     break;
                 case EventHoldClock:
                     s->clockHeld = e[1] != 0;
+                    // From the hold on only the asked ticks come, not one the clock gave before.
+                    if (s->clockHeld && !s->tickRoundOut)
+                        for (auto& [key, timer] : s->timers) timer.tickUnread = false;
                     if (!s->clockHeld) {
                         // The clock goes on from now.
                         for (auto& [key, timer] : s->timers) timer.due = steadyNow() + timer.period;

@@ -133,6 +133,10 @@ void pageTicksDone() {
 }
 
 void waitForPage(double maxMs) {
+    // What changed is on the canvas before the browser gets its turn.
+    if (WindowServices* s = services()) {
+        if (WindowRecord* client = windowRecord(s->client)) presentClient(*client);
+    }
     torvan_page_wait(maxMs);
 }
 
