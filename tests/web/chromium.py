@@ -241,6 +241,12 @@ KEYS[","] = (",", "Comma", 188, ",")
 KEYS["."] = (".", "Period", 190, ".")
 
 
+KEYS_SEEN_SCRIPT = """
+window.__torvanKeysSeen = 0;
+for (const kind of ['keydown', 'keyup']) window.addEventListener(kind, () => { ++window.__torvanKeysSeen; });
+"""
+
+
 class Page:
     def __init__(self, browser, target, session, context, width, height):
         self.browser = browser
@@ -254,6 +260,11 @@ class Page:
         # Headless pages have no window with the focus; the page is told it has it, as the tab in
         # front of a player has.
         self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        # The browser may answer a key event before the page's handlers have run it: a count of the
+        # key events that reached the window, after the document's own handlers, lets a key wait
+        # until the page has had it.
+        self.send("Page.addScriptToEvaluateOnNewDocument", {"source": KEYS_SEEN_SCRIPT})
+        self._keys_sent = 0
         self.exceptions_mark = browser.mark()
 
     def send(self, method, params=None, timeout=DEADLINE):
@@ -270,6 +281,7 @@ class Page:
 
     def navigate(self, url, wait_load=True):
         since = self.mark()
+        self._keys_sent = 0
         answer = self.send("Page.navigate", {"url": url})
         if answer.get("errorText"):
             raise BrowserError(f"navigating to {url}: {answer['errorText']}")
@@ -279,6 +291,7 @@ class Page:
 
     def reload(self):
         since = self.mark()
+        self._keys_sent = 0
         self.send("Page.reload", {"ignoreCache": False})
         self.wait_event("Page.loadEventFired", since)
 
@@ -319,6 +332,9 @@ class Page:
         elif kind == "keyDown":
             params["type"] = "rawKeyDown"
         self.send("Input.dispatchKeyEvent", params)
+        self._keys_sent += 1
+        self.wait_for(f"window.__torvanKeysSeen === undefined || window.__torvanKeysSeen >= {self._keys_sent}",
+                      f"the page's handling of {kind} {name}")
 
     def press(self, name, repeat=False):
         self._key("keyDown", name, repeat)
@@ -436,7 +452,10 @@ class Page:
             self.send("Input.dispatchDragEvent", {"type": kind, "x": x, "y": y, "data": data})
 
     def close(self):
+        """Closes the page and waits until it is gone, so that the next page's focus is its own."""
+        since = self.browser.mark()
         self.browser.send("Target.closeTarget", {"targetId": self.target})
+        self.browser.wait_event("Target.targetDestroyed", since, where=lambda p: p.get("targetId") == self.target)
 
 
 class Picture:

@@ -193,8 +193,13 @@ class Game:
                 self.keep(got, name)
                 count, first = got.differences(wanted)
                 raise CheckFailed(f"{name}: {count} pels differ from the desktop's (first at {first}); "
-                                  f"kept as {self.run.out}/web-{name}.png")
+                                  f"kept as {self.run.out}/web-{name}.png; the page's state: {self.state_now()}")
             time.sleep(0.02)
+
+    def state_now(self):
+        """The observer's state and tick count as they are, for a failure's message."""
+        return self.page.evaluate(f"""(() => {{ try {{ return {{state: {OBSERVER}.state(), ticks: {OBSERVER}.ticks,
+            focus: document.hasFocus(), hidden: document.hidden}}; }} catch (e) {{ return String(e); }} }})()""")
 
     def wait_state(self, test, what):
         deadline = time.monotonic() + DEADLINE
@@ -344,6 +349,7 @@ def level_screens(run, browser, site):
     game.expect_frame("play-0-parked", now=True)
     game.page.release("Enter")
     game.ticks(40)
+    check(not game.state()["paused"], f"the game paused by itself: {game.state_now()}")
     game.expect_frame("play-0-launched", now=True)
     for level in range(1, 5):
         # File, New: a new game, then the level's intro as the desktop's pictures were made.
