@@ -34,7 +34,7 @@ test=(
   build-essential debhelper dpkg-dev fakeroot lintian
   sway wtype grim jq
   time python3 stress-ng git iproute2
-  postgresql curl
+  postgresql curl chromium
 )
 # The package build's own build dependencies, as debian/control names them (dpkg-buildpackage
 # refuses to start without any of them): "debhelper-compat (= 13)" is debhelper's.

@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Sets up what is missing, checks the C++ files' layout and the shell scripts, then builds and
 # runs every test twice: a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
-# then the bounded fuzz runs, and the Debian package built, checked with lintian and played from a
-# throw-away root.
+# the web build checked in headless Chromium against the normal build; then the bounded fuzz runs,
+# and the Debian package built, checked with lintian and played from a throw-away root.
 #   scripts/test.sh             one line per stage, a summary at the end; the full output of each
 #                               stage goes to build/logs/STAGE.log
 #   scripts/test.sh --verbose   everything on the terminal as well
-# The last line counts the format check, the shellcheck stage, the tests of both builds, the package
-# test and the fuzz targets: "N passed, M failed". The exit status is 0 only when nothing failed.
+# The last line counts the format check, the shellcheck stage, the tests of both builds, the web
+# checks in Chromium, the package test and the fuzz targets: "N passed, M failed". The exit status
+# is 0 only when nothing failed.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 verbose=""
@@ -146,6 +147,40 @@ else
 fi
 
 build_and_test normal "normal" 600
+
+# The web build in a real browser: the site scripts/web.sh builds, served on 127.0.0.1 and played
+# in Debian's headless Chromium against the normal build's own pictures and --verify. Each case
+# counts as a test.
+web_checks() {
+  if ! stage web-build "web build" "$here/scripts/web.sh" --build-only; then
+    show_tail "$logs/web-build.log"
+    failed=$((failed + 1))
+    summary+=("web build: did not build")
+    return
+  fi
+  stage web "web checks" python3 "$here/tests/web/web_check.py" --site "$here/build/web/site" \
+    --desktop "$here/build/normal" --out "$here/build/web-check"
+  local status=$? log="$logs/web.log" counts
+  counts="$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$log" | tail -n 1)"
+  if [ -z "$counts" ]; then
+    show_tail "$log"
+    failed=$((failed + 1))
+    summary+=("web checks: did not finish (exit $status)")
+    return
+  fi
+  read -r good bad <<<"$counts"
+  [ "$status" != 0 ] && [ "$bad" = 0 ] && bad=1
+  [ "$status" != 0 ] && show_tail "$log"
+  passed=$((passed + good))
+  failed=$((failed + bad))
+  summary+=("web checks: $good passed, $bad failed")
+}
+if [ -x "$here/build/normal/torvan" ]; then
+  web_checks
+else
+  failed=$((failed + 1))
+  summary+=("web checks: not run, the normal build is missing")
+fi
 build_and_test asan "sanitizer" 900 -DTORVAN_SANITIZE=ON -DTORVAN_BENCH=OFF
 
 if [ -x "$here/scripts/fuzz.sh" ]; then
