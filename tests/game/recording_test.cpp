@@ -257,9 +257,12 @@ TEST_F(RecordingTest, AScoreChangedAtTheEndIsFoundAtTheEnd) {
     writeBytes(last, replay::encode(recording));
     playBack("last");
     ASSERT_EQ(player().state(), ReplayPlayer::State::Stopped);
-    EXPECT_NE(
-        player().stopMessage().find("the recording ended at tick " + std::to_string(recording.ending.ticks)),
-        std::string::npos)
+    // The end differs in its score alone, and the message names that.
+    EXPECT_NE(player().stopMessage().find("points where the recording has " +
+                                          std::to_string(recording.ending.score)),
+              std::string::npos)
+        << player().stopMessage();
+    EXPECT_EQ(player().stopMessage().find("the recording ended at tick"), std::string::npos)
         << player().stopMessage();
 }
 
@@ -459,8 +462,8 @@ TEST_F(RecordingTest, FilesThatAskForTooMuchAreRefusedBeforeTheWindowOpens) {
         {"100,000 zoom keys in one tick", replay::encode(withRecords(recorded, zoomKeys)),
          "asks for more than 256"},
         {"256 records in one tick", replay::encode(withRecords(recorded, mostInOneTick)), nullptr},
-        {"a checkpoint left out", replay::encode(noCheckpoint), "is damaged"},
-        {"ticks past the last checkpoint", replay::encode(longer), "is damaged"},
+        {"a checkpoint left out", replay::encode(noCheckpoint), "lacks the checkpoint every 25 ticks"},
+        {"ticks past the last checkpoint", replay::encode(longer), "lacks the checkpoint every 25 ticks"},
         {"over 1 MiB", oversize, "is larger than a recording can be (1 MiB)"},
     };
     for (const Case& c : cases) {
@@ -529,6 +532,44 @@ TEST_F(VerifyTest, TheFirstCheckpointThatDiffersIsNamedWithExitOne) {
                            std::to_string(alteredTick) + ")"),
               std::string::npos)
         << run.out;
+}
+
+// A recording whose end differs from the game's in the ending's flag alone (given up, or ended
+// with the high score checked): the line names that, not points that are equal.
+TEST_F(VerifyTest, AnEndingThatDiffersOnlyInItsFlagIsNamed) {
+    playScriptedGame(50);
+    closeGame();
+    replay::Recording recording = lastRecording();
+    const bool checked = recording.ending.checkedHighScore;
+    recording.ending.checkedHighScore = !checked;
+    const std::string altered = folder + "/flag.tvr";
+    writeBytes(altered, replay::encode(recording));
+    const Run run = verify(altered);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(lines(run.out), 1) << run.out;
+    // The game ends as it was played; the recording now says the other way.
+    EXPECT_NE(run.out.find(checked ? "with the high score checked where the recording's game was given up"
+                                   : "given up where the recording's game ended with the high score checked"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("points where"), std::string::npos) << run.out;
+}
+
+// Without its checkpoints a recording reads whole but cannot be checked: the refusal says so and
+// does not read as a failed check sum.
+TEST_F(VerifyTest, ARecordingWithoutCheckpointsIsRefusedForThem) {
+    playScriptedGame(50);
+    closeGame();
+    replay::Recording recording = lastRecording();
+    std::erase_if(recording.records,
+                  [](const replay::Record& r) { return r.kind == replay::RecordKind::Checkpoint; });
+    const std::string bare = folder + "/bare.tvr";
+    writeBytes(bare, replay::encode(recording));
+    const Run run = verify(bare);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("lacks the checkpoint every 25 ticks"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
 }
 
 TEST_F(VerifyTest, WhatIsNotARecordingIsOneLineOnStandardErrorAndExitTwo) {
