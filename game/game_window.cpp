@@ -181,6 +181,7 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
         fitFrameToClient(frameWindow, layout::screenWidth, layout::screenHeight);
         // Around the frame's centre, as large as the screen allows.
         if (startZoom > 1) WinSetClientZoom(clientWindow, startZoom);
+        standBesideTheGame();
         firstPaint = false;
     }
     HPS hps = WinBeginPaint(clientWindow, NULLHANDLE, nullptr);

@@ -150,6 +150,16 @@ public:
     // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram = program; }
 
+    // A replay window opened from the hall is told the game window's place in this variable
+    // ("left bottom right top", screen pels, origin lower left), and stands beside it.
+    static constexpr char besideVariable[] = "TORVAN_REPLAY_BESIDE";
+    // Where a frame of that size goes beside the game's (lower-left corner): to its right when the
+    // screen has room, else to its left, else offset down and right from it; always on the screen.
+    static POINTL placeBeside(const RECTL& game, LONG width, LONG height, LONG screenWidth,
+                              LONG screenHeight);
+    // At the first paint of a replay whose variable is set.
+    void standBesideTheGame();
+
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.
     bool admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) override;

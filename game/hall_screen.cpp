@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_window.h"
@@ -128,9 +129,21 @@ void GameWindow::playHallRow(int row) {
     std::vector<char*> arguments{program.data()};
     if (!folder.empty()) arguments.push_back(folder.data());
     arguments.insert(arguments.end(), {option.data(), path.data(), nullptr});
+    // The replay stands beside this window, so that the hall stays in sight.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!std::string_view(*variable).starts_with(std::string(besideVariable) + "="))
+            variables.emplace_back(*variable);
+    if (RECTL here{}; WinQueryWindowScreenRect(frameWindow, &here))
+        variables.push_back(std::string(besideVariable) + "=" + std::to_string(here.xLeft) + " " +
+                            std::to_string(here.yBottom) + " " + std::to_string(here.xRight) + " " +
+                            std::to_string(here.yTop));
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
     pid_t child = 0;
     const int failed =
-        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
+        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environment.data());
     if (failed != 0) {
         trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
                   .c_str());

@@ -117,6 +117,9 @@ bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
                 togglePause();
             } else if (row->action == KeyAction::FastForwardReplay) {
                 fastForward();
+            } else if (row->action == KeyAction::CloseEndedReplay &&
+                       (state_ == State::Finished || state_ == State::Stopped)) {
+                WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
             }
             return false;
         }
@@ -344,4 +347,22 @@ std::string ReplayPlayer::banner() const {
 
 void ReplayPlayer::showBanner() {
     WinSetWindowText(game_.frameWindow, banner().c_str());
+    // A window manager may cut the title short: the picture says it too, above the panel, clear
+    // of the play area.
+    const RECTL corner = {layout::playAreaLeft + layout::playAreaWidth + 8, layout::screenHeight - 16,
+                          layout::screenWidth - 4, layout::screenHeight - 2};
+    WinSetClientBadge(game_.clientWindow, &corner, badge().c_str());
+}
+
+std::string ReplayPlayer::badge() const {
+    switch (state_) {
+        case State::Paused:
+            return "REPLAY: Paused";
+        case State::Finished:
+            return "REPLAY: the end";
+        case State::Stopped:
+            return "REPLAY: stopped";
+        default:
+            return "REPLAY";
+    }
 }

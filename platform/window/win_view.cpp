@@ -139,10 +139,37 @@ void drawOverlayTable(QPainter& painter, const WindowRecord& client) {
 
 }  // namespace
 
+namespace {
+
+// The label's text fills its band's height, less a margin.
+QFont badgeFont(const WindowRecord& client) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(std::max(8, client.badgeArea.height() - 4));
+    font.setBold(true);
+    return font;
+}
+
+// The label on a box as wide as its text, against its band's right edge.
+void drawBadge(QPainter& painter, const WindowRecord& client) {
+    const QFont font = badgeFont(client);
+    const int width =
+        std::min(client.badgeArea.width(), QFontMetrics(font).horizontalAdvance(client.badgeText) + 8);
+    const QRect box(client.badgeArea.right() + 1 - width, client.badgeArea.top(), width,
+                    client.badgeArea.height());
+    painter.fillRect(box, Qt::black);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, client.badgeText);
+}
+
+}  // namespace
+
 QImage shownPicture(const WindowRecord& client) {
-    if (client.overlayText.isEmpty()) return client.picture;
+    if (client.overlayText.isEmpty() && client.badgeText.isEmpty()) return client.picture;
     QImage shown = client.picture.copy();
     QPainter painter(&shown);
+    if (!client.badgeText.isEmpty()) drawBadge(painter, client);
+    if (client.overlayText.isEmpty()) return shown;
     painter.fillRect(client.overlayArea, Qt::black);
     painter.setPen(Qt::white);
     QFont font(QStringLiteral("Liberation Serif"));
@@ -267,6 +294,25 @@ BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG high
 }
 
 }  // namespace
+
+BOOL WinSetClientBadge(HWND client, const RECTL* area, PCSZ text) {
+    WindowRecord* record = clientRecordOf(client);
+    if (record == nullptr) return FALSE;
+    const QString shown = text != nullptr ? fromProgramText(text) : QString();
+    QRect changed = record->badgeArea;
+    if (!shown.isEmpty()) {
+        if (area == nullptr) return FALSE;
+        const int height = record->picture.height();
+        record->badgeArea = QRect(QPoint(area->xLeft, height - area->yTop),
+                                  QPoint(area->xRight - 1, height - 1 - area->yBottom))
+                                .normalized();
+        changed |= record->badgeArea;
+    }
+    record->badgeText = shown;
+    if (record->clientWidget != nullptr && !changed.isEmpty())
+        askOwnRepaint(*record, widgetRectOf(*record, changed));
+    return TRUE;
+}
 
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
     return setOverlay(client, area, text, false, -1, 0);

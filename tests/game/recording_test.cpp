@@ -344,6 +344,104 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     EXPECT_TRUE(window.quitSeen());
 }
 
+// The rows of a picture (top row first) in a rectangle given with the origin at the lower left.
+QImage rowsOf(const QImage& picture, int x1, int y1, int x2, int y2) {
+    return picture.convertToFormat(QImage::Format_RGB32).copy(x1, picture.height() - y2, x2 - x1, y2 - y1);
+}
+
+// The replay says what it is in the picture too, beside the play area and never over it, says
+// when it is paused, and at its end Enter closes it as Esc does (and as its last screen says).
+TEST_F(RecordingTest, AReplaysPictureIsMarkedItsPauseShownAndEnterClosesItsEnd) {
+    playScriptedGame(10);
+    closeGame();
+    openGame("last");
+    holdReplayClock();
+    for (int i = 0; i < 300 && view().phase() != PhasePlaying; ++i) player().step();
+    ASSERT_EQ(view().phase(), PhasePlaying);
+    pump();
+    // The corner above the panel; the play area with its frame.
+    const int cornerLeft = layout::playAreaLeft + layout::playAreaWidth + 4;
+    const auto corner = [&](const QImage& picture) {
+        return rowsOf(picture, cornerLeft, layout::screenHeight - 18, layout::screenWidth,
+                      layout::screenHeight);
+    };
+    const auto play = [&](const QImage& picture) {
+        return rowsOf(picture, 0, 0, cornerLeft, layout::screenHeight);
+    };
+    const QImage playing = window.grab();
+    EXPECT_NE(corner(playing), corner(windowPicture())) << "no mark in the corner";
+    EXPECT_EQ(play(playing), play(windowPicture())) << "the mark lies over the play area";
+    EXPECT_EQ(player().badge(), "REPLAY");
+
+    tapKey(Qt::Key_P, QStringLiteral("p"));
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Paused);
+    pump();
+    const QImage paused = window.grab();
+    EXPECT_EQ(player().badge(), "REPLAY: Paused");
+    EXPECT_NE(corner(paused), corner(playing)) << "the pause is not shown";
+    EXPECT_EQ(play(paused), play(windowPicture()));
+    tapKey(Qt::Key_P, QStringLiteral("p"));
+
+    // Before the end Enter does nothing; at the end it closes the window.
+    tapKey(Qt::Key_Return);
+    EXPECT_FALSE(window.quitSeen());
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Playing);
+    stepReplayToEnd();
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(player().badge(), "REPLAY: the end");
+    tapKey(Qt::Key_Return);
+    EXPECT_TRUE(window.quitSeen());
+}
+
+struct BesideCase {
+    const char* label;
+    RECTL game;
+    POINTL expected;
+};
+
+// A frame of 436 x 460 on a screen of 1280 x 800.
+TEST(ReplayPlacement, BesideTheGameWhereTheScreenAllowsElseOffset) {
+    const BesideCase cases[] = {
+        {"room on the right", {40, 200, 476, 660}, {484, 200}},
+        {"room on the left only", {800, 100, 1236, 560}, {356, 100}},
+        {"room on neither side", {420, 170, 856, 630}, {468, 122}},
+        {"offset kept on the screen", {300, 0, 1000, 460}, {348, 0}},
+    };
+    for (const BesideCase& c : cases) {
+        const POINTL at = GameWindow::placeBeside(c.game, 436, 460, 1280, 800);
+        EXPECT_EQ(at.x, c.expected.x) << c.label;
+        EXPECT_EQ(at.y, c.expected.y) << c.label;
+    }
+}
+
+// Opened from the hall, a replay's window is told where the game's stands and goes beside it.
+TEST_F(RecordingTest, AReplayOpenedFromTheHallStandsBesideTheGamesWindow) {
+    playScriptedGame(10);
+    closeGame();
+    openGame("last");
+    pump();
+    RECTL alone{};
+    ASSERT_TRUE(WinQueryWindowScreenRect(window.frame(), &alone));
+    closeGame();
+    // The game's window at the screen's left edge.
+    const LONG width = alone.xRight - alone.xLeft, height = alone.yTop - alone.yBottom;
+    const RECTL game = {0, alone.yBottom, width, alone.yTop};
+    const std::string place = "0 " + std::to_string(game.yBottom) + " " + std::to_string(game.xRight) + " " +
+                              std::to_string(game.yTop);
+    setenv(GameWindow::besideVariable, place.c_str(), 1);
+    openGame("last");
+    pump();
+    unsetenv(GameWindow::besideVariable);
+    RECTL beside{};
+    ASSERT_TRUE(WinQueryWindowScreenRect(window.frame(), &beside));
+    const POINTL expected =
+        GameWindow::placeBeside(game, width, height, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                                WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+    EXPECT_EQ(beside.xLeft, expected.x);
+    EXPECT_EQ(beside.yBottom, expected.y);
+    EXPECT_NE(beside.xLeft, alone.xLeft) << "the window stayed where a window alone goes";
+}
+
 TEST_F(RecordingTest, ASecondGameOfTheWindowReplaysThoughItsIntroHoldsTheFirstGamesBall) {
     playScriptedGame(10);
     tapKey(Qt::Key_Return);

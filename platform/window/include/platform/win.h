@@ -250,6 +250,11 @@ BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
 // highlighted (0 the first, -1 none) is drawn dark on light; the lines whose bits are set in
 // dimmed (bit 0 the first line) are drawn in grey.
 BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted, ULONG dimmed);
+// A small label in a corner of the client, over the picture (which stays unchanged): the text in
+// white on a black box as wide as the text and as high as area, against area's right edge
+// (client pels, origin lower left, upper-right exclusive). It stays through overlays and screens;
+// a null or empty text removes it.
+BOOL WinSetClientBadge(HWND client, const RECTL* area, PCSZ text);
 // The desktop file the desktop matches the program's windows to (on Wayland, their app id), by its
 // name without ".desktop". Called before WinInitialize.
 void WinSetDesktopFileName(PCSZ name);
