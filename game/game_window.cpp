@@ -157,6 +157,8 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     if (player.verifying()) soundOn = 0;
 
     checkSoundItems();
+    checkOptionItems();
+    addPictureSetItems();
 
     if (!player.verifying()) helpInstance = createHelp(anchorBlock, frameWindow);
     gamepadOpen(clientWindow);

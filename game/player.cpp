@@ -27,9 +27,11 @@ bool replayedCommand(USHORT id) {
     return id == MenuNew;
 }
 
-// The watcher's own About and help; the Sound items would write the profile.
+// The watcher's own About, help, zoom and Quit; the Sound items and the Options menu's switches
+// and sets would write the profile or leave the replay.
 bool viewerCommand(USHORT id) {
-    return id == MenuAbout || id == MenuHelpGeneral || id == MenuHelpIndex || id == MenuHelpForHelp;
+    return id == MenuAbout || id == MenuHelpGeneral || id == MenuHelpIndex || id == MenuHelpForHelp ||
+           id == MenuQuit || id == MenuLarger || id == MenuSmaller || id == MenuFullScreen;
 }
 
 }  // namespace

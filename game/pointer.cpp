@@ -133,5 +133,7 @@ void GameWindow::toggleMouse() {
     if (mouseSteering != 0) releasePointerSteering();
     mouseSteering = mouseSteering != 0 ? 0 : 1;
     storeSetting("mouse", mouseSteering);
+    checkOptionItems();
+    flashNotice(mouseSteering != 0 ? "Mouse steering: on" : "Mouse steering: off");
     steerTowardsPointer();
 }

@@ -9,6 +9,12 @@
 #include "platform/win.h"
 
 bool GameWindow::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
+    // The notice's timer is no tick: neither recorded nor replayed nor stepping the game.
+    if (msg == WM_TIMER && SHORT1FROMMP(mp1) == noticeTimerId) {
+        endNotice();
+        *result = nullptr;
+        return false;
+    }
     if (player.active()) return player.admit(msg, mp1, mp2, result);
     if (!recorder.recording()) return true;
     if (msg == WM_TIMER) {

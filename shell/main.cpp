@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The program's entry: the command line, the data folder, and the one window object.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_window.h"
 #include "game/game_window.h"
@@ -177,6 +182,55 @@ CommandLine readCommandLine(int argc, char* argv[]) {
     return line;
 }
 
+// The choices of the Options menu's picture sets: the default pictures (the sets folder's
+// parent) and each installed set; the one whose folder is played now is marked.
+void offerPictureSets(GameWindow& game, const std::string& folder) {
+    const std::string setsFolder = pictureSetsFolder();
+    if (setsFolder.empty()) return;
+    std::vector<GameWindow::PictureSetChoice> choices{
+        {"Default", std::filesystem::path(setsFolder).parent_path().string()}};
+    for (const std::string& name : listPictureSets(setsFolder))
+        choices.push_back({name, setsFolder + "/" + name});
+    int current = -1;
+    std::error_code ignored;
+    const std::string played = folder.empty() ? std::filesystem::current_path(ignored).string() : folder;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (std::filesystem::equivalent(choices[i].folder, played, ignored)) current = static_cast<int>(i);
+    game.offerPictureSets(std::move(choices), current);
+}
+
+int exitStatus = 0;
+
+// Makes the window object, plays (or verifies) and ends it; the folder of a picture set chosen
+// meanwhile, or empty. exitStatus tells how it went.
+std::string play(const std::string& folder, const std::string& replay, const std::string& verify) {
+    GameWindow game(clientWindowProc, folder);
+    theGameWindow = &game;
+    std::string error;
+    if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
+        (!verify.empty() && !game.replayPlayer().load(verify, &error))) {
+        exitStatus = refuse(error);
+        return {};
+    }
+    if (!verify.empty()) {
+        // No display is needed, and nothing is shown.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (std::getenv("QT_LOGGING_RULES") == nullptr)
+            setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
+        game.replayPlayer().verifyOnly();
+        game.run();
+        std::puts(shownText(game.replayPlayer().summary()).c_str());
+        exitStatus = game.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
+        return {};
+    }
+    if (replay.empty()) offerPictureSets(game, folder);
+    // Wayland desktops match the window to its desktop file by this name.
+    WinSetDesktopFileName(TORVAN_APP_ID);
+    game.run();
+    exitStatus = 0;
+    return game.restartFolder();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -189,23 +243,11 @@ int main(int argc, char* argv[]) {
         !replay.empty() && !verify.empty())
         error = "--replay and --verify go one at a time";
     if (!error.empty()) return refuse(error);
-    GameWindow game(clientWindowProc, line.folder);
-    theGameWindow = &game;
-    if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
-        (!verify.empty() && !game.replayPlayer().load(verify, &error)))
-        return refuse(error);
-    if (!verify.empty()) {
-        // No display is needed, and nothing is shown.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (std::getenv("QT_LOGGING_RULES") == nullptr)
-            setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
-        game.replayPlayer().verifyOnly();
-        game.run();
-        std::puts(shownText(game.replayPlayer().summary()).c_str());
-        return game.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
-    }
-    // Wayland desktops match the window to its desktop file by this name.
-    WinSetDesktopFileName(TORVAN_APP_ID);
-    game.run();
-    return 0;
+    const std::string restart = play(line.folder, replay, verify);
+    if (restart.empty()) return exitStatus;
+    // A picture set chosen in the Options menu: the program starts again in its folder, as
+    // torvan FOLDER does, once this window and its game are gone.
+    char* again[] = {argv[0], const_cast<char*>(restart.c_str()), nullptr};
+    execv("/proc/self/exe", again);
+    return refuse("cannot start again in " + restart + ": " + std::strerror(errno));
 }

@@ -19,6 +19,7 @@
 #include "window_internal.h"
 
 class QApplication;
+class QMenu;
 class QMenuBar;
 class QTimer;
 class QWidget;
@@ -72,6 +73,7 @@ struct WindowRecord {
     QRegion ownBeyond;
     RectSet changes;  // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
+    std::map<USHORT, QMenu*> submenus;        // kind Menu: the submenus of MIS_SUBMENU items by id
 };
 
 struct TimerRecord {

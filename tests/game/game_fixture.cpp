@@ -177,6 +177,7 @@ void GameTest::openGame(const std::string& replay) {
     closeGame();
     game = std::make_unique<GameWindow>(gameWindowProc, dataFolder);
     currentGame = game.get();
+    if (!offeredSets.empty()) game->offerPictureSets(offeredSets, offeredCurrent);
     if (!replay.empty()) {
         ASSERT_TRUE(player().load(replay, &error)) << error;
     }
