@@ -269,49 +269,43 @@ BOOL WinSetClientFullScreen(HWND client, BOOL on) {
 
 namespace {
 
-BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted, ULONG dimmed) {
+// Shows a text over the picture in an area (client pels, origin lower left, upper-right
+// exclusive), or takes it away for no text; the record's fields are the overlay's or the badge's.
+// Only the shown picture changes: no WM_PAINT is owed for it.
+WindowRecord* setShownText(HWND client, const RECTL* area, PCSZ text, QString WindowRecord::*textField,
+                           QRect WindowRecord::*areaField) {
     WindowRecord* record = clientRecordOf(client);
-    if (record == nullptr) return FALSE;
+    if (record == nullptr) return nullptr;
     const QString shown = text != nullptr ? fromProgramText(text) : QString();
-    QRect changed = record->overlayArea;
+    QRect changed = record->*areaField;
     if (!shown.isEmpty()) {
-        if (area == nullptr) return FALSE;
+        if (area == nullptr) return nullptr;
         const int height = record->picture.height();
-        record->overlayArea = QRect(QPoint(area->xLeft, height - area->yTop),
-                                    QPoint(area->xRight - 1, height - 1 - area->yBottom))
-                                  .normalized();
-        changed |= record->overlayArea;
+        record->*areaField = QRect(QPoint(area->xLeft, height - area->yTop),
+                                   QPoint(area->xRight - 1, height - 1 - area->yBottom))
+                                 .normalized();
+        changed |= record->*areaField;
     }
-    record->overlayText = shown;
+    record->*textField = shown;
+    if (record->clientWidget != nullptr && !changed.isEmpty())
+        askOwnRepaint(*record, widgetRectOf(*record, changed));
+    return record;
+}
+
+BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted, ULONG dimmed) {
+    WindowRecord* record =
+        setShownText(client, area, text, &WindowRecord::overlayText, &WindowRecord::overlayArea);
+    if (record == nullptr) return FALSE;
     record->overlayTable = table;
     record->overlayHighlight = table ? highlighted : -1;
     record->overlayDimmed = table ? dimmed : 0;
-    if (record->clientWidget != nullptr && !changed.isEmpty()) {
-        // Only the shown picture changes: no WM_PAINT is owed for it.
-        askOwnRepaint(*record, widgetRectOf(*record, changed));
-    }
     return TRUE;
 }
 
 }  // namespace
 
 BOOL WinSetClientBadge(HWND client, const RECTL* area, PCSZ text) {
-    WindowRecord* record = clientRecordOf(client);
-    if (record == nullptr) return FALSE;
-    const QString shown = text != nullptr ? fromProgramText(text) : QString();
-    QRect changed = record->badgeArea;
-    if (!shown.isEmpty()) {
-        if (area == nullptr) return FALSE;
-        const int height = record->picture.height();
-        record->badgeArea = QRect(QPoint(area->xLeft, height - area->yTop),
-                                  QPoint(area->xRight - 1, height - 1 - area->yBottom))
-                                .normalized();
-        changed |= record->badgeArea;
-    }
-    record->badgeText = shown;
-    if (record->clientWidget != nullptr && !changed.isEmpty())
-        askOwnRepaint(*record, widgetRectOf(*record, changed));
-    return TRUE;
+    return setShownText(client, area, text, &WindowRecord::badgeText, &WindowRecord::badgeArea) != nullptr;
 }
 
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
