@@ -79,11 +79,19 @@ void GameWindow::showEnding(bool checkHighScore) {
 }
 
 void GameWindow::tellRecordingUnstored() {
-    if (toldRecordingUnstored || recorder.writeError().empty()) return;
-    toldRecordingUnstored = true;
-    const std::string message = "The recording of this game could not be stored: " + recorder.writeError() +
-                                ".\nThe game goes on without it.";
-    WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
+    if (!toldRecordingUnstored && !recorder.writeError().empty()) {
+        toldRecordingUnstored = true;
+        const std::string message =
+            "The recording of this game could not be stored: " + recorder.writeError() +
+            ".\nThe game goes on without it.";
+        WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
+    }
+    if (!toldHallUnstored && !recorder.hallError().empty()) {
+        toldHallUnstored = true;
+        const std::string message = "This game could not enter the hall of fame: " + recorder.hallError() +
+                                    ".\nThe game goes on without it.";
+        WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
+    }
 }
 
 void GameWindow::preferUnstoredHighScore(char* holder, int holderSize, int* best) const {
@@ -92,25 +100,30 @@ void GameWindow::preferUnstoredHighScore(char* holder, int holderSize, int* best
     *best = entry.unstoredBest;
 }
 
-bool GameWindow::storeHighScore(std::string* why) {
+GameWindow::HighScoreStore GameWindow::storeHighScore(std::string* why) {
     const char* name = settings.profileName.get();
     if (name == nullptr || *name == '\0') {
         *why = "no profile file is named, because initial.txt is missing or names none.";
-        return false;
+        return HighScoreStore::Failed;
     }
     HINI profile = PrfOpenProfile(anchorBlock, name);
     if (profile == NULLHANDLE) {
         *why = std::string("the profile file \"") + name +
                "\" is not one this game can read, and is left as it is.";
-        return false;
+        return HighScoreStore::Failed;
     }
-    char text[256];
-    std::snprintf(text, sizeof text, "%d", score);
-    const bool stored = PrfWriteProfileString(profile, "torvan", "hsperson", entry.nameBuffer.get()) &&
-                        PrfWriteProfileString(profile, "torvan", "hscore", text);
+    // Read again and compared in the one write: another game may have stored a higher score since
+    // this one ended, and that one stays.
+    BOOL stored = FALSE;
+    const bool written = PrfWriteProfileIfHigher(profile, "torvan", "hscore", score, "hsperson",
+                                                 entry.nameBuffer.get(), &stored);
     PrfCloseProfile(profile);
-    if (!stored) *why = std::string("the profile file \"") + name + "\" cannot be written.";
-    return stored;
+    if (!written) {
+        *why = std::string("the profile file \"") + name + "\" cannot be written.";
+        return HighScoreStore::Failed;
+    }
+    if (!stored) trace("the high score stored meanwhile by another game is higher; it stays.\n");
+    return stored ? HighScoreStore::Stored : HighScoreStore::Outranked;
 }
 
 void GameWindow::showHighScore() {
@@ -242,11 +255,12 @@ int GameWindow::pickCharacter() {
             // Kept: an empty name is stored as "@", as the old game stored it.
             if (length == 0) std::strcpy(entry.nameBuffer.get(), "@");
             std::string why;
-            const bool stored = storeHighScore(&why);
+            const HighScoreStore result = storeHighScore(&why);
+            const bool stored = result != HighScoreStore::Failed;
             // One the profile would not take stands in memory, for this ending and the next games.
             entry.unstoredBest = stored ? 0 : score;
             entry.unstoredHolder = stored ? std::string() : std::string(entry.nameBuffer.get());
-            if (stored) recorder.highScoreStored();
+            if (result == HighScoreStore::Stored) recorder.highScoreStored();
             // "@" stands in for a name left empty: the hall keeps the account's name then.
             if (length > 0) recorder.nameEntered(entry.nameBuffer.get());
             showEnding(true);

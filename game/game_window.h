@@ -276,8 +276,9 @@ private:
     SettingsNames settings;
     NameEntry entry;
     HWND helpInstance = 0;
-    // The player has been told that a recording could not be stored.
+    // The player has been told that a recording could not be stored, or a game kept in the hall.
     bool toldRecordingUnstored = false;
+    bool toldHallUnstored = false;
 
     GamePhase phase = PhaseTitle;
     int levelIndex = 0;
@@ -352,10 +353,12 @@ private:
     // The screens' one text style: the text at (8, y) in the first colour, then again at
     // (24, y + 16) in the second over it. The colour is black afterwards.
     static void drawShadowedText(HPS ps, LONG y, const char* text, LONG firstColour, LONG secondColour);
-    // Writes the holder and score to the profile; false, with the reason for the player, when
-    // they were not stored.
-    bool storeHighScore(std::string* why);
-    // Once a run, a box when the last recording could not be written.
+    // Writes the holder and score to the profile in one write unless it holds a higher score by
+    // now; Failed, with the reason for the player, when the profile would not take them.
+    enum class HighScoreStore { Stored, Outranked, Failed };
+    HighScoreStore storeHighScore(std::string* why);
+    // Once a run each, a box when the last recording could not be written, and one when the game
+    // could not enter the hall of fame.
     void tellRecordingUnstored();
     // The high score kept in memory when it beats the one read.
     void preferUnstoredHighScore(char* holder, int holderSize, int* best) const;

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/datafile.h"
+#include "platform/folder_lock.h"
 #include "platform/regular_file.h"
 #include "platform/trace.h"
 
@@ -106,7 +106,7 @@ std::size_t placeFor(const Table& table, int score) {
     return place;
 }
 
-bool store(const std::string& folder, const Table& table, std::string* error) {
+bool store(const platform_folder::Folder& folder, const Table& table, std::string* error) {
     const std::string text = format(table);
     // What is written must read back as it stands, or the next read would call it damaged.
     const Table back = parse(text);
@@ -114,22 +114,119 @@ bool store(const std::string& folder, const Table& table, std::string* error) {
         *error = "the hall of fame table would not read back as written";
         return false;
     }
-    return writeFileAtomically(joinPath(folder, tableName), text, error);
+    return folder.replace(tableName, text, error);
 }
 
-std::string newRecordingName(const std::string& folder, const Table& table, int score, std::time_t when) {
+// "YYYYMMDD-HHMMSS-SCORE.tvr", or with "-N" before ".tvr": the names the hall gives recordings.
+bool givenRecordingName(std::string_view name) {
+    if (!name.ends_with(".tvr")) return false;
+    name.remove_suffix(4);
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (name.size() < 17 || !digits(name.substr(0, 8)) || name[8] != '-' || !digits(name.substr(9, 6)) ||
+        name[15] != '-')
+        return false;
+    name.remove_prefix(16);
+    const std::size_t dash = name.find('-');
+    return digits(name.substr(0, dash)) && (dash == std::string_view::npos || digits(name.substr(dash + 1)));
+}
+
+bool named(const Table& table, std::string_view file) {
+    return std::any_of(table.entries.begin(), table.entries.end(),
+                       [&](const Entry& e) { return e.file == file; });
+}
+
+// Writes the recording under a name of its own: made only where no file is, so that two games
+// ending in the same second with the same score never write one file.
+bool writeRecording(const platform_folder::Folder& folder, const Table& table, int score, std::time_t when,
+                    const std::vector<unsigned char>& recording, std::string* file, std::string* error) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string base = std::string(stamp) + "-" + std::to_string(score);
-    for (int n = 1;; ++n) {
+    const std::string_view bytes(reinterpret_cast<const char*>(recording.data()), recording.size());
+    for (int n = 1; n <= 1000; ++n) {
         const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".tvr";
-        const bool named = std::any_of(table.entries.begin(), table.entries.end(),
-                                       [&](const Entry& e) { return e.file == name; });
-        std::error_code ignored;
-        if (!named && !std::filesystem::exists(joinPath(folder, name), ignored)) return name;
+        if (named(table, name)) continue;
+        switch (folder.createExclusive(name, bytes, error)) {
+            case platform_folder::CreateStatus::Created:
+                *file = name;
+                return true;
+            case platform_folder::CreateStatus::Taken:
+                continue;
+            case platform_folder::CreateStatus::Failed:
+                return false;
+        }
     }
+    *error = "no free name for the recording in " + folder.path();
+    return false;
+}
+
+// What writers killed before they were done left, while the lock keeps every other writer out:
+// recordings no row names and the temporaries of writes that never ended.
+void removeLeftovers(const platform_folder::Folder& folder, const Table& table) {
+    for (const std::string& name : folder.removeStaleTemporaries())
+        trace(
+            ("hall: removed " + folder.path() + "/" + name + ", left by a write that was cut off\n").c_str());
+    for (const std::string& name : folder.fileNames()) {
+        if (!givenRecordingName(name) || named(table, name)) continue;
+        if (folder.remove(name))
+            trace(
+                ("hall: removed " + folder.path() + "/" + name + ", a recording no game of the table names\n")
+                    .c_str());
+    }
+}
+
+// The table of an open folder; a table that is a link is shown as far as it reads, never written.
+Table readIn(const platform_folder::Folder& folder) {
+    std::string text;
+    platform_file::OpenStatus status = folder.read(tableName, tableCap, &text);
+    Table table;
+    if (status == platform_file::OpenStatus::Missing) return table;
+    if (status == platform_file::OpenStatus::Link) {
+        status = folder.readFollowingLink(tableName, tableCap, &text);
+        if (status == platform_file::OpenStatus::Opened) table = parse(text);
+        table.damaged = true;
+        table.problem = "it is a symbolic link" + (table.problem.empty() ? "" : "; " + table.problem);
+        if (status != platform_file::OpenStatus::Opened)
+            table.problem += std::string(" to what is ") + platform_file::describe(status);
+        return table;
+    }
+    if (status != platform_file::OpenStatus::Opened) {
+        table.damaged = true;
+        table.problem = platform_file::describe(status);
+        return table;
+    }
+    return parse(text);
+}
+
+void traceDamage(const std::string& folder, const Table& table) {
+    if (!table.damaged) return;
+    trace(("hall: " + joinPath(folder, tableName) + " not read whole (" + table.problem +
+           "); shown as far as it reads, never rewritten\n")
+              .c_str());
+}
+
+std::string damageError(const std::string& folder, const Table& table) {
+    return joinPath(folder, tableName) + " cannot be read whole (" + table.problem + ") and is left as it is";
+}
+
+// How long a game waits for another that is writing the hall: far longer than any write takes.
+constexpr std::chrono::seconds kLockWait{10};
+constexpr const char* kLockName = "hall.lock";
+
+// Opens the folder to change its table and takes its lock; the table as it is now.
+bool openLocked(const std::string& path, platform_folder::Folder* folder, Table* table, std::string* error) {
+    if (!folder->openToWrite(path, error) || !folder->lock(kLockName, kLockWait, error)) return false;
+    *table = readIn(*folder);
+    traceDamage(path, *table);
+    if (table->damaged) {
+        *error = damageError(path, *table);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -178,13 +275,16 @@ Table parse(std::string_view text) {
         table.damaged = true;
         problems.push_back(std::move(what));
     };
+    // A table saved by an editor that marks UTF-8 or ends its lines with CR LF is still the table.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::size_t start = 0;
     int lineNumber = 0;
     bool headerSeen = false;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         start = end + 1;
         ++lineNumber;
         if (lineNumber == 1) {
@@ -212,7 +312,7 @@ Table parse(std::string_view text) {
         }
         table.entries.push_back(std::move(entry));
     }
-    if (!text.empty() && !headerSeen) note("its first line is not the hall's heading");
+    if (!text.empty() && !headerSeen) note("line 1 is not the hall's heading");
     std::stable_sort(table.entries.begin(), table.entries.end(),
                      [](const Entry& a, const Entry& b) { return a.score > b.score; });
     if (table.entries.size() > static_cast<std::size_t>(places)) {
@@ -224,36 +324,54 @@ Table parse(std::string_view text) {
 }
 
 Table read(const std::string& folder) {
-    const std::string path = joinPath(folder, tableName);
-    std::string text;
-    const platform_file::OpenStatus status = platform_file::readRegularFile(path.c_str(), tableCap, text);
+    platform_folder::Folder opened;
+    std::string problem;
+    const platform_file::OpenStatus status = opened.openToRead(folder, &problem);
     Table table;
     if (status == platform_file::OpenStatus::Missing) return table;
     if (status != platform_file::OpenStatus::Opened) {
         table.damaged = true;
-        table.problem = platform_file::describe(status);
+        table.problem = problem;
     } else {
-        table = parse(text);
+        table = readIn(opened);
+        if (!problem.empty()) {
+            table.damaged = true;
+            table.problem = problem + (table.problem.empty() ? "" : "; " + table.problem);
+        }
     }
-    if (table.damaged) {
-        trace(("hall: " + path + " not read whole (" + table.problem +
-               "); shown as far as it reads, never rewritten\n")
-                  .c_str());
-    }
+    traceDamage(folder, table);
     return table;
+}
+
+bool readRecording(const std::string& folder, const std::string& file, std::size_t maxBytes,
+                   std::vector<unsigned char>* bytes, std::string* error) {
+    bytes->clear();
+    platform_folder::Folder opened;
+    std::string problem;
+    platform_file::OpenStatus status = opened.openToRead(folder, &problem);
+    std::string text;
+    if (status == platform_file::OpenStatus::Opened) status = opened.read(file, maxBytes, &text);
+    if (status != platform_file::OpenStatus::Opened) {
+        *error = "cannot read " + joinPath(folder, file) + ": " + platform_file::describe(status);
+        return false;
+    }
+    bytes->assign(text.begin(), text.end());
+    return true;
 }
 
 bool enter(const std::string& folder, int score, int level, std::time_t when, const std::string& name,
            const std::vector<unsigned char>& recording, std::string* file, std::string* error) {
     file->clear();
-    Table table = read(folder);
+    // A game below the tenth changes nothing, and needs neither the lock nor a folder to write in.
+    const Table before = read(folder);
+    if (placeFor(before, score) >= static_cast<std::size_t>(places)) return true;
+    platform_folder::Folder opened;
+    Table table;
+    if (!openLocked(folder, &opened, &table, error)) return false;
+    removeLeftovers(opened, table);
+    // Read again under the lock: the games entered meanwhile may leave this one out.
     const std::size_t place = placeFor(table, score);
     if (place >= static_cast<std::size_t>(places)) return true;
-    if (table.damaged) {
-        *error = joinPath(folder, tableName) + " cannot be read whole (" + table.problem +
-                 ") and is left as it is";
-        return false;
-    }
     Entry entry;
     entry.score = score;
     entry.level = level;
@@ -262,32 +380,27 @@ bool enter(const std::string& folder, int score, int level, std::time_t when, co
     localtime_r(&when, &local);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
     entry.date = date;
-    entry.file = newRecordingName(folder, table, score, when);
     entry.name = cleanName(name);
-    if (!writeFileAtomically(joinPath(folder, entry.file), recording, error)) return false;
+    if (!writeRecording(opened, table, score, when, recording, &entry.file, error)) return false;
     table.entries.insert(table.entries.begin() + static_cast<std::ptrdiff_t>(place), entry);
     std::string pushedOut;
     if (table.entries.size() > static_cast<std::size_t>(places)) {
         pushedOut = table.entries.back().file;
         table.entries.pop_back();
     }
-    std::error_code ignored;
-    if (!store(folder, table, error)) {
-        std::filesystem::remove(joinPath(folder, entry.file), ignored);
+    if (!store(opened, table, error)) {
+        opened.remove(entry.file);
         return false;
     }
-    if (!pushedOut.empty()) std::filesystem::remove(joinPath(folder, pushedOut), ignored);
+    if (!pushedOut.empty()) opened.remove(pushedOut);
     *file = entry.file;
     return true;
 }
 
 bool rename(const std::string& folder, const std::string& file, const std::string& name, std::string* error) {
-    Table table = read(folder);
-    if (table.damaged) {
-        *error = joinPath(folder, tableName) + " cannot be read whole (" + table.problem +
-                 ") and is left as it is";
-        return false;
-    }
+    platform_folder::Folder opened;
+    Table table;
+    if (!openLocked(folder, &opened, &table, error)) return false;
     const auto it = std::find_if(table.entries.begin(), table.entries.end(),
                                  [&](const Entry& e) { return e.file == file; });
     if (it == table.entries.end()) {
@@ -295,7 +408,7 @@ bool rename(const std::string& folder, const std::string& file, const std::strin
         return false;
     }
     it->name = cleanName(name);
-    return store(folder, table, error);
+    return store(opened, table, error);
 }
 
 Rank rankOf(std::string_view name) {
@@ -321,7 +434,17 @@ bool recordingOfRank(int rank, const std::string& folder, std::string* path, std
                  ", none at rank " + std::to_string(rank);
         return false;
     }
-    *path = joinPath(where, table.entries[static_cast<std::size_t>(rank - 1)].file);
+    const std::string& file = table.entries[static_cast<std::size_t>(rank - 1)].file;
+    *path = joinPath(where, file);
+    // Nothing outside the folder is played for one of its games.
+    platform_folder::Folder opened;
+    std::string problem;
+    if (opened.openToRead(where, &problem) != platform_file::OpenStatus::Opened ||
+        !opened.holdsRegularFile(file)) {
+        *error = "the recording of the game at rank " + std::to_string(rank) + " (" + *path +
+                 ") is missing or not a file of its own";
+        return false;
+    }
     return true;
 }
 

@@ -35,20 +35,27 @@ struct Table {
 
 // $XDG_DATA_HOME/torvan/hall, else ~/.local/share/torvan/hall.
 std::string defaultFolder();
-// Reads the folder's table; a missing one is an empty, writable table.
+// Reads the folder's table; a missing one is an empty, writable table. A table (or folder) that
+// is a symbolic link is read through it but counts as damaged.
 Table read(const std::string& folder);
+// The bytes of a recording of the folder, of at most maxBytes, a link not followed.
+bool readRecording(const std::string& folder, const std::string& file, std::size_t maxBytes,
+                   std::vector<unsigned char>* bytes, std::string* error);
 // The table as the file holds it.
 std::string format(const Table& table);
-// Whether a table's text reads back as these entries; *problem says what did not.
+// The table a text holds (a UTF-8 mark and CR LF line ends are taken); problem names the line
+// where reading failed.
 Table parse(std::string_view text);
 
-// Enters a finished game: its recording is written first, then the table, and the game it pushes
-// out of the ten loses its file last. *file gets the recording's name; empty when the game did
-// not make the ten. False with *error when it made them but could not be stored (a damaged
-// table is left as it is).
+// Enters a finished game: its recording is written first, under a name no file has, then the
+// table, and the game it pushes out of the ten loses its file last. The games of other runs take
+// turns through a lock file in the folder, under which what killed writers left is removed.
+// *file gets the recording's name; empty when the game did not make the ten. False with *error
+// when it made them but could not be stored (a damaged or linked table, or a folder that is a
+// link or another user's, is left as it is). Nothing is opened through a link.
 bool enter(const std::string& folder, int score, int level, std::time_t when, const std::string& name,
            const std::vector<unsigned char>& recording, std::string* file, std::string* error);
-// Gives the entry of that recording a new name; false with *error when it cannot.
+// Gives the entry of that recording a new name, under the same lock; false with *error when it cannot.
 bool rename(const std::string& folder, const std::string& file, const std::string& name, std::string* error);
 
 // What a replay's name stands for: the game kept as best or last, a place of the hall, or

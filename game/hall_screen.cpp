@@ -24,10 +24,10 @@ constexpr int kLineHeight = 26;
 // The title, the column heading and the line of keys around the games.
 constexpr int kLinesAroundGames = 3;
 
-bool playable(const std::string& path) {
+bool playable(const std::string& folder, const std::string& file) {
     std::vector<unsigned char> bytes;
     std::string problem;
-    if (!readWholeFile(path, replay::maxFileSize, &bytes, &problem)) return false;
+    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem)) return false;
     replay::Recording recording;
     int version = 0;
     return replay::decode(bytes, &recording, &version) == replay::ReadResult::Ok;
@@ -42,7 +42,7 @@ void GameWindow::openHall() {
     hallRows_.clear();
     std::string unplayable;
     for (const hall::Entry& entry : table.entries) {
-        HallRow row{entry, playable(hallFolder_ + "/" + entry.file)};
+        HallRow row{entry, playable(hallFolder_, entry.file)};
         if (!row.playable) unplayable += " " + entry.file;
         hallRows_.push_back(std::move(row));
     }

@@ -11,6 +11,7 @@
 void Recorder::gameStarted() {
     finished_.clear();
     hallFile_.clear();
+    hallError_.clear();
     current_ = replay::Recording{};
     ticks_ = 0;
     recording_ = enabled;
@@ -75,11 +76,11 @@ void Recorder::gameEnded(const replay::Ending& ending) {
 
 void Recorder::enterHall(const replay::Ending& ending) {
     hallFile_.clear();
-    std::string error;
+    hallError_.clear();
     const std::string where = hallFolder.empty() ? hall::defaultFolder() : hallFolder;
     if (!hall::enter(where, ending.score, ending.level, std::time(nullptr), hall::accountName(), finished_,
-                     &hallFile_, &error)) {
-        trace(("hall: the game is not kept: " + error + "\n").c_str());
+                     &hallFile_, &hallError_)) {
+        trace(("hall: the game is not kept: " + hallError_ + "\n").c_str());
     }
 }
 

@@ -40,6 +40,9 @@ public:
     std::string bestPath() const;
     // What went wrong with the last write; empty when it worked.
     const std::string& writeError() const { return writeError_; }
+    // Why the game that ended last could not enter the hall of fame; empty when it entered or
+    // did not make the ten.
+    const std::string& hallError() const { return hallError_; }
 
 private:
     void append(replay::RecordKind kind, std::uint32_t mp1, std::uint32_t mp2, bool keyDown);
@@ -54,4 +57,5 @@ private:
     // The hall's file of the game that ended last; empty when it did not enter the hall.
     std::string hallFile_;
     std::string writeError_;
+    std::string hallError_;
 };

@@ -2,7 +2,6 @@
 #include "platform/datafile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,14 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string_view>
 
 #include "platform/regular_file.h"
 #include "platform/trace.h"
+#include "temporaries.h"
 
 std::string userDataFolder(const char* kind) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -40,61 +38,22 @@ std::string pathInFolder(const std::string& folder, const char* name) {
 
 namespace {
 
-// A write's temporary file, beside its file: "<name>.tmp-<pid>-XXXXXX". The pid tells whether
-// the writer that made it still runs.
-std::string temporaryPrefix(const std::string& name) {
-    return name + ".tmp-";
-}
-
-bool processRuns(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
 // Removes what earlier writes left when they were killed between making their temporary file and
-// the rename: files of our pattern whose writer no longer runs. One of this process is stale too,
-// as it writes one file at a time and removes its own on failure.
+// the rename: files of our pattern whose writer no longer runs.
 void removeStaleTemporaries(const QString& folder, const std::string& name) {
-    const std::string prefix = temporaryPrefix(name);
+    const std::string prefix = kit_temporaries::prefixOf(name);
     QDir dir(folder);
     const QStringList candidates = dir.entryList(
         {QString::fromStdString(prefix) + "*"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& candidate : candidates) {
         const std::string entry = QFile::encodeName(candidate).toStdString();
-        const std::string rest = entry.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == std::string::npos || dash == 0 || rest.size() - dash - 1 != 6 ||
-            rest.find_first_not_of("0123456789") != dash) {
-            continue;
-        }
-        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || pid > INT_MAX) continue;
-        if (pid != ::getpid() && processRuns(static_cast<pid_t>(pid))) continue;
+        if (!kit_temporaries::stale(entry, name)) continue;
         const std::string full = QFile::encodeName(dir.filePath(candidate)).toStdString();
         struct stat info {};
         if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(full.c_str()) == 0) {
             trace(("atomic write: removed " + full + ", left by a write that was cut off\n").c_str());
         }
     }
-}
-
-std::string randomSuffix() {
-    static std::mt19937 random(std::random_device{}());
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
-    std::string suffix(6, 'x');
-    for (char& c : suffix) c = letters[pick(random)];
-    return suffix;
-}
-
-bool writeAll(int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 }  // namespace
@@ -126,19 +85,19 @@ bool writeFileAtomically(const std::string& path, std::string_view text, std::st
 
     const std::string name = QFile::encodeName(target.fileName()).toStdString();
     removeStaleTemporaries(folder, name);
-    const std::string stem = QFile::encodeName(folder).toStdString() + "/" + temporaryPrefix(name) +
-                             std::to_string(::getpid()) + "-";
+    const std::string stem = QFile::encodeName(folder).toStdString() + "/";
     std::string temporary;
     int fd = -1;
     // A new profile gets what the umask leaves of rw for everyone, as any new file would.
     const mode_t created = keepMode ? 0600 : 0666;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = stem + randomSuffix();
+        temporary = stem + kit_temporaries::newName(name);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return fail(std::strerror(errno));
-    const bool written = (!keepMode || ::fchmod(fd, mode) == 0) && writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool written =
+        (!keepMode || ::fchmod(fd, mode) == 0) && kit_temporaries::writeAll(fd, text) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(temporary.c_str());

@@ -22,6 +22,8 @@ const char* describe(OpenStatus status) {
             return "larger than allowed";
         case OpenStatus::Unreadable:
             return "unreadable";
+        case OpenStatus::Link:
+            return "a symbolic link";
     }
     return "unreadable";
 }
@@ -38,14 +40,20 @@ int RegularFile::release() {
 }
 
 OpenStatus RegularFile::open(const char* name, uint64_t maxBytes) {
+    return openIn(AT_FDCWD, name, maxBytes, true);
+}
+
+OpenStatus RegularFile::openIn(int folderFd, const char* name, uint64_t maxBytes, bool followLink) {
     if (fd_ >= 0) ::close(release());
     if (name == nullptr || *name == '\0') return OpenStatus::Missing;
     // Non-blocking: opening a pipe with no writer, or a device such as a terminal, returns at once.
     int fd = -1;
     do {
-        fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(folderFd, name,
+                      O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        if (errno == ELOOP && !followLink) return OpenStatus::Link;
         if (errno == ENOENT || errno == ENOTDIR) return OpenStatus::Missing;
         // A folder may refuse a read-only open on some systems; it is no file either way.
         return errno == EISDIR ? OpenStatus::NotRegular : OpenStatus::Unreadable;
@@ -75,9 +83,14 @@ OpenStatus RegularFile::open(const char* name, uint64_t maxBytes) {
 }
 
 OpenStatus readRegularFile(const char* name, size_t maxBytes, std::string& contents) {
+    return readRegularFileIn(AT_FDCWD, name, maxBytes, true, contents);
+}
+
+OpenStatus readRegularFileIn(int folderFd, const char* name, size_t maxBytes, bool followLink,
+                             std::string& contents) {
     contents.clear();
     RegularFile file;
-    const OpenStatus status = file.open(name, maxBytes);
+    const OpenStatus status = file.openIn(folderFd, name, maxBytes, followLink);
     if (status != OpenStatus::Opened) return status;
     // One byte past the cap shows a file that grew after it was opened.
     const size_t limit = maxBytes + 1;

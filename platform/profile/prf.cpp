@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "platform/datafile.h"
+#include "platform/folder_lock.h"
 #include "platform/handle_table.h"
 #include "platform/regular_file.h"
 #include "platform/trace.h"
@@ -107,6 +109,21 @@ const std::string* findValue(HINI hini, PCSZ app, PCSZ key) {
     return profile != nullptr ? profile->ini.value(app, key) : nullptr;
 }
 
+// As atol reads it, but a value without digits gives the default and a huge one saturates.
+LONG numberOf(const std::string& value, LONG defaultValue) {
+    const char* at = value.c_str();
+    while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+    bool negative = false;
+    if (*at == '+' || *at == '-') negative = *at++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*at))) return defaultValue;
+    long long number = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+        number = std::min<long long>(number * 10 + (*at - '0'), static_cast<long long>(INT32_MAX) + 1);
+    }
+    if (negative) number = -number;
+    return static_cast<LONG>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 HINI PrfOpenProfile(HAB, PCSZ fileName) {
@@ -146,19 +163,7 @@ BOOL PrfCloseProfile(HINI hini) {
 
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {
     const std::string* value = findValue(hini, app, key);
-    if (value == nullptr) return defaultValue;
-    // As atol reads it, but a value without digits gives the default and a huge one saturates.
-    const char* at = value->c_str();
-    while (std::isspace(static_cast<unsigned char>(*at))) ++at;
-    bool negative = false;
-    if (*at == '+' || *at == '-') negative = *at++ == '-';
-    if (!std::isdigit(static_cast<unsigned char>(*at))) return defaultValue;
-    long long number = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
-        number = std::min<long long>(number * 10 + (*at - '0'), static_cast<long long>(INT32_MAX) + 1);
-    }
-    if (negative) number = -number;
-    return static_cast<LONG>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+    return value != nullptr ? numberOf(*value, defaultValue) : defaultValue;
 }
 
 ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax) {
@@ -176,6 +181,57 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PV
     return static_cast<ULONG>(length + 1);
 }
 
+namespace {
+
+// Changes the profile as the file holds it now, not as it was at the open: another run may have
+// written since, and what it wrote must stay; a file that stopped being a profile is left alone.
+// The runs of the game take turns through the lock on the profile's folder, so that none writes
+// over what another read, changed and wrote meanwhile. change says whether it altered anything.
+template <typename Change>
+BOOL updateProfile(OpenProfile* profile, const char* caller, Change change) {
+    const std::string path = QFile::encodeName(profile->path).toStdString();
+    platform_folder::Folder folder;
+    std::string problem;
+    const QString folderName = QFileInfo(profile->path).absolutePath();
+    QDir().mkpath(folderName);
+    const std::string folderPath = QFile::encodeName(folderName).toStdString();
+    if (folder.openToRead(folderPath, &problem) == platform_file::OpenStatus::Opened &&
+        !folder.lock(nullptr, std::chrono::seconds(10), &problem)) {
+        traceLine(std::string(caller) + ": " + problem + ", not stored");
+        return FALSE;
+    }
+    PrfIni changed;
+    std::string current;
+    switch (readProfileFile(profile->path, &current, &problem)) {
+        case ReadResult::Missing:
+            break;
+        case ReadResult::Refused:
+            traceLine(std::string(caller) + ": " + path + " cannot be read (" + problem + "), not stored");
+            return FALSE;
+        case ReadResult::Read:
+            if (!PrfIni::parse(current, &changed, &problem)) {
+                traceLine(std::string(caller) + ": " + path + " is not a profile (" + problem +
+                          "), not stored");
+                return FALSE;
+            }
+            break;
+    }
+    if (!change(changed)) {
+        profile->ini = std::move(changed);
+        return TRUE;
+    }
+    const std::string text = changed.text();
+    if (text.size() > profileSizeCap) {
+        traceLine(std::string(caller) + ": the profile would grow too large, not stored");
+        return FALSE;
+    }
+    if (!writeProfileFile(profile->path, text)) return FALSE;
+    profile->ini = std::move(changed);
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ data) {
     OpenProfile* profile = findProfile(hini);
     if (profile == nullptr) return FALSE;
@@ -183,44 +239,30 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ data) {
         trace("PrfWriteProfileString: no application or key name\n");
         return FALSE;
     }
-    // The file as it is now, not as it was at the open: another run may have written since, and
-    // what it wrote must stay; a file that stopped being a profile is left alone.
-    PrfIni changed;
-    std::string current;
-    std::string problem;
-    switch (readProfileFile(profile->path, &current, &problem)) {
-        case ReadResult::Missing:
-            break;
-        case ReadResult::Refused:
-            traceLine("PrfWriteProfileString: " + profile->path.toStdString() + " cannot be read (" +
-                      problem + "), not stored");
-            return FALSE;
-        case ReadResult::Read:
-            if (!PrfIni::parse(current, &changed, &problem)) {
-                traceLine("PrfWriteProfileString: " + profile->path.toStdString() + " is not a profile (" +
-                          problem + "), not stored");
-                return FALSE;
-            }
-            break;
-    }
-    bool altered = true;
-    if (key == nullptr) {
-        altered = changed.removeApp(app);
-    } else if (data == nullptr) {
-        altered = changed.remove(app, key);
-    } else {
-        changed.set(app, key, data);
-    }
-    if (!altered) {
-        profile->ini = std::move(changed);
-        return TRUE;
-    }
-    const std::string text = changed.text();
-    if (text.size() > profileSizeCap) {
-        trace("PrfWriteProfileString: the profile would grow too large, not stored\n");
+    return updateProfile(profile, "PrfWriteProfileString", [&](PrfIni& ini) {
+        if (key == nullptr) return ini.removeApp(app);
+        if (data == nullptr) return ini.remove(app, key);
+        ini.set(app, key, data);
+        return true;
+    });
+}
+
+BOOL PrfWriteProfileIfHigher(HINI hini, PCSZ app, PCSZ numberKey, LONG number, PCSZ textKey, PCSZ text,
+                             BOOL* stored) {
+    *stored = FALSE;
+    OpenProfile* profile = findProfile(hini);
+    if (profile == nullptr) return FALSE;
+    if (app == nullptr || *app == '\0' || numberKey == nullptr || *numberKey == '\0' || textKey == nullptr ||
+        *textKey == '\0' || text == nullptr) {
+        trace("PrfWriteProfileIfHigher: no application, key name or text\n");
         return FALSE;
     }
-    if (!writeProfileFile(profile->path, text)) return FALSE;
-    profile->ini = std::move(changed);
-    return TRUE;
+    return updateProfile(profile, "PrfWriteProfileIfHigher", [&](PrfIni& ini) {
+        const std::string* now = ini.value(app, numberKey);
+        if (now != nullptr && numberOf(*now, 0) >= number) return false;
+        ini.set(app, textKey, text);
+        ini.set(app, numberKey, std::to_string(number));
+        *stored = TRUE;
+        return true;
+    });
 }

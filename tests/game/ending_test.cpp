@@ -310,6 +310,31 @@ TEST_F(EndingTest, NewDuringTheNameEntryDoesNothing) {
     EXPECT_EQ(windowPicture(), entry);
 }
 
+// Another game of the same account stored a higher score while this one's name was entered: END
+// leaves it, names no one over it, and the ending shows the stored one.
+TEST_F(EndingTest, EndKeepsAHigherScoreStoredMeanwhile) {
+    endGameWithScore(345);
+    pickAt(3, 0);  // D
+    writeProfileValue("hscore", "900");
+    writeProfileValue("hsperson", "EVE");
+    pickAt(9, 2);
+    EXPECT_FALSE(view().nameEntryActive());
+    EXPECT_EQ(profileValue("hsperson"), "EVE");
+    EXPECT_EQ(profileValue("hscore"), "900");
+    EXPECT_EQ(windowPicture(), endingWithScore(345, 900, "EVE"));
+    // Nothing failed: no box says so.
+    for (const auto& box : window.boxes())
+        EXPECT_EQ(box.text.find("could not"), std::string::npos) << box.text;
+    // One still below the new score is stored as before, holder and score together.
+    writeProfileValue("hscore", "300");
+    tapKey(Qt::Key_Return);
+    endGameWithScore(345);
+    pickAt(3, 0);
+    pickAt(9, 2);
+    EXPECT_EQ(profileValue("hsperson"), "D");
+    EXPECT_EQ(profileValue("hscore"), "345");
+}
+
 TEST_F(EndingTest, NextGameFindsTheNewHighScore) {
     endGameWithScore(400);
     pickAt(25 % 12, 25 / 12);  // Z

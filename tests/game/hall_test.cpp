@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "game/replay_file.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/special_files.h"
 
 namespace game_test {
 namespace {
@@ -223,6 +225,123 @@ TEST_F(HallTest, ADamagedTableIsShownAsFarAsItReadsAndNeverRewritten) {
     EXPECT_FALSE(hall::read(hallFolder()).damaged);
     EXPECT_FALSE(enter(70).empty());
     EXPECT_EQ(scores(), std::vector<int>{70});
+}
+
+// A table saved by an editor that marks UTF-8 or ends lines with CR LF is read as the table, and
+// the next entry writes it back plain.
+TEST_F(HallTest, ATableWithCrLfOrAByteOrderMarkIsReadAsATable) {
+    const std::string lines[] = {"# TORVAN hall of fame 1", "# score\tlevel\tdate\trecording\tname",
+                                 "500\t2\t2026-12-24 10:00\ta.tvr\tANNA",
+                                 "300\t1\t2026-12-24 11:00\tb.tvr\tBEN"};
+    for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
+            SCOPED_TRACE((mark.empty() ? "no mark, " : "a mark, ") +
+                         std::string(end == "\n" ? "LF" : "CR LF"));
+            fs::remove_all(hallFolder());
+            fs::create_directories(hallFolder());
+            std::string text = mark;
+            for (const std::string& line : lines) text += line + end;
+            writeText(tablePath(), text);
+            const hall::Table table = hall::read(hallFolder());
+            EXPECT_FALSE(table.damaged) << table.problem;
+            ASSERT_EQ(table.entries.size(), 2u);
+            EXPECT_EQ(table.entries[1].name, "BEN");
+            enter(400, "CY");
+            EXPECT_EQ(scores(), (std::vector<int>{500, 400, 300}));
+            EXPECT_EQ(fileText(tablePath()).find_first_of("\r\xEF"), std::string::npos);
+        }
+    }
+    // A CR inside a line is still no part of a name.
+    writeText(tablePath(), "# TORVAN hall of fame 1\n500\t2\t2026-12-24 10:00\ta.tvr\tAN\rNA\n");
+    EXPECT_TRUE(hall::read(hallFolder()).damaged);
+}
+
+// The damaged table's problem says at which line reading failed.
+TEST_F(HallTest, ADamagedTableSaysWhereItStoppedReading) {
+    fs::create_directories(hallFolder());
+    writeText(tablePath(), "# TORVAN hall of fame 1\n500\t2\t2026-12-24 10:00\ta.tvr\tANNA\n500 2 x\n");
+    EXPECT_NE(hall::read(hallFolder()).problem.find("line 3"), std::string::npos)
+        << hall::read(hallFolder()).problem;
+    writeText(tablePath(), "score\n");
+    EXPECT_NE(hall::read(hallFolder()).problem.find("line 1"), std::string::npos)
+        << hall::read(hallFolder()).problem;
+}
+
+// Nothing outside the hall's folder is written or removed through a link, and a table that is no
+// plain file of the folder is shown as far as it reads and left as it is.
+TEST_F(HallTest, ATableThatIsALinkOrAPipeIsNeverWrittenAndNothingOutsideTheFolderIs) {
+    const std::string outside = folder + "/outside";
+    const std::string good = "# TORVAN hall of fame 1\n500\t2\t2026-12-24 10:00\ta.tvr\tANNA\n";
+    enum class Kind { LinkToAFile, LinkToAFolder, Fifo };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::size_t shown;
+    };
+    for (const Case& c :
+         {Case{"a link to a file outside", Kind::LinkToAFile, 1},
+          Case{"a link to a folder", Kind::LinkToAFolder, 0}, Case{"a pipe", Kind::Fifo, 0}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hallFolder());
+        fs::remove_all(outside);
+        fs::create_directories(hallFolder());
+        fs::create_directories(outside);
+        writeText(outside + "/hall.txt", good);
+        switch (c.kind) {
+            case Kind::LinkToAFile:
+                fs::create_symlink(outside + "/hall.txt", tablePath());
+                break;
+            case Kind::LinkToAFolder:
+                fs::create_directory_symlink(outside, tablePath());
+                break;
+            case Kind::Fifo:
+                ASSERT_TRUE(special_files::make(tablePath(), special_files::Kind::Pipe));
+                break;
+        }
+        const std::string outsideBefore = special_files::record(outside);
+        const hall::Table table = hall::read(hallFolder());
+        EXPECT_TRUE(table.damaged);
+        EXPECT_EQ(table.entries.size(), c.shown);
+        std::string file;
+        std::string error;
+        EXPECT_FALSE(hall::enter(hallFolder(), 5000, 4, kNoon, "P", recordingOf(5000), &file, &error));
+        EXPECT_NE(error.find("hall.txt"), std::string::npos) << error;
+        EXPECT_FALSE(hall::rename(hallFolder(), "a.tvr", "Q", &error));
+        EXPECT_EQ(special_files::record(outside), outsideBefore);
+        EXPECT_TRUE(recordings().empty());
+        EXPECT_EQ(fs::symlink_status(tablePath()).type(),
+                  c.kind == Kind::Fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+
+    // A hall folder that is a link to one elsewhere is shown but never written in.
+    fs::remove_all(hallFolder());
+    fs::create_directories(fs::path(hallFolder()).parent_path());
+    fs::create_directory_symlink(outside, hallFolder());
+    fs::remove(outside + "/hall.txt");
+    writeText(outside + "/hall.txt", good);
+    const std::string outsideBefore = special_files::record(outside);
+    EXPECT_TRUE(hall::read(hallFolder()).damaged);
+    EXPECT_EQ(hall::read(hallFolder()).entries.size(), 1u);
+    std::string file;
+    std::string error;
+    EXPECT_FALSE(hall::enter(hallFolder(), 5000, 4, kNoon, "P", recordingOf(5000), &file, &error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(special_files::record(outside), outsideBefore);
+
+    // A recording the table names that is a link plays nothing, and pushed out it takes only the link.
+    fs::remove(hallFolder());
+    fs::create_directories(hallFolder());
+    const std::vector<unsigned char> seven = recordingOf(7);
+    writeText(outside + "/kept.tvr", std::string(seven.begin(), seven.end()));
+    fs::create_symlink(outside + "/kept.tvr", hallFolder() + "/20261225-120000-7.tvr");
+    writeText(tablePath(), "# TORVAN hall of fame 1\n7\t0\t2026-12-25 12:00\t20261225-120000-7.tvr\tL\n");
+    std::string path;
+    EXPECT_FALSE(hall::recordingOfRank(1, hallFolder(), &path, &error));
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(hall::readRecording(hallFolder(), "20261225-120000-7.tvr", 1 << 20, &bytes, &error));
+    for (int i = 0; i < 10; ++i) enter(100 + i, "P", kNoon + i);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(hallFolder() + "/20261225-120000-7.tvr")));
+    EXPECT_TRUE(fs::exists(outside + "/kept.tvr"));
 }
 
 TEST_F(HallTest, TheAccountNameIsTheFullNameOrTheLogin) {
@@ -460,6 +579,59 @@ TEST_F(HallWindowTest, TheHallShowsWhatReadsAndPlaysOnlyWhatCan) {
     giveUpWith(5000);
     EXPECT_EQ(fileText(tablePath()), text);
     EXPECT_EQ(recordings().size(), 2u);
+}
+
+// A game that cannot enter the hall: the player is told why, once a run.
+TEST_F(HallWindowTest, AGameThatCannotEnterTheHallIsToldOnceWithWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a file where the folder would be",
+         [this] {
+             fs::create_directories(fs::path(hallFolder()).parent_path());
+             writeText(hallFolder(), "x");
+         },
+         "is a file, not a folder"},
+        {"a damaged table",
+         [this] {
+             fs::create_directories(hallFolder());
+             writeText(tablePath(), "# TORVAN hall of fame 1\n1\t0\t2026-12-24 10:00\ta.tvr\tA\nbroken\n");
+         },
+         "line 3 is not a game"},
+        {"a linked table",
+         [this] {
+             fs::create_directories(hallFolder());
+             writeText(folder + "/elsewhere.txt", "");
+             fs::create_symlink(folder + "/elsewhere.txt", tablePath());
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(fs::path(hallFolder()).parent_path());
+        c.make();
+        openGame();
+        auto told = [this] {
+            std::vector<platform_test::ShownBox> boxes;
+            for (const auto& box : window.boxes())
+                if (box.text.find("hall of fame") != std::string::npos) boxes.push_back(box);
+            return boxes;
+        };
+        giveUpWith(345);
+        ASSERT_EQ(told().size(), 1u);
+        EXPECT_EQ(told()[0].text.find("This game could not enter the hall of fame: "), 0u) << told()[0].text;
+        EXPECT_NE(told()[0].text.find(c.why), std::string::npos) << told()[0].text;
+        EXPECT_NE(told()[0].text.find("The game goes on without it."), std::string::npos);
+        EXPECT_EQ(told()[0].style, MB_OK | MB_WARNING);
+        // The next game of the run is not kept either, and says nothing more.
+        tapKey(Qt::Key_Return);
+        giveUpWith(400);
+        EXPECT_EQ(told().size(), 1u);
+        closeGame();
+    }
 }
 
 TEST_F(HallWindowTest, AnEmptyHallSaysSo) {

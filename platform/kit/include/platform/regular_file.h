@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Opening the files the program reads: only a regular file (a link is followed), opened without
-// ever blocking on a pipe or a device, and never read past a stated cap. The type is checked on
-// the opened descriptor, so nothing can swap the file between the check and the open.
+// Opening the files the program reads: only a regular file (a link is followed unless told not), opened
+// without ever blocking on a pipe or a device, and never read past a stated cap. The type is checked on the
+// opened descriptor, so nothing can swap the file between the check and the open.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@ enum class OpenStatus {
     NotRegular,  // a folder, pipe, device or socket
     TooLarge,    // more bytes than the cap
     Unreadable,  // no permission, or a read error
+    Link,        // a symbolic link, where links are not followed
 };
 
 // A few words for a trace line: "not a regular file", "larger than allowed", ...
@@ -31,6 +32,8 @@ public:
 
     // Opens name for reading when it is a regular file of at most maxBytes (its size when opened).
     OpenStatus open(const char* name, uint64_t maxBytes);
+    // The same for name in the folder open as folderFd; a link is not followed unless followLink.
+    OpenStatus openIn(int folderFd, const char* name, uint64_t maxBytes, bool followLink);
     // -1 when nothing is open.
     int descriptor() const { return fd_; }
     // The size when it was opened.
@@ -46,5 +49,8 @@ private:
 // Reads the whole of a regular file of at most maxBytes into contents. A file that grows past the
 // cap while it is read is refused too. contents is emptied unless the result is Opened.
 OpenStatus readRegularFile(const char* name, size_t maxBytes, std::string& contents);
+// The same for name in the folder open as folderFd; a link is not followed unless followLink.
+OpenStatus readRegularFileIn(int folderFd, const char* name, size_t maxBytes, bool followLink,
+                             std::string& contents);
 
 }  // namespace platform_file

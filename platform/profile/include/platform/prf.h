@@ -15,3 +15,8 @@ LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue);
 ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax);
 // Stores a value (null data removes the key) and writes the file atomically; FALSE when not stored.
 BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ data);
+// Stores number under app/numberKey and text under app/textKey in one write, only when the number
+// stored there now (0 when none) is below it: of two runs storing a best score at once, the higher
+// stays. *stored says whether it was written; FALSE when the file could not be read or written.
+BOOL PrfWriteProfileIfHigher(HINI hini, PCSZ app, PCSZ numberKey, LONG number, PCSZ textKey, PCSZ text,
+                             BOOL* stored);
