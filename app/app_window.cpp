@@ -3,12 +3,12 @@
 
 #include "platform/trace.h"
 
-AppWindow::AppWindow(PFNWP windowProcedure)
-    : anchorBlock(0), frameWindow(0), clientWindow(0), windowProcedure(windowProcedure) {}
+AppWindow::AppWindow(PFNWP procedure)
+    : anchorBlock(0), frameWindow(0), clientWindow(0), windowProcedure(procedure) {}
 
-int AppWindow::run() {
+void AppWindow::run() {
     anchorBlock = WinInitialize(0);
-    if (anchorBlock == 0) return 0;
+    if (anchorBlock == 0) return;
     const HMQ queue = WinCreateMsgQueue(anchorBlock, 0);
     WinRegisterClass(anchorBlock, appWindowTitle, windowProcedure, CS_SIZEREDRAW, 0);
     ULONG flags = appFrameFlags;
@@ -21,7 +21,6 @@ int AppWindow::run() {
     WinDestroyWindow(frameWindow);
     WinDestroyMsgQueue(queue);
     WinTerminate(anchorBlock);
-    return 0;
 }
 
 MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -48,17 +47,17 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             onDestroy(mp1, mp2);
             return deflt();
         case WM_SIZE:
-            return onSize(mp1, mp2) == AnswerOne ? result(1) : deflt();
+            return onSize(mp1, mp2) == OneOrDefault::AnswerOne ? result(1) : deflt();
         case WM_MINMAXFRAME:
-            return onMinMaxFrame(mp1, mp2) == AnswerOne ? result(1) : deflt();
+            return onMinMaxFrame(mp1, mp2) == OneOrDefault::AnswerOne ? result(1) : deflt();
         case WM_PAINT:
             return result(onPaint(mp1, mp2));
         case WM_COMMAND:
             return result(onCommand(mp1, mp2));
         case WM_CHAR:
-            return onChar(mp1, mp2) == KeyTaken ? result(0) : deflt();
+            return onChar(mp1, mp2) == KeyResult::Taken ? result(0) : deflt();
         case WM_TIMER:
-            return onTimer(mp1, mp2) == AnswerOne ? result(1) : deflt();
+            return onTimer(mp1, mp2) == OneOrDefault::AnswerOne ? result(1) : deflt();
         case WM_SETFOCUS:
             onSetFocus(mp1, mp2);
             return deflt();
@@ -74,11 +73,11 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             onButton3Down(mp1, mp2);
             return deflt();
         case WM_BUTTON1UP:
-            return onButton1Up(mp1, mp2) == AnswerZero ? result(0) : deflt();
+            return onButton1Up(mp1, mp2) == ZeroOrDefault::AnswerZero ? result(0) : deflt();
         case WM_BUTTON2UP:
-            return onButton2Up(mp1, mp2) == AnswerZero ? result(0) : deflt();
+            return onButton2Up(mp1, mp2) == ZeroOrDefault::AnswerZero ? result(0) : deflt();
         case WM_BUTTON3UP:
-            return onButton3Up(mp1, mp2) == AnswerZero ? result(0) : deflt();
+            return onButton3Up(mp1, mp2) == ZeroOrDefault::AnswerZero ? result(0) : deflt();
         case WM_BUTTON1DBLCLK:
             onButton1DblClk(mp1, mp2);
             return deflt();
@@ -89,7 +88,7 @@ MRESULT AppWindow::dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             onButton3DblClk(mp1, mp2);
             return deflt();
         case WM_MOUSEMOVE:
-            return onMouseMove(mp1, mp2) == AnswerZero ? result(0) : deflt();
+            return onMouseMove(mp1, mp2) == ZeroOrDefault::AnswerZero ? result(0) : deflt();
         case WM_VRNENABLED:
             return result(onVisibleRegionEnabled(mp1, mp2));
         case WM_VRNDISABLED:
@@ -103,20 +102,14 @@ bool AppWindow::admit(ULONG, MPARAM, MPARAM, MRESULT*) {
     return true;
 }
 
-int32_t AppWindow::onCreate(HWND, HWND, MPARAM, MPARAM) {
-    return 0;
+void AppWindow::onCreate(HWND, HWND, MPARAM, MPARAM) {}
+void AppWindow::onClose(MPARAM, MPARAM) {}
+void AppWindow::onDestroy(MPARAM, MPARAM) {}
+OneOrDefault AppWindow::onSize(MPARAM, MPARAM) {
+    return OneOrDefault::Default;
 }
-int32_t AppWindow::onClose(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onDestroy(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onSize(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onMinMaxFrame(MPARAM, MPARAM) {
-    return 0;
+OneOrDefault AppWindow::onMinMaxFrame(MPARAM, MPARAM) {
+    return OneOrDefault::Default;
 }
 int32_t AppWindow::onPaint(MPARAM, MPARAM) {
     return 0;
@@ -124,47 +117,33 @@ int32_t AppWindow::onPaint(MPARAM, MPARAM) {
 int32_t AppWindow::onCommand(MPARAM, MPARAM) {
     return 0;
 }
-int32_t AppWindow::onChar(MPARAM, MPARAM) {
-    return 0;
+KeyResult AppWindow::onChar(MPARAM, MPARAM) {
+    return KeyResult::Passed;
 }
-int32_t AppWindow::onTimer(MPARAM, MPARAM) {
-    return 0;
+OneOrDefault AppWindow::onTimer(MPARAM, MPARAM) {
+    return OneOrDefault::Default;
 }
-int32_t AppWindow::onSetFocus(MPARAM, MPARAM) {
-    return 0;
-}
+void AppWindow::onSetFocus(MPARAM, MPARAM) {}
 int32_t AppWindow::onRealizePalette(MPARAM, MPARAM) {
     return 0;
 }
-int32_t AppWindow::onButton1Down(MPARAM, MPARAM) {
-    return 0;
+void AppWindow::onButton1Down(MPARAM, MPARAM) {}
+void AppWindow::onButton2Down(MPARAM, MPARAM) {}
+void AppWindow::onButton3Down(MPARAM, MPARAM) {}
+ZeroOrDefault AppWindow::onButton1Up(MPARAM, MPARAM) {
+    return ZeroOrDefault::AnswerZero;
 }
-int32_t AppWindow::onButton2Down(MPARAM, MPARAM) {
-    return 0;
+ZeroOrDefault AppWindow::onButton2Up(MPARAM, MPARAM) {
+    return ZeroOrDefault::AnswerZero;
 }
-int32_t AppWindow::onButton3Down(MPARAM, MPARAM) {
-    return 0;
+ZeroOrDefault AppWindow::onButton3Up(MPARAM, MPARAM) {
+    return ZeroOrDefault::AnswerZero;
 }
-int32_t AppWindow::onButton1Up(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onButton2Up(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onButton3Up(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onButton1DblClk(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onButton2DblClk(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onButton3DblClk(MPARAM, MPARAM) {
-    return 0;
-}
-int32_t AppWindow::onMouseMove(MPARAM, MPARAM) {
-    return 0;
+void AppWindow::onButton1DblClk(MPARAM, MPARAM) {}
+void AppWindow::onButton2DblClk(MPARAM, MPARAM) {}
+void AppWindow::onButton3DblClk(MPARAM, MPARAM) {}
+ZeroOrDefault AppWindow::onMouseMove(MPARAM, MPARAM) {
+    return ZeroOrDefault::AnswerZero;
 }
 int32_t AppWindow::onVisibleRegionEnabled(MPARAM, MPARAM) {
     return 0;

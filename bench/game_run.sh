@@ -1,4 +1,6 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# shellcheck disable=SC2154  # $work, $data and $window are the sourcing script's and screen.sh's
 # Sourced by the benchmarks that run the program on a virtual X display (after tests/system/screen.sh
 # and start_xvfb): a scratch installation and home in $work, and a look at the game's window.
 # Needs $data (the default installation) and fail().
@@ -9,6 +11,7 @@ prepare_game_folder() {
   mkdir -p "$work/game" "$work/home" "$work/config/torvan" "$work/runtime"
   chmod 700 "$work/runtime"
   cp "$data/initial.txt" "$data"/*.bmp "$work/game/" || fail "cannot copy the installation from $data"
+  # shellcheck disable=SC2034  # for the sourcing script
   read -r profile_name title_picture _ <"$work/game/initial.txt"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 }

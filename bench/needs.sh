@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the scripts that need tools beyond a bare machine's (the measuring scripts, the
 # package, fuzzing, the screenshot tour, the build). needs TOOL...: stops with a line naming the
 # first tool that is not installed and the set-up that installs it, instead of a bare exit 127

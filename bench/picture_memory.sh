@@ -7,6 +7,7 @@
 # Usage: bench/picture_memory.sh BUILD-FOLDER   (e.g. build/normal)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=needs.sh
 source "$here/bench/needs.sh"
 needs /usr/bin/time python3
 loader="$(realpath "$1")/bench/picture_load"

@@ -54,8 +54,11 @@ data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 [ $# -ge 3 ] && play_seconds="$3"
 floor="$(realpath "${floor:-$(dirname "$program")/bench/torvan_floor}")"
 convert=/usr/bin/convert; import=/usr/bin/import
+# shellcheck source=../tests/system/screen.sh
 source "$(dirname "$0")/../tests/system/screen.sh"
+# shellcheck source=game_run.sh
 source "$(dirname "$0")/game_run.sh"
+# shellcheck source=needs.sh
 source "$(dirname "$0")/needs.sh"
 needs Xvfb xdotool "$convert" "$import"
 [ -x "$program" ] || fail "not a program: $1"
@@ -102,7 +105,7 @@ run_one() {
   local kind="$1" title command start_us
   write_bench_profile
   if [ "$kind" = game ]; then title="$window_pattern"; command="$program"; else title='^TORVAN floor$'; command="$floor"; fi
-  cd "$work/game"
+  cd "$work/game" || fail "no folder $work/game"
   start_us="$(now_us)"
   TORVAN_TRACE=1 "$command" 2>"$work/trace.log" >"$work/program.log" &
   program_pid=$!

@@ -33,8 +33,11 @@ program="$(realpath "$1")"
 data="$(realpath "${2:-$(dirname "$program")/share/torvan}")"
 collect_seconds="${3:-4}"
 floor="$(dirname "$program")/bench/torvan_floor"
+# shellcheck source=../tests/system/screen.sh
 source "$(dirname "$0")/../tests/system/screen.sh"
+# shellcheck source=game_run.sh
 source "$(dirname "$0")/game_run.sh"
+# shellcheck source=needs.sh
 source "$(dirname "$0")/needs.sh"
 needs Xvfb xdotool /usr/bin/import valgrind callgrind_control
 fail() { echo "tick_instructions: $*" >&2; exit 1; }
@@ -68,7 +71,7 @@ measure() {
     [ "$full_screen" = yes ] && command=("$floor" --full-screen)
   fi
   rm -f "$work"/callgrind.out*
-  cd "$work/game"
+  cd "$work/game" || fail "no folder $work/game"
   valgrind --tool=callgrind --compress-strings=no --compress-pos=no \
     --callgrind-out-file="$work/callgrind.out" "${command[@]}" >"$work/program.log" 2>&1 &
   program_pid=$!
@@ -144,7 +147,7 @@ measure() {
 # Measures KIND, again when it left play or found no display (then on a new display).
 measure_until_done() {
   local status
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     measure "$1"; status=$?
     [ "$status" -eq 0 ] && return 0
     if [ "$status" -eq 2 ]; then

@@ -22,6 +22,7 @@ build="$(cd "$1" && pwd)"
 torvan="$build/torvan"
 recorder="$build/tests/game/game_five_level_recorder"
 [ -x "$torvan" ] && [ -x "$recorder" ] || { echo "needs $torvan and $recorder" >&2; exit 2; }
+# shellcheck source=needs.sh
 source "$(dirname "$0")/needs.sh"
 needs /usr/bin/time
 work="$(mktemp -d)"

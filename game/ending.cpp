@@ -27,7 +27,8 @@ void GameWindow::showEnding(bool checkHighScore) {
     WinStopTimer(anchorBlock, clientWindow, 1);
     HPS screen = screenSurface.presentationSpace;
     if (!loadScreenPicture(screenSurface, settings.endingPictureName.get(), "ending bmp load no good .\n")) {
-        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x773322, 0xff0000, 0);
+        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, layout::missingEndingFrom,
+                     layout::missingEndingTo, layout::missingEndingFlags);
     }
     phase = PhaseEnding;
 
@@ -180,8 +181,8 @@ int entryLength(const char* characters) {
 
 }  // namespace
 
-int GameWindow::moveCursor(CursorMove mode, int a, int b) {
-    if (!entry.nameEntryActive) return 0;
+void GameWindow::moveCursor(CursorMove mode, int a, int b) {
+    if (!entry.nameEntryActive) return;
     HPS screen = screenSurface.presentationSpace;
     const int length = entryLength(entry.entryCharacters.get());
     auto isValid = [&](int c, int r) {
@@ -205,7 +206,7 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
             entry.cursorColumn = 0;
             entry.cursorRow = 0;
             GpiSetColor(screen, layout::textColour);
-            return 0;
+            return;
         }
         column = entry.cursorColumn;
         row = entry.cursorRow;
@@ -221,7 +222,7 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
         if (row < 0) row = 0;
         if (row * layout::gridColumns + column >= length) row = 0;
     } else {
-        return 0;
+        return;
     }
 
     if (redraw) {
@@ -237,14 +238,13 @@ int GameWindow::moveCursor(CursorMove mode, int a, int b) {
         }
     }
     GpiSetColor(screen, layout::textColour);
-    if (column == entry.cursorColumn && row == entry.cursorRow) return 0;
+    if (column == entry.cursorColumn && row == entry.cursorRow) return;
     entry.cursorColumn = column;
     entry.cursorRow = row;
     showScreen(screen);
-    return -1;
 }
 
-int GameWindow::pickCharacter() {
+void GameWindow::pickCharacter() {
     int index = entry.cursorRow * layout::gridColumns + entry.cursorColumn;
     bool valid = entry.cursorColumn >= 0 && entry.cursorColumn < layout::gridColumns && index >= 0 &&
                  index < entryLength(entry.entryCharacters.get());
@@ -271,7 +271,7 @@ int GameWindow::pickCharacter() {
                     "The high score could not be stored: " + why + "\nIt is kept until the game is closed.";
                 WinMessageBox(HWND_DESKTOP, clientWindow, message.c_str(), "TORVAN", 0, MB_OK | MB_WARNING);
             }
-            return -1;
+            return;
         }
         if (ch == '@') {
             if (length > 0) entry.nameBuffer[length - 1] = '\0';
@@ -292,5 +292,4 @@ int GameWindow::pickCharacter() {
         GpiCharStringAt(screen, &origin, length, entry.nameBuffer.get());
         showScreen(screen);
     }
-    return -1;
 }

@@ -43,8 +43,8 @@ bool readWord(std::FILE* file, char* buffer) {
 
 }  // namespace
 
-GameWindow::GameWindow(PFNWP windowProcedure, std::string dataFolder)
-    : AppWindow(windowProcedure), dataFolder(std::move(dataFolder)) {
+GameWindow::GameWindow(PFNWP procedure, std::string folder)
+    : AppWindow(procedure), dataFolder(std::move(folder)) {
     entry.entryCharacters = newNameBuffer(entryCharactersSize);
     entry.nameBuffer = newNameBuffer(layout::maxNameLength + 1);
     settings.profileName = newNameBuffer(nameBufferSize);
@@ -126,7 +126,7 @@ GameWindow::~GameWindow() {
     // The surfaces, the playfield and the base part follow in reverse order of their construction.
 }
 
-int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
+void GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     clientWindow = client;
     frameWindow = frame;
     trace("Window Created\n");
@@ -150,7 +150,7 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     // menu resource checks On; the old game started so.
     soundOn = PrfQueryProfileInt(profile, "torvan", "sound", 0);
     autoPause = PrfQueryProfileInt(profile, "torvan", "autopause", 1);
-    mouseSteering = PrfQueryProfileInt(profile, "torvan", "mouse", 0) != 0 ? 1 : 0;
+    pointerSteering.setEnabled(PrfQueryProfileInt(profile, "torvan", "mouse", 0) != 0);
     startZoom = PrfQueryProfileInt(profile, "torvan", "zoom", 1);
     PrfCloseProfile(profile);
     // A verification plays as fast as it can, silently, and never waits on a box.
@@ -175,7 +175,6 @@ int32_t GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
         }
     };
     player.begin();
-    return 0;
 }
 
 int32_t GameWindow::onPaint(MPARAM, MPARAM) {
@@ -193,9 +192,8 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
     return 0;
 }
 
-int32_t GameWindow::onDestroy(MPARAM, MPARAM) {
-    closeHall();
+void GameWindow::onDestroy(MPARAM, MPARAM) {
+    hallScreen.close();
     gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);
-    return 0;
 }

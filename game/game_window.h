@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "app/app_window.h"
-#include "game/hall.h"
+#include "game/hall_screen.h"
 #include "game/layout.h"
 #include "game/player.h"
+#include "game/pointer_steering.h"
 #include "game/recorder.h"
 #include "graphics/surface.h"
 #include "model/playfield.h"
@@ -36,8 +37,6 @@ enum class RedrawPass { Sprites = 0, Rebuild = 1 };
 enum class PanelLine { Frame = -1, Level = 0, Face = 1, Score = 2, Blocks = 3 };
 // What the keyboard and the menu ask of a game in progress.
 enum class GameCommand { GiveUp = 0, Restart = 1 };
-// The keyboard's ways into the paddle control.
-enum class SteerDirection { Down = 0, Left = 1, Right = 2, Up = 3, Launch = 4 };
 // How moveCursor reads its two numbers: a pointer position, or a step of columns and rows.
 enum class CursorMove { ToPointer = 0, Step = 1 };
 
@@ -45,16 +44,16 @@ struct KeyRow;
 
 class GameWindow : public AppWindow {
 public:
-    // Reads initial.txt from dataFolder (empty: the current folder), whose pictures it plays, and
+    // Reads initial.txt from folder, the data folder (empty: the current one), whose pictures it plays, and
     // fixes the layout; no window yet.
-    explicit GameWindow(PFNWP windowProcedure, std::string dataFolder = {});
+    explicit GameWindow(PFNWP procedure, std::string folder = {});
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
     // Window life (game_window.cpp).
-    int32_t onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override;
-    int32_t onDestroy(MPARAM mp1, MPARAM mp2) override;
+    void onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override;
+    void onDestroy(MPARAM mp1, MPARAM mp2) override;
     // Copies the whole back buffer; the first paint fits the frame around a 420 x 416 client.
     int32_t onPaint(MPARAM mp1, MPARAM mp2) override;
 
@@ -62,29 +61,25 @@ public:
     // Level 0, score 0, timer 1 at 40 ms, the first level intro.
     void startNewGame();
     // One game tick in play: four model steps, scoring, redraws, level end and game end.
-    int32_t onTimer(MPARAM mp1, MPARAM mp2) override;
+    OneOrDefault onTimer(MPARAM mp1, MPARAM mp2) override;
 
     // Input (input.cpp).
-    // KeyTaken when the key was taken.
-    int32_t onChar(MPARAM mp1, MPARAM mp2) override;
-    int32_t onMouseMove(MPARAM mp1, MPARAM mp2) override;
-    int32_t onButton1Down(MPARAM mp1, MPARAM mp2) override;
-    int32_t onButton1DblClk(MPARAM mp1, MPARAM mp2) override;
-    // Give up (the high score only) or restart; returns 1.
-    int gameCommand(GameCommand command);
+    KeyResult onChar(MPARAM mp1, MPARAM mp2) override;
+    ZeroOrDefault onMouseMove(MPARAM mp1, MPARAM mp2) override;
+    void onButton1Down(MPARAM mp1, MPARAM mp2) override;
+    void onButton1DblClk(MPARAM mp1, MPARAM mp2) override;
+    // Give up (the high score only) or restart.
+    void gameCommand(GameCommand command);
     // A press or a release of a steering key; reaches the model only in play.
     void steerPaddle(SteerDirection direction, bool pressed);
-    // Steering with the mouse (pointer.cpp), while the profile's "mouse" is on and a game is played,
-    // not paused and not replayed: the pointer's moves and the ticks steer a sliding paddle towards
-    // it and a hopping one's drift to its side; a click over the play area launches the parked
-    // ball, or turns a roaming paddle towards it.
+    // Steering with the mouse (pointer_steering.h), while the profile's "mouse" is on and a game is
+    // played, not paused and not replayed: the pointer's moves and the ticks steer the paddle.
     void steerTowardsPointer();
-    void clickInPlay(int x, int y);
     // M in play: the switch goes over and is stored in the profile.
     void toggleMouse();
     // Another program taking the focus during play pauses, when the profile's autopause allows it;
     // our own menu, boxes and help window do not.
-    int32_t onSetFocus(MPARAM mp1, MPARAM mp2) override;
+    void onSetFocus(MPARAM mp1, MPARAM mp2) override;
 
     // The Options menu's picture sets (menu.cpp): each a name and the folder of its initial.txt.
     struct PictureSetChoice {
@@ -146,30 +141,14 @@ public:
     void showHighScore();
     void openNameEntry();
     void drawGridCell(HPS ps, char ch, int column, int row);
-    // ToPointer: (a, b) a mouse position; Step: (a, b) one step. -1 when the cursor moved.
-    int moveCursor(CursorMove mode, int a, int b);
-    // Adds, deletes or ends at the cell under the cursor; returns -1.
-    int pickCharacter();
-
-    // The hall of fame over the title screen (hall_screen.cpp).
-    // Reads the hall and shows it with its best game picked; nothing outside the title screen.
-    void openHall();
-    void closeHall();
-    bool hallShown() const { return hallShown_; }
-    // A key while the hall is shown: arrows pick, Enter plays, Esc or H closes; every key is taken.
-    int32_t hallKey(bool release, USHORT character, USHORT virtualKey);
-    // The game's line under a client position (origin lower left); -1 for none.
-    int hallRowAt(int x, int y) const;
-    void pickHallRow(int row);
-    // Opens the picked game's replay in a window of its own; this one stays on the hall.
-    void playHallRow(int row);
-    // The program that plays a replay: started with "--replay FILE", after the data folder when
-    // it is not the current one.
-    void setReplayProgram(const std::string& program) { replayProgram = program; }
+    // ToPointer: (a, b) a mouse position; Step: (a, b) one step.
+    void moveCursor(CursorMove mode, int a, int b);
+    // Adds, deletes or ends at the cell under the cursor.
+    void pickCharacter();
 
     // A replay window opened from the hall is told the game window's place in this variable
-    // ("left bottom right top", screen pels, origin lower left), and stands beside it.
-    static constexpr char besideVariable[] = "TORVAN_REPLAY_BESIDE";
+    // (HallScreen's), and stands beside it.
+    static constexpr const char* besideVariable = HallScreen::besideVariable;
     // Where a frame of that size goes beside the game's (lower-left corner): to its right when the
     // screen has room, else to its left, else offset down and right from it; always on the screen.
     static POINTL placeBeside(const RECTL& game, LONG width, LONG height, LONG screenWidth,
@@ -231,7 +210,7 @@ public:
         int score() const { return game_.score; }
         int soundOn() const { return game_.soundOn; }
         bool paused() const { return game_.paused; }
-        int mouseSteering() const { return game_.mouseSteering; }
+        int mouseSteering() const { return game_.pointerSteering.enabled() ? 1 : 0; }
         HWND helpInstance() const { return game_.helpInstance; }
         const NameEntry& nameEntry() const { return game_.entry; }
         bool nameEntryActive() const { return game_.entry.nameEntryActive; }
@@ -259,7 +238,6 @@ public:
     static void readSettingsFrom(std::FILE* file, char* const (&names)[15], LONG (&tints)[5][3]);
 
 private:
-    friend class ReplayPlayer;
     friend struct GameWindowSetup;
 
     Recorder recorder;
@@ -273,6 +251,8 @@ private:
 
     // Where initial.txt and the pictures it names are read; empty for the current folder.
     std::string dataFolder;
+    // The hall of fame over the title screen; its replays play with the same data folder.
+    HallScreen hallScreen{dataFolder};
     SettingsNames settings;
     NameEntry entry;
     HWND helpInstance = 0;
@@ -289,10 +269,16 @@ private:
     int autoPause = 1;
     // Steering directions (bit per direction 0..3) whose press reached the model without a release.
     int heldSteering = 0;
-    // The profile's switch for steering with the mouse, and the directions of heldSteering that
-    // the pointer pressed.
-    int mouseSteering = 0;
-    int pointerSteering = 0;
+    // Steering with the mouse: the profile's switch and the directions of heldSteering it pressed.
+    // Each of its presses is recorded as the key's message and steers as the key does.
+    PointerSteering pointerSteering{[this](SteerDirection direction, bool pressed) {
+        MPARAM mp1 = nullptr;
+        MPARAM mp2 = nullptr;
+        PointerSteering::keyMessage(direction, pressed, &mp1, &mp2);
+        // Recorded as still down on a press: the replay's key check then lets it through, as it does here.
+        recorder.message(WM_CHAR, mp1, mp2, pressed);
+        steerPaddle(direction, pressed);
+    }};
     // The zoom the profile asked for, applied when the frame is first fitted.
     int startZoom = 1;
     // The next paint is the first one.
@@ -302,24 +288,10 @@ private:
 
     // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
     void blitBlock(HPS target, int index);
-    struct HallRow {
-        hall::Entry entry;
-        bool playable = false;
-    };
-    void drawHall();
-    // The hall's box and the height of each of its lines.
-    RECTL hallBox() const;
-    int hallLineCount() const;
-    bool hallShown_ = false;
-    std::string hallFolder_;
-    std::vector<HallRow> hallRows_;
-    int hallPick_ = 0;
     std::vector<PictureSetChoice> pictureSets_;
     int currentPictureSet_ = -1;
     std::string restartFolder_;
     bool noticeFlashed_ = false;
-    // Replays started from the hall, waited for once they end.
-    std::vector<int> replayChildren_;
 
     // The panel's outline and its lines, top to bottom.
     void drawPanel(HPS target);
@@ -332,13 +304,8 @@ private:
     void setSound(int value);
     // Writes one number of the profile's section.
     void storeSetting(const char* key, long value);
-    // The mouse steering's own parts (pointer.cpp).
+    // The pointer steers now: its switch is on, a game is played, not paused and not replayed.
     bool pointerSteers() const;
-    bool pointerInPlayArea(POINTL* where) const;
-    // A press or release of a direction's key for the pointer: recorded as that key and steered.
-    void pointerKey(SteerDirection direction, bool pressed);
-    // Lets go of what the pointer holds.
-    void releasePointerSteering();
     // Checks Sound On or Sound Off in the menu, whichever soundOn says.
     void checkSoundItems();
     // The Options menu: the switches' marks, and the picture sets' items when the window is made.
@@ -370,4 +337,5 @@ struct GameWindowSetup {
     static Playfield& playfield(GameWindow& game) { return game.playfield; }
     static void setScore(GameWindow& game, int score) { game.score = score; }
     static void setLevel(GameWindow& game, int level) { game.levelIndex = level; }
+    static HallScreen& hallScreen(GameWindow& game) { return game.hallScreen; }
 };

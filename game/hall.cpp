@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "game/hall.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -449,19 +446,13 @@ bool recordingOfRank(int rank, const std::string& folder, std::string* path, std
 }
 
 std::string accountName() {
-    std::string name;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd record{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        // The full name is the first of the comment field's comma-separated parts.
-        const std::string_view gecos = found->pw_gecos != nullptr ? found->pw_gecos : "";
-        name = cleanName(gecos.substr(0, gecos.find(',')));
-        if (name.empty() && found->pw_name != nullptr) name = cleanName(found->pw_name);
-    }
-    for (const char* variable : {"LOGNAME", "USER"}) {
-        const char* login = std::getenv(variable);
+    return accountName(currentAccount(), {std::getenv("LOGNAME"), std::getenv("USER")});
+}
+
+std::string accountName(const Account& account, const std::vector<const char*>& loginVariables) {
+    std::string name = cleanName(account.fullName);
+    if (name.empty()) name = cleanName(account.login);
+    for (const char* login : loginVariables) {
         if (name.empty() && login != nullptr) name = cleanName(login);
     }
     return name;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/account.h"
+
 namespace hall {
 
 inline constexpr int places = 10;
@@ -73,8 +75,10 @@ Rank rankOf(std::string_view name);
 // the user's message when the hall has no game there.
 bool recordingOfRank(int rank, const std::string& folder, std::string* path, std::string* error);
 
-// The player as the system account knows them: the full name when set, else the login.
+// The player as the system account knows them: the full name when set, else the login, else the
+// first of the login variables given (LOGNAME, USER) that is set; each as cleanName makes it.
 std::string accountName();
+std::string accountName(const Account& account, const std::vector<const char*>& loginVariables);
 // A name as the table keeps it: no control characters or tabs, at most 40 bytes of whole
 // UTF-8 characters.
 std::string cleanName(std::string_view name);

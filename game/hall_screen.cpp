@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The hall of fame shown over the title screen, and its replays.
-#include <spawn.h>
-#include <sys/wait.h>
+#include "game/hall_screen.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "game/game_window.h"
 #include "game/keys.h"
+#include "game/layout.h"
 #include "game/replay_file.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,119 +30,119 @@ bool playable(const std::string& folder, const std::string& file) {
 
 }  // namespace
 
-void GameWindow::openHall() {
-    if (phase != PhaseTitle || hallShown_) return;
-    hallFolder_ = recorder.hallFolder.empty() ? hall::defaultFolder() : recorder.hallFolder;
-    const hall::Table table = hall::read(hallFolder_);
-    hallRows_.clear();
+void HallScreen::open(HWND client, const std::string& folder) {
+    if (shown_) return;
+    client_ = client;
+    folder_ = folder;
+    const hall::Table table = hall::read(folder_);
+    rows_.clear();
     std::string unplayable;
-    for (const hall::Entry& entry : table.entries) {
-        HallRow row{entry, playable(hallFolder_, entry.file)};
-        if (!row.playable) unplayable += " " + entry.file;
-        hallRows_.push_back(std::move(row));
+    for (const hall::Entry& game : table.entries) {
+        Row row{game, playable(folder_, game.file)};
+        if (!row.playable) unplayable += " " + game.file;
+        rows_.push_back(std::move(row));
     }
     if (!unplayable.empty()) trace(("hall: recordings missing or unreadable:" + unplayable + "\n").c_str());
-    hallPick_ = 0;
-    hallShown_ = true;
-    drawHall();
+    pick_ = 0;
+    shown_ = true;
+    draw();
 }
 
-void GameWindow::closeHall() {
-    if (!hallShown_) return;
-    hallShown_ = false;
-    hallRows_.clear();
-    WinSetClientOverlay(clientWindow, nullptr, nullptr);
+void HallScreen::close() {
+    if (!shown_) return;
+    shown_ = false;
+    rows_.clear();
+    WinSetClientOverlay(client_, nullptr, nullptr);
 }
 
-int GameWindow::hallLineCount() const {
-    return kLinesAroundGames + std::max<int>(1, static_cast<int>(hallRows_.size()));
+int HallScreen::lineCount() const {
+    return kLinesAroundGames + std::max<int>(1, static_cast<int>(rows_.size()));
 }
 
-RECTL GameWindow::hallBox() const {
-    const int height = hallLineCount() * kLineHeight;
+RECTL HallScreen::box() const {
+    const int height = lineCount() * kLineHeight;
     const int bottom = (layout::screenHeight - height) / 2;
     return {layout::playAreaLeft, bottom, layout::screenWidth - layout::playAreaLeft, bottom + height};
 }
 
-void GameWindow::drawHall() {
+void HallScreen::draw() const {
     std::string text = "Hall of Fame\n";
     ULONG unplayable = 0;
-    if (hallRows_.empty()) {
+    if (rows_.empty()) {
         text += "\nNo game kept yet\n";
     } else {
         text += "\tScore\tLevel\tName\tDate\n";
-        for (std::size_t i = 0; i < hallRows_.size(); ++i) {
-            const hall::Entry& e = hallRows_[i].entry;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const hall::Entry& e = rows_[i].game;
             // The day is enough here; --scores gives the time too.
             text += std::to_string(i + 1) + ".\t" + std::to_string(e.score) + "\t" + std::to_string(e.level) +
                     "\t" + e.name + "\t" + e.date.substr(0, 10) + "\n";
-            if (!hallRows_[i].playable) unplayable |= 1u << (2 + i);
+            if (!rows_[i].playable) unplayable |= 1u << (2 + i);
         }
     }
     text += "Enter plays \xE2\x80\x94 Esc returns";
-    const RECTL box = hallBox();
-    const LONG highlighted = hallRows_.empty() ? -1 : 2 + hallPick_;
-    WinSetClientOverlayTable(clientWindow, &box, text.c_str(), highlighted, unplayable);
+    const RECTL area = box();
+    const LONG highlighted = rows_.empty() ? -1 : 2 + pick_;
+    WinSetClientOverlayTable(client_, &area, text.c_str(), highlighted, unplayable);
 }
 
-int32_t GameWindow::hallKey(bool release, USHORT character, USHORT virtualKey) {
-    if (release) return KeyTaken;
+void HallScreen::key(bool release, USHORT character, USHORT virtualKey) {
+    if (release) return;
     const KeyRow* row = matchKey(hallKeys(), virtualKey, character, false);
-    if (row != nullptr) actOnKey(*row, true);
-    return KeyTaken;
+    if (row == nullptr) return;
+    switch (row->action) {
+        case KeyAction::CloseHall:
+            close();
+            break;
+        case KeyAction::PickHallUp:
+            pick(pick_ - 1);
+            break;
+        case KeyAction::PickHallDown:
+            pick(pick_ + 1);
+            break;
+        case KeyAction::PlayHallRow:
+            play(pick_);
+            break;
+        default:
+            break;
+    }
 }
 
-int GameWindow::hallRowAt(int x, int y) const {
-    const RECTL box = hallBox();
-    if (x < box.xLeft || x >= box.xRight || y < box.yBottom || y >= box.yTop) return -1;
-    const int row = (box.yTop - 1 - y) / kLineHeight - 2;
-    return row >= 0 && row < static_cast<int>(hallRows_.size()) ? row : -1;
+int HallScreen::rowAt(int x, int y) const {
+    const RECTL area = box();
+    if (x < area.xLeft || x >= area.xRight || y < area.yBottom || y >= area.yTop) return -1;
+    const int row = (area.yTop - 1 - y) / kLineHeight - 2;
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
 }
 
-void GameWindow::pickHallRow(int row) {
-    if (row < 0 || row >= static_cast<int>(hallRows_.size()) || row == hallPick_) return;
-    hallPick_ = row;
-    drawHall();
+void HallScreen::pick(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || row == pick_) return;
+    pick_ = row;
+    draw();
 }
 
 // A replay takes its window over until Esc closes it, and writes nothing; a process of its own
 // gives the player exactly that, and leaves this window on the hall to pick the next one.
-void GameWindow::playHallRow(int row) {
-    if (row < 0 || row >= static_cast<int>(hallRows_.size())) return;
-    const hall::Entry& entry = hallRows_[static_cast<std::size_t>(row)].entry;
-    if (!hallRows_[static_cast<std::size_t>(row)].playable) {
-        trace(("hall: " + entry.file + " cannot be played\n").c_str());
+void HallScreen::play(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    const Row& chosen = rows_[static_cast<std::size_t>(row)];
+    if (!chosen.playable) {
+        trace(("hall: " + chosen.game.file + " cannot be played\n").c_str());
         return;
     }
     // Replays that have ended are waited for here, so none lingers.
-    std::erase_if(replayChildren_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-    std::string path = hallFolder_ + "/" + entry.file;
-    std::string option = "--replay";
-    std::string program = "torvan";
+    replays_.reapEnded();
     // The replay plays with this window's pictures.
-    std::string folder = dataFolder;
-    std::vector<char*> arguments{program.data()};
-    if (!folder.empty()) arguments.push_back(folder.data());
-    arguments.insert(arguments.end(), {option.data(), path.data(), nullptr});
+    std::vector<std::string> arguments{"torvan"};
+    if (!dataFolder_.empty()) arguments.push_back(dataFolder_);
+    arguments.insert(arguments.end(), {"--replay", folder_ + "/" + chosen.game.file});
     // The replay stands beside this window, so that the hall stays in sight.
     std::vector<std::string> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (!std::string_view(*variable).starts_with(std::string(besideVariable) + "="))
-            variables.emplace_back(*variable);
-    if (RECTL here{}; WinQueryWindowScreenRect(frameWindow, &here))
+    if (RECTL here{}; WinQueryWindowScreenRect(WinQueryWindow(client_, QW_PARENT), &here))
         variables.push_back(std::string(besideVariable) + "=" + std::to_string(here.xLeft) + " " +
                             std::to_string(here.yBottom) + " " + std::to_string(here.xRight) + " " +
                             std::to_string(here.yTop));
-    std::vector<char*> environment;
-    for (std::string& variable : variables) environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    pid_t child = 0;
-    const int failed =
-        posix_spawn(&child, replayProgram.c_str(), nullptr, nullptr, arguments.data(), environment.data());
-    if (failed != 0) {
-        trace(("hall: the replay of " + entry.file + " did not start: " + std::strerror(failed) + "\n")
-                  .c_str());
-        return;
-    }
-    replayChildren_.push_back(child);
+    std::string error;
+    if (!replays_.start(replayProgram_, arguments, &error, variables))
+        trace(("hall: the replay of " + chosen.game.file + " did not start: " + error + "\n").c_str());
 }

@@ -3,7 +3,7 @@
 #include "game/keys.h"
 #include "platform/win.h"
 
-int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
+KeyResult GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     const USHORT flags = SHORT1FROMMP(mp1);
     const int repeatCount = CHAR3FROMMP(mp1);
     const int scanCode = CHAR4FROMMP(mp1);
@@ -14,32 +14,36 @@ int32_t GameWindow::onChar(MPARAM mp1, MPARAM mp2) {
     if (!release && zoomStep != ZoomStep::None) {
         // A replay's picture is the same at any zoom: the recorded keys are taken and do nothing.
         if (!player.active()) zoom(zoomStep, true);
-        return KeyTaken;
+        return KeyResult::Taken;
     }
 
-    if (phase == PhaseTitle && hallShown()) return hallKey(release, character, virtualKey);
+    if (phase == PhaseTitle && hallScreen.shown()) {
+        hallScreen.key(release, character, virtualKey);
+        return KeyResult::Taken;
+    }
     const std::span<const KeyRow> keys = phaseKeys(phase);
     if (phase != PhasePlaying) {
         const KeyRow* row = matchKey(keys, virtualKey, character, release);
-        if (row == nullptr || !row->admits(flags, virtualKey)) return KeyPassed;
+        if (row == nullptr || !row->admits(flags, virtualKey)) return KeyResult::Passed;
         actOnKey(*row, true);
-        return KeyTaken;
+        return KeyResult::Taken;
     }
     if (release) {
         const KeyRow* row = matchKey(keys, virtualKey, character & 0xFF, true);
-        if (row == nullptr) return KeyPassed;
+        if (row == nullptr) return KeyResult::Passed;
         if (!paused) actOnKey(*row, false);
-        return KeyTaken;
+        return KeyResult::Taken;
     }
     // Presses merged into one message, and keys already up again, are swallowed.
-    if (repeatCount != 1) return KeyTaken;
-    if (!keyStillDown(scanCode)) return KeyTaken;
+    if (repeatCount != 1) return KeyResult::Taken;
+    if (!keyStillDown(scanCode)) return KeyResult::Taken;
     const KeyRow* row = matchKey(keys, virtualKey, character, false);
-    if (row == nullptr || !row->admits(flags, virtualKey)) return KeyPassed;
+    if (row == nullptr || !row->admits(flags, virtualKey)) return KeyResult::Passed;
     // A paused game only resumes, gives up or restarts.
-    if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward)) return KeyTaken;
+    if (paused && (row->action == KeyAction::Steer || row->action == KeyAction::FastForward))
+        return KeyResult::Taken;
     actOnKey(*row, true);
-    return KeyTaken;
+    return KeyResult::Taken;
 }
 
 void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
@@ -48,19 +52,10 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
             startNewGame();
             break;
         case KeyAction::OpenHall:
-            openHall();
-            break;
-        case KeyAction::CloseHall:
-            closeHall();
-            break;
-        case KeyAction::PickHallUp:
-            pickHallRow(hallPick_ - 1);
-            break;
-        case KeyAction::PickHallDown:
-            pickHallRow(hallPick_ + 1);
-            break;
-        case KeyAction::PlayHallRow:
-            playHallRow(hallPick_);
+            // Shown over the title screen only.
+            if (phase == PhaseTitle)
+                hallScreen.open(clientWindow,
+                                recorder.hallFolder.empty() ? hall::defaultFolder() : recorder.hallFolder);
             break;
         case KeyAction::StartLevel:
             startLevel();
@@ -100,32 +95,34 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
             moveCursor(CursorMove::Step, row.columns, row.rows);
             break;
         default:
-            // The window's and the replay's keys are taken before a phase's.
+            // The window's, the hall's and the replay's keys are taken before a phase's.
             break;
     }
 }
 
 // Kept: PassToDefault, never AnswerZero, so the default window processing sets the pointer, as in
 // the old game.
-int32_t GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
-    if (hallShown()) pickHallRow(hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
+ZeroOrDefault GameWindow::onMouseMove(MPARAM mp1, MPARAM) {
+    if (hallScreen.shown()) hallScreen.pick(hallScreen.rowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)));
     if (phase == PhaseEnding && entry.nameEntryActive)
         moveCursor(CursorMove::ToPointer, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     if (phase == PhasePlaying) steerTowardsPointer();
-    return PassToDefault;
+    return ZeroOrDefault::PassToDefault;
 }
 
-int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
-    if (hallShown()) {
-        const int row = hallRowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-        pickHallRow(row);
-        playHallRow(row);
-        return 0;
+void GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
+    if (hallScreen.shown()) {
+        const int row = hallScreen.rowAt(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        hallScreen.pick(row);
+        hallScreen.play(row);
+        return;
     }
     if (phase == PhaseTitle) {
         startNewGame();
     } else if (phase == PhasePlaying) {
-        clickInPlay(static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        if (pointerSteers())
+            pointerSteering.click(static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                  static_cast<SHORT>(SHORT2FROMMP(mp1)), playfield);
     } else if (phase == PhaseEnding) {
         if (!entry.nameEntryActive) {
             showTitle();
@@ -133,19 +130,16 @@ int32_t GameWindow::onButton1Down(MPARAM mp1, MPARAM) {
             pickCharacter();
         }
     }
-    return 0;
 }
 
-// A double click counts as one more click. Kept: like the press, it answers 0 and then reaches the
-// default window processing.
-int32_t GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
+// Kept: a double click counts as one more click, as in the old game.
+void GameWindow::onButton1DblClk(MPARAM mp1, MPARAM mp2) {
     // On the hall the first click has started the replay already.
-    if (hallShown()) return 0;
-    return onButton1Down(mp1, mp2);
+    if (hallScreen.shown()) return;
+    onButton1Down(mp1, mp2);
 }
 
-// Kept: the old game's two commands (give up, restart) and its constant answer.
-int GameWindow::gameCommand(GameCommand command) {
+void GameWindow::gameCommand(GameCommand command) {
     switch (command) {
         case GameCommand::GiveUp:
             resumePlay();
@@ -156,7 +150,6 @@ int GameWindow::gameCommand(GameCommand command) {
             startNewGame();
             break;
     }
-    return 1;
 }
 
 void GameWindow::steerPaddle(SteerDirection direction, bool pressed) {
@@ -170,11 +163,32 @@ void GameWindow::steerPaddle(SteerDirection direction, bool pressed) {
     playfield.controlPaddle(pressed ? ActionPress : ActionRelease, kCommands[index]);
 }
 
-int32_t GameWindow::onSetFocus(MPARAM, MPARAM mp2) {
+bool GameWindow::pointerSteers() const {
+    return pointerSteering.enabled() && phase == PhasePlaying && !paused && !player.active();
+}
+
+void GameWindow::steerTowardsPointer() {
+    if (!pointerSteers()) return;
+    POINTL at{};
+    const bool overClient = WinQueryClientPointer(clientWindow, &at);
+    pointerSteering.follow(overClient ? &at : nullptr, playfield, heldSteering);
+}
+
+void GameWindow::toggleMouse() {
+    // A replay reads the recorded M and changes nothing.
+    if (player.active()) return;
+    if (pointerSteering.enabled()) pointerSteering.letGo(phase == PhasePlaying, heldSteering);
+    pointerSteering.setEnabled(!pointerSteering.enabled());
+    storeSetting("mouse", pointerSteering.enabled() ? 1 : 0);
+    checkOptionItems();
+    flashNotice(pointerSteering.enabled() ? "Mouse steering: on" : "Mouse steering: off");
+    steerTowardsPointer();
+}
+
+void GameWindow::onSetFocus(MPARAM, MPARAM mp2) {
     const bool lost = SHORT1FROMMP(mp2) == FALSE;
     if (lost && phase == PhasePlaying && autoPause != 0 && !paused) {
         pausePlay();
         recorder.notePause(true);
     }
-    return 0;
 }

@@ -88,9 +88,9 @@ std::span<const KeyRow> replayKeys() {
     return kReplayKeys;
 }
 
-bool KeyRow::admits(USHORT flags, USHORT virtualKey) const {
+bool KeyRow::admits(USHORT flags, USHORT messageKey) const {
     if (withCtrl && (flags & KC_CTRL) == 0) return false;
-    return !plainCharacter || (virtualKey == 0 && (flags & (KC_CTRL | KC_ALT)) == 0);
+    return !plainCharacter || (messageKey == 0 && (flags & (KC_CTRL | KC_ALT)) == 0);
 }
 
 // Kept: KC_VIRTUALKEY is not looked at, and the keypad's Enter (VK_ENTER) is in no table, as in

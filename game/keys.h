@@ -51,8 +51,8 @@ struct KeyRow {
     // Acts only as a plain character: no virtual key, neither Ctrl nor Alt.
     bool plainCharacter = false;
 
-    // Whether the message's virtual key and Ctrl and Alt let the row act.
-    bool admits(USHORT flags, USHORT virtualKey) const;
+    // Whether the message's virtual key (messageKey) and Ctrl and Alt let the row act.
+    bool admits(USHORT flags, USHORT messageKey) const;
 };
 
 // The keys of a phase; none for a value that is no phase.

@@ -54,6 +54,31 @@ inline constexpr int entryTitleY = screenWidth / 4;
 inline constexpr int entryNameX = fontWidth;
 inline constexpr int entryNameY = 16;
 
+// The texts drawn twice (the title's name, the ending's lines): a first copy at x 8 on its
+// baseline, then a second one 16 pels right and 16 up, over it.
+inline constexpr int twiceDrawnFirstX = 8;
+inline constexpr int twiceDrawnSecondRight = 16;
+inline constexpr int twiceDrawnSecondUp = 16;
+
+// The game's tick: timer 1 every 40 ms, four model steps each; a replay's clock keeps the pace.
+inline constexpr int tickMilliseconds = 40;
+
+// The screens' tints, colours as 0xRRGGBB and strengths out of 256. An intro's picture lies under
+// 63/256 of a gradient from pink to white, a level's under 207/256 of its own tint (initial.txt's).
+inline constexpr std::int32_t introTintFrom = 0xef7faf;
+inline constexpr std::int32_t introTintTo = 0xffffff;
+inline constexpr std::int32_t introTintFlags = 1;
+inline constexpr std::int32_t introTintStrength = 63;
+inline constexpr std::int32_t levelTintStrength = 207;
+// The gradients that stand in for a picture that did not load: the title's and the intros' green
+// to black, the ending's brown to red.
+inline constexpr std::int32_t missingPictureFrom = 0x00ff00;
+inline constexpr std::int32_t missingPictureTo = 0x000000;
+inline constexpr std::int32_t missingPictureFlags = 1;
+inline constexpr std::int32_t missingEndingFrom = 0x773322;
+inline constexpr std::int32_t missingEndingTo = 0xff0000;
+inline constexpr std::int32_t missingEndingFlags = 0;
+
 static_assert(screenWidth == 420 && screenHeight == 416, "the client area the frame is fitted to");
 static_assert(gridColumns == 12 && entryTitleY == 105);
 

@@ -43,7 +43,8 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
             setSound(0);
             break;
         case MenuHelpGeneral:
-            WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(202), MPFROMSHORT(HM_RESOURCEID));
+            WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMSHORT(HelpPanelGeneral),
+                       MPFROMSHORT(HM_RESOURCEID));
             break;
         case MenuHelpIndex:
             WinSendMsg(helpInstance, HM_HELP_INDEX, nullptr, nullptr);
@@ -104,7 +105,7 @@ void GameWindow::checkOptionItems() {
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(MenuPauseWhenAway, TRUE),
                MPFROM2SHORT(MIA_CHECKED, autoPause != 0 ? MIA_CHECKED : 0));
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(MenuSteerWithMouse, TRUE),
-               MPFROM2SHORT(MIA_CHECKED, mouseSteering != 0 ? MIA_CHECKED : 0));
+               MPFROM2SHORT(MIA_CHECKED, pointerSteering.enabled() ? MIA_CHECKED : 0));
 }
 
 void GameWindow::addPictureSetItems() {
@@ -146,7 +147,7 @@ HWND GameWindow::createHelp(HAB anchor, HWND frame) {
     init.cb = HELPINIT_SIZE;
     init.ulReturnCode = 0;
     init.pszTutorialName = nullptr;
-    init.phtHelpTable = PHELPTABLE_FROM_ID(80);
+    init.phtHelpTable = PHELPTABLE_FROM_ID(HelpTable);
     init.hmodHelpTableModule = 0;
     init.hmodAccelActionBarModule = 0;
     init.idAccelTable = 0;

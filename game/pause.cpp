@@ -37,7 +37,7 @@ void GameWindow::pausePlay() {
 }
 
 void GameWindow::flashNotice(const char* text) {
-    if (phase != PhasePlaying || hallShown()) return;
+    if (phase != PhasePlaying || hallScreen.shown()) return;
     const RECTL band = noticeBand();
     WinSetClientOverlay(clientWindow, &band, text);
     noticeFlashed_ = true;
@@ -49,7 +49,7 @@ void GameWindow::endNotice() {
     if (!noticeFlashed_) return;
     noticeFlashed_ = false;
     // The hall's table is an overlay too; it is left alone.
-    if (hallShown()) return;
+    if (hallScreen.shown()) return;
     const RECTL band = noticeBand();
     WinSetClientOverlay(clientWindow, paused ? &band : nullptr, paused ? kPausedText : nullptr);
 }

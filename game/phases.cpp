@@ -5,19 +5,19 @@
 #include "platform/win.h"
 
 void GameWindow::startNewGame() {
-    closeHall();
+    hallScreen.close();
     replayGameStarted();
     levelIndex = 0;
     score = 0;
     fillScreen();
-    WinStartTimer(anchorBlock, clientWindow, 1, 40);
+    WinStartTimer(anchorBlock, clientWindow, 1, layout::tickMilliseconds);
     showLevelIntro(false);
 }
 
-// Kept: the timer id is not looked at (every WM_TIMER of the client is a tick), and the answer is 0,
-// so the default window processing sees the message too, as in the old game.
-int32_t GameWindow::onTimer(MPARAM, MPARAM) {
-    if (phase != PhasePlaying || paused) return 0;
+// Kept: the timer id is not looked at (every WM_TIMER of the client is a tick), and the default
+// window processing sees the message too, as in the old game.
+OneOrDefault GameWindow::onTimer(MPARAM, MPARAM) {
+    if (phase != PhasePlaying || paused) return OneOrDefault::Default;
 
     drawBall(DrawMode::Erase);
     drawPaddle(DrawMode::Erase);
@@ -58,5 +58,5 @@ int32_t GameWindow::onTimer(MPARAM, MPARAM) {
     }
     // The paddle has moved: the pointer steers it again for the next tick.
     if (phase == PhasePlaying) steerTowardsPointer();
-    return 0;
+    return OneOrDefault::Default;
 }

@@ -87,7 +87,8 @@ void ReplayPlayer::begin() {
     state_ = State::Playing;
     showBanner();
     // A verification waits only for the window to be made.
-    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, verifying_ ? 0 : 40);
+    WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId,
+                  verifying_ ? 0 : layout::tickMilliseconds);
 }
 
 bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
@@ -216,7 +217,7 @@ bool ReplayPlayer::matches(const replay::GameState& recorded) const {
     replay::GameState now = game_.replayState();
     // Before a level starts, the ball and the paddle stand where the game before this one left
     // them, in the window it was played in: only the level and the score belong to this game.
-    if (game_.phase != PhasePlaying) {
+    if (game_.inspect().phase() != PhasePlaying) {
         now.ballX = recorded.ballX;
         now.ballY = recorded.ballY;
         now.paddleX = recorded.paddleX;
@@ -234,11 +235,11 @@ void ReplayPlayer::checkEnd() {
         std::vector<std::string> differences;
         if (ticks_ != e.ticks)
             differences.push_back("where the recording ended at tick " + std::to_string(e.ticks));
-        if (game_.score != e.score)
-            differences.push_back("with " + std::to_string(game_.score) + " points where the recording has " +
-                                  std::to_string(e.score));
-        if (game_.levelIndex != e.level)
-            differences.push_back("in level " + std::to_string(game_.levelIndex) +
+        if (game_.inspect().score() != e.score)
+            differences.push_back("with " + std::to_string(game_.inspect().score()) +
+                                  " points where the recording has " + std::to_string(e.score));
+        if (game_.inspect().levelIndex() != e.level)
+            differences.push_back("in level " + std::to_string(game_.inspect().levelIndex()) +
                                   " where the recording's game ended in " + std::to_string(e.level));
         if (endingChecked_ != e.checkedHighScore)
             differences.push_back(
@@ -279,21 +280,23 @@ void ReplayPlayer::togglePause() {
         WinStopTimer(game_.anchorBlock, game_.clientWindow, clockTimerId);
     } else if (state_ == State::Paused) {
         state_ = State::Playing;
-        WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, 40);
+        WinStartTimer(game_.anchorBlock, game_.clientWindow, clockTimerId, layout::tickMilliseconds);
     }
     showBanner();
 }
 
 bool ReplayPlayer::ballLow() const {
-    const Playfield& field = game_.playfield;
-    return game_.phase == PhasePlaying && field.ball.y <= field.fieldHeight / 4 && field.ball.vy <= 0;
+    const Playfield& field = game_.inspect().playfield();
+    return game_.inspect().phase() == PhasePlaying && field.ball.y <= field.fieldHeight / 4 &&
+           field.ball.vy <= 0;
 }
 
 void ReplayPlayer::fastForward() {
     if (state_ != State::Playing) return;
-    const int phase = game_.phase;
+    const int phase = game_.inspect().phase();
     const int atLeast = ballLow() ? kFastForwardLowTicks : 1;
-    for (int i = 1; i <= kFastForwardTicks && state_ == State::Playing && game_.phase == phase; ++i) {
+    for (int i = 1; i <= kFastForwardTicks && state_ == State::Playing && game_.inspect().phase() == phase;
+         ++i) {
         step();
         if (i >= atLeast && ballLow()) break;
     }
@@ -321,8 +324,8 @@ void ReplayPlayer::finish() {
 }
 
 std::string ReplayPlayer::summary() const {
-    std::string line = name_ + ": level " + std::to_string(game_.levelIndex) + ", score " +
-                       std::to_string(game_.score) + ", " + std::to_string(ticks_) + " ticks";
+    std::string line = name_ + ": level " + std::to_string(game_.inspect().levelIndex()) + ", score " +
+                       std::to_string(game_.inspect().score()) + ", " + std::to_string(ticks_) + " ticks";
     switch (state_) {
         case State::Finished:
             return line + "; all " + std::to_string(checkpointsPassed_) + " checkpoints matched";

@@ -18,6 +18,8 @@ public:
     // The replay's own clock on the client window; its ticks never reach the game.
     static constexpr ULONG clockTimerId = 0x5250;
 
+    // Plays in game through what it shows (its View) and its public commands: start a game, zoom,
+    // and its window's handles.
     explicit ReplayPlayer(GameWindow& game) : game_(game) {}
 
     // "best" and "last" name the recordings the game keeps; anything else is a file. load also

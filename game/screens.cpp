@@ -19,10 +19,11 @@ bool GameWindow::loadScreenPicture(Surface& surface, const char* fileName, const
 void GameWindow::drawShadowedText(HPS ps, LONG y, const char* text, LONG firstColour, LONG secondColour) {
     const LONG length = static_cast<LONG>(std::strlen(text));
     GpiSetColor(ps, firstColour);
-    POINTL first = {8, y};
+    POINTL first = {layout::twiceDrawnFirstX, y};
     GpiCharStringAt(ps, &first, length, text);
     GpiSetColor(ps, secondColour);
-    POINTL second = {24, y + 16};
+    POINTL second = {layout::twiceDrawnFirstX + layout::twiceDrawnSecondRight,
+                     y + layout::twiceDrawnSecondUp};
     GpiCharStringAt(ps, &second, length, text);
     GpiSetColor(ps, CLR_BLACK);
 }
@@ -33,7 +34,8 @@ void GameWindow::showTitle() {
     HPS screen = screenSurface.presentationSpace;
     // Kept: the old game's trace text, word for word (tests and users match it).
     if (!loadScreenPicture(screenSurface, settings.titlePictureName.get(), "opening bmp load no good .\n")) {
-        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x00ff00, 0, 1);
+        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, layout::missingPictureFrom,
+                     layout::missingPictureTo, layout::missingPictureFlags);
     }
     drawShadowedText(screen, layout::screenHeight / 2, "TORVAN", CLR_BLACK, CLR_WHITE);
     showScreen(screen);
@@ -48,9 +50,11 @@ void GameWindow::showLevelIntro(bool advance) {
                            : nullptr;
     // Kept: the intro's failure traces the title's text, as in the old game.
     if (loadScreenPicture(screenSurface, name, "opening bmp load no good .\n")) {
-        tintWithGradient(screen, 0xef7faf, 0xffffff, 1, 63);
+        tintWithGradient(screen, layout::introTintFrom, layout::introTintTo, layout::introTintFlags,
+                         layout::introTintStrength);
     } else {
-        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, 0x00ff00, 0, 1);
+        fillGradient(screen, 0, 0, layout::screenWidth, layout::screenHeight, layout::missingPictureFrom,
+                     layout::missingPictureTo, layout::missingPictureFlags);
     }
     showScreen(screen);
 }
@@ -65,7 +69,7 @@ void GameWindow::startLevel() {
     HPS background = backgroundSurface.presentationSpace;
     if (loadScreenPicture(backgroundSurface, settings.backgroundPictureNames[levelIndex].get(),
                           "background bmp load no good .\n")) {
-        tintWithGradient(background, tint[0], tint[1], tint[2], 207);
+        tintWithGradient(background, tint[0], tint[1], tint[2], layout::levelTintStrength);
     } else {
         fillGradient(background, 0, 0, layout::screenWidth, layout::screenHeight, tint[0], tint[1], tint[2]);
     }

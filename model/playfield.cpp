@@ -84,23 +84,31 @@ int Playfield::blockAttribute(int i, BlockAttribute which) {
     return 0;
 }
 
+LevelKind levelKindOf(int levelNumber) {
+    const int remainder = levelNumber % 5;
+    return remainder < 0 ? LevelKind::None : static_cast<LevelKind>(remainder);
+}
+
+const Playfield::KindRules* Playfield::rulesOf(int number) {
+    static constexpr KindRules rules[] = {
+        {&Playfield::setupLowWall, &Playfield::stepClassic, Steering::Held},
+        {&Playfield::setupStripedWall, &Playfield::stepRoamingPaddle, Steering::Latched},
+        {&Playfield::setupStripedWall, &Playfield::stepJumpingPaddle, Steering::LatchedSideways},
+        {&Playfield::setupLowWall, &Playfield::stepFallingBall, Steering::Held},
+        {&Playfield::setupFastBall, &Playfield::stepClassic, Steering::Held},
+    };
+    const LevelKind kind = levelKindOf(number);
+    return kind == LevelKind::None ? nullptr : &rules[static_cast<int>(kind)];
+}
+
+Steering Playfield::steering() const {
+    const KindRules* rules = rulesOf(levelNumber);
+    return rules != nullptr ? rules->steering : Steering::None;
+}
+
 int Playfield::step() {
     if (ball.life <= 0 || levelNumber < 0) return -1;
-    int result;
-    switch (levelNumber % 5) {
-        case 1:
-            result = stepRoamingPaddle();
-            break;
-        case 2:
-            result = stepJumpingPaddle();
-            break;
-        case 3:
-            result = stepFallingBall();
-            break;
-        default:
-            result = stepClassic();
-            break;
-    }
+    const int result = (this->*rulesOf(levelNumber)->step)();
     if (ball.life <= 0) --ballsLeft;
     // Checked after every step, lost ball or not.
     if (ballsLeft <= 0) levelNumber = -1;

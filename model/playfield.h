@@ -38,9 +38,35 @@ enum PaddleAction {
     ActionRelease = 2,
 };
 
+// The five kinds of level, each the level numbers with that remainder by 5 (as C++ takes it, so a
+// negative number that is no multiple of 5 has None: no kind plays it). A kind is a layout, a
+// step rule and a paddle control:
+enum class LevelKind {
+    None = -1,
+    LowWall = 0,        // a low wall; the plain step; steering held
+    RoamingPaddle = 1,  // a striped wall; the paddle roams the field; steering latched
+    JumpingPaddle = 2,  // a striped wall; the paddle hops; its sideways drift latched
+    FallingBall = 3,    // a low wall; the ball falls under gravity; steering held
+    FastBall = 4,       // a ball twice as fast; the plain step; steering held
+};
+LevelKind levelKindOf(int levelNumber);
+
+// How a level kind's paddle takes the steering keys.
+enum class Steering {
+    // No level kind: every command is dropped.
+    None,
+    // Each direction acts while its key is down.
+    Held,
+    // A direction stays in force until the opposite one on its axis; press and release act alike.
+    Latched,
+    // Sideways latched, up and down held.
+    LatchedSideways,
+};
+
 // The running level: playing area, paddle, ball, blocks, steering input and the ball-loss counters.
 // Fixed point with subpixelShift fraction bits, origin at the lower-left corner, y upwards.
-// Level type levelNumber % 5 selects the layout, the step rule and the paddle control.
+// The level's kind (levelKindOf(levelNumber)) selects the layout, the step rule and the paddle
+// control.
 class Playfield {
 public:
     int fieldWidth;
@@ -68,6 +94,9 @@ public:
 
     // One PlayfieldQuery value; 0 for any other selector.
     int query(int selector);
+    // The running level's kind, and how its paddle takes the steering.
+    LevelKind levelKind() const { return levelKindOf(levelNumber); }
+    Steering steering() const;
 
     // Lower-left corners in pels, for drawing.
     int ballLeftPx();
@@ -96,6 +125,15 @@ public:
     void fastForward();
 
 private:
+    // What a kind plays: its layout, its step rule, its paddle control.
+    struct KindRules {
+        int (Playfield::*setup)(int levelNumber);
+        int (Playfield::*step)();
+        Steering steering;
+    };
+    // The rules of the kind of a level number; null for None.
+    static const KindRules* rulesOf(int levelNumber);
+
     int stepClassic();
     int stepRoamingPaddle();
     int stepJumpingPaddle();

@@ -20,21 +20,19 @@ bool isCommand(int command) {
 }  // namespace
 
 int Playfield::controlPaddle(int action, int command) {
-    switch (levelNumber % 5) {
-        case 0:
-        case 3:
-        case 4:
+    switch (steering()) {
+        case Steering::Held:
             return steerHeld(action, command);
-        case 1:
+        case Steering::Latched:
             return steerLatched(action, command);
-        case 2:
+        case Steering::LatchedSideways:
             return steerLatchedSideways(action, command);
-        default:
-            return 0;
+        case Steering::None:
+            break;
     }
+    return 0;
 }
 
-// Each direction acts while its key is down.
 int Playfield::steerHeld(int action, int command) {
     if (!isAction(action) || !isCommand(command)) return 0;
     const int s = action == ActionPress ? paddle.speed : 0;
@@ -58,7 +56,6 @@ int Playfield::steerHeld(int action, int command) {
     return 0;
 }
 
-// A direction stays in force until the opposite one on its axis; press and release act alike.
 int Playfield::steerLatched(int action, int command) {
     if (!isAction(action) || !isCommand(command)) return 0;
     const int s = paddle.speed;
@@ -91,7 +88,6 @@ int Playfield::steerLatched(int action, int command) {
     return 0;
 }
 
-// Sideways latched, up and down held.
 int Playfield::steerLatchedSideways(int action, int command) {
     if (!isAction(action) || !isCommand(command)) return 0;
     if (command == CommandUp || command == CommandDown) return steerHeld(action, command);

@@ -4,18 +4,8 @@
 #include "model/playfield.h"
 
 int Playfield::setupLevel(int number) {
-    switch (number % 5) {
-        case 0:
-        case 3:
-            return setupLowWall(number);
-        case 1:
-        case 2:
-            return setupStripedWall(number);
-        case 4:
-            return setupFastBall(number);
-        default:
-            return 0;
-    }
+    const KindRules* rules = rulesOf(number);
+    return rules != nullptr ? (this->*rules->setup)(number) : 0;
 }
 
 int Playfield::setupLowWall(int number) {

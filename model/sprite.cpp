@@ -158,26 +158,29 @@ int Sprite::hitTestBox(int cx, int cy, int w, int h) {
     return nearLeft ? ContactUpperLeft : ContactUpperRight;
 }
 
-int Sprite::bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int* outVx, int* outVy) {
+int Sprite::bounceOffRound(int cx, int cy, int r, int discVx, int discVy, int discSpeed, int* outVx,
+                           int* outVy) {
     if (!touchesRound(cx, cy, r)) return 0;
     const double dx = static_cast<double>(x) - cx;
     const double dy = static_cast<double>(y) - cy;
     const double distanceSquared = dx * dx + dy * dy;
 
     const double distance = std::sqrt(distanceSquared);
-    const double velocityLength = std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy);
+    const double velocityLength =
+        std::sqrt(static_cast<double>(discVx) * discVx + static_cast<double>(discVy) * discVy);
     double theta;
     if (distance == 0) {
         // Coinciding centres have no line of centres: straight back.
-        theta = std::atan2(vy, vx) + kPi;
+        theta = std::atan2(discVy, discVx) + kPi;
     } else {
         // A disc at rest has no angle of arrival and is pushed straight out; rounding must not
         // carry the cosine out of acos's domain.
-        const double cosine = velocityLength == 0
-                                  ? 1.0
-                                  : std::clamp((dx * vx + dy * vy) / (distance * velocityLength), -1.0, 1.0);
+        const double cosine =
+            velocityLength == 0
+                ? 1.0
+                : std::clamp((dx * discVx + dy * discVy) / (distance * velocityLength), -1.0, 1.0);
         const double alpha = std::acos(cosine);
-        const double phiV = direction(vy, vx);
+        const double phiV = direction(discVy, discVx);
         const double phiS = direction(dy, dx);
         const double outward = phiS + kPi;
         // Kept: no allowance for the wrap at 0: the side of the line of centres follows the raw
@@ -185,8 +188,8 @@ int Sprite::bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int
         // leaves on the far side, as in the old game.
         theta = phiV > phiS ? outward - alpha : outward + alpha;
     }
-    *outVx = static_cast<int>(std::cos(theta) * speed);
-    *outVy = static_cast<int>(std::sin(theta) * speed);
+    *outVx = static_cast<int>(std::cos(theta) * discSpeed);
+    *outVy = static_cast<int>(std::sin(theta) * discSpeed);
     return 1;
 }
 

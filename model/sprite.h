@@ -40,7 +40,7 @@ public:
     int extraD;
 
     Sprite();
-    ~Sprite();
+    virtual ~Sprite();
 
     virtual int getX();
     virtual int getY();
@@ -87,9 +87,10 @@ public:
         return left > oLeft + w || oLeft > left + width || bottom > oBottom + h || oBottom > bottom + height;
     }
     // 1 when a disc at (cx, cy) with radius r touches this round body; then the disc's velocity
-    // mirrored at the line of centres, scaled to speed, goes to the outputs. 0 (outputs untouched)
-    // when there is no contact or this is dead.
-    virtual int bounceOffRound(int cx, int cy, int r, int vx, int vy, int speed, int* outVx, int* outVy);
+    // (discVx, discVy) mirrored at the line of centres, scaled to discSpeed, goes to the outputs.
+    // 0 (outputs untouched) when there is no contact or this is dead.
+    virtual int bounceOffRound(int cx, int cy, int r, int discVx, int discVy, int discSpeed, int* outVx,
+                               int* outVy);
     // bounceOffRound's contact answer alone, without the angles: whether a disc at (cx, cy) with
     // radius r touches this round body.
     bool touchesRound(int cx, int cy, int r) const {

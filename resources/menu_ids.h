@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Command ids of the items of menu 1: the menu resource gives them to its items and the game
 // window answers them. The help subtable maps the help items to their panels by the same ids.
+// Then the ids of the help resources: the tables, the window they serve and the panels.
 #pragma once
 
 #include "platform/os2def.h"
@@ -25,4 +26,16 @@ enum MenuCommand : USHORT {
     MenuPictureSet = 46,
     MenuSetFirst = 50,
     MenuSetLast = 79,
+};
+
+enum HelpId : USHORT {
+    // Help table 80: the frame (window 1) has subtable 90 and the extended help panel 91.
+    HelpTable = 80,
+    HelpTableWindow = 1,
+    HelpSubtable = 90,
+    HelpExtendedPanel = 91,
+    // The panels of the help items.
+    HelpPanelIndex = 201,
+    HelpPanelGeneral = 202,
+    HelpPanelForHelp = 203,
 };

@@ -34,11 +34,12 @@ constexpr MenuTemplate menu{menuEntries, static_cast<int>(std::size(menuEntries)
 
 constexpr IconTemplate icon{iconSvg};
 
-constexpr HelpTableEntry helpTableEntries[] = {{1, 90, 91}};
+constexpr HelpTableEntry helpTableEntries[] = {{HelpTableWindow, HelpSubtable, HelpExtendedPanel}};
 constexpr HelpTableTemplate helpTable{helpTableEntries, static_cast<int>(std::size(helpTableEntries))};
 
-constexpr HelpSubtableEntry helpSubtableEntries[] = {
-    {MenuHelpIndex, 201}, {MenuHelpGeneral, 202}, {MenuHelpForHelp, 203}};
+constexpr HelpSubtableEntry helpSubtableEntries[] = {{MenuHelpIndex, HelpPanelIndex},
+                                                     {MenuHelpGeneral, HelpPanelGeneral},
+                                                     {MenuHelpForHelp, HelpPanelForHelp}};
 constexpr HelpSubtableTemplate helpSubtable{helpSubtableEntries,
                                             static_cast<int>(std::size(helpSubtableEntries))};
 
@@ -51,8 +52,8 @@ const IconTemplate* programIconResource(ULONG id) {
     return id == 1 ? &icon : nullptr;
 }
 const HelpTableTemplate* programHelpTableResource(ULONG id) {
-    return id == 80 ? &helpTable : nullptr;
+    return id == HelpTable ? &helpTable : nullptr;
 }
 const HelpSubtableTemplate* programHelpSubtableResource(ULONG id) {
-    return id == 90 ? &helpSubtable : nullptr;
+    return id == HelpSubtable ? &helpSubtable : nullptr;
 }

@@ -19,7 +19,7 @@ play=(
   fonts-liberation2 fonts-ipaexfont-gothic
 )
 test=(
-  clang clang-format libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev shellcheck
   libgtest-dev libgmock-dev libbenchmark-dev qt6-qpa-plugins
   xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
   pulseaudio pulseaudio-utils sox

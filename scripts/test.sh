@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up what is missing, checks the C++ files' layout, then builds and runs every test twice: a
-# normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build; then the bounded fuzz
-# runs, and the Debian package built, checked with lintian and played from a throw-away root.
+# Sets up what is missing, checks the C++ files' layout and the shell scripts, then builds and
+# runs every test twice: a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then the bounded fuzz runs, and the Debian package built, checked with lintian and played from a
+# throw-away root.
 #   scripts/test.sh             one line per stage, a summary at the end; the full output of each
 #                               stage goes to build/logs/STAGE.log
 #   scripts/test.sh --verbose   everything on the terminal as well
-# The last line counts the format check, the tests of both builds, the package test and the fuzz
-# targets: "N passed, M failed". The exit status is 0 only when nothing failed.
+# The last line counts the format check, the shellcheck stage, the tests of both builds, the package
+# test and the fuzz targets: "N passed, M failed". The exit status is 0 only when nothing failed.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 verbose=""
@@ -134,6 +135,14 @@ if stage format "format check" bash -c 'set -o pipefail; cd "$1" && git ls-files
   passed=$((passed + 1)); summary+=("format check: passed")
 else
   show_tail "$logs/format.log"; failed=$((failed + 1)); summary+=("format check: files differ from .clang-format")
+fi
+
+# The shell scripts (the project's, the system checks, the benchmarks and the launcher) checked
+# at the warning level: notes on style are not findings.
+if stage shellcheck "shellcheck" bash -c 'cd "$1" && shellcheck -x -S warning scripts/*.sh tests/system/*.sh bench/*.sh data/*.in' _ "$here"; then
+  passed=$((passed + 1)); summary+=("shellcheck: passed")
+else
+  show_tail "$logs/shellcheck.log"; failed=$((failed + 1)); summary+=("shellcheck: findings")
 fi
 
 build_and_test normal "normal" 600

@@ -108,7 +108,7 @@ void drawGameText(QPainter& p, int x, int pmBaseline, const QString& text, const
 }
 
 QImage previewLevel(int level, const Tint& t, const QImage& background, const QImage& chips) {
-    const QImage back = tinted(background, t.a, t.b, t.flags, 207);
+    const QImage back = tinted(background, t.a, t.b, t.flags, layout::levelTintStrength);
     QImage screen = back.copy();
     {
         QPainter p(&screen);
@@ -262,7 +262,8 @@ int main(int argc, char** argv) {
             previewHighScoreOnly(shown).save(
                 QDir(previewDir).filePath(QStringLiteral("ending-high-score.png")));
         } else if (name.startsWith(QLatin1String("intro"))) {
-            preview = tinted(shown, 0xef7faf, 0xffffff, 1, 63);
+            preview = tinted(shown, layout::introTintFrom, layout::introTintTo, layout::introTintFlags,
+                             layout::introTintStrength);
         } else if (name.startsWith(QLatin1String("back"))) {
             const int level = name.back().digitValue();
             preview = previewLevel(level, tints[level], shown, chips);

@@ -300,12 +300,12 @@ void shutdown() {
     std::thread([device] {
         sdl().SDL_CloseAudioDevice(device);
         sdlStopSubsystem(SDL_INIT_AUDIO);
-        Engine& e = engine();
+        Engine& closing = engine();
         {
-            std::lock_guard lock(e.mutex);
-            e.closerRunning = false;
+            std::lock_guard closerLock(closing.mutex);
+            closing.closerRunning = false;
         }
-        e.closed.notify_all();
+        closing.closed.notify_all();
         sdl().SDL_TLSCleanup();
     }).detach();
     e.closed.wait_for(lock, std::chrono::milliseconds(500), [&e] { return !e.closerRunning; });

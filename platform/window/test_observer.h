@@ -36,6 +36,11 @@ void clearDefaultProcessedMessages();
 // (the services must be up).
 void setNextWindowHandle(HWND handle);
 
+// What the client's overlay says, as the program gave it (UTF-8; empty when none is shown), and
+// for a table the line highlighted (-1: none).
+std::string clientOverlayText(HWND client);
+int clientOverlayHighlight(HWND client);
+
 // How often the gamepad service has looked for a controller (after the first paint, at a new
 // input device), whether it found one or not.
 int gamepadLooks();

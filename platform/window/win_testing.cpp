@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Window services: what tests may observe and set (the default processing, the next window
 // handle). Nothing here records unless a test asks.
+#include <string>
 #include <vector>
 
 #include "platform/trace.h"
@@ -30,6 +31,17 @@ void noteDefaultProcessing(ULONG msg) {
 using namespace platform_internal;
 
 namespace platform_test {
+
+std::string clientOverlayText(HWND client) {
+    const WindowRecord* record = windowRecord(client);
+    return record != nullptr && record->kind == WindowKind::Client ? record->overlayText.toStdString()
+                                                                   : std::string();
+}
+
+int clientOverlayHighlight(HWND client) {
+    const WindowRecord* record = windowRecord(client);
+    return record != nullptr && record->kind == WindowKind::Client ? record->overlayHighlight : -1;
+}
 
 void setDefaultProcessingRecorded(bool on) {
     platform_internal::recordingDefaults = on;

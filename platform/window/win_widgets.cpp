@@ -12,16 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <ctime>
 
 #include "platform/trace.h"
 #include "platform/win.h"
 #include "win_state.h"
+#include "win_zoom_kernels.h"
 
 using namespace platform_internal;
 
@@ -79,132 +75,6 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
 }
 
 namespace {
-
-constexpr QRgb opaqueBlack = 0xFF000000u;
-
-// Rows of RGB32 pels into a store with alpha: the same colours, fully opaque.
-void opaqueRowsNarrow(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width,
-                      int rows) {
-    for (int row = 0; row < rows; ++row, to += toStride, from += fromStride) {
-        auto* __restrict target = reinterpret_cast<QRgb*>(to);
-        const auto* __restrict source = reinterpret_cast<const QRgb*>(from);
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaqueBlack));
-        for (; i + 4 <= width; i += 4) {
-            const __m128i pels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(pels, alpha));
-        }
-#endif
-        for (; i < width; ++i) target[i] = source[i] | opaqueBlack;
-    }
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) void opaqueRowsWide(uchar* to, qsizetype toStride, const uchar* from,
-                                                    qsizetype fromStride, int width, int rows) {
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaqueBlack));
-    for (int row = 0; row < rows; ++row, to += toStride, from += fromStride) {
-        auto* __restrict target = reinterpret_cast<QRgb*>(to);
-        const auto* __restrict source = reinterpret_cast<const QRgb*>(from);
-        int i = 0;
-        for (; i + 8 <= width; i += 8) {
-            const __m256i pels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_or_si256(pels, alpha));
-        }
-        for (; i < width; ++i) target[i] = source[i] | opaqueBlack;
-    }
-}
-
-void opaqueRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width, int rows) {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return opaqueRowsWide(to, toStride, from, fromStride, width, rows);
-    opaqueRowsNarrow(to, toStride, from, fromStride, width, rows);
-}
-#else
-void opaqueRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width, int rows) {
-    opaqueRowsNarrow(to, toStride, from, fromStride, width, rows);
-}
-#endif
-
-// Widget columns first .. first + width - 1 of a picture row shown at a factor: pel (column /
-// factor), counted from the picture's left edge, in each; columns may start inside a block.
-template <bool opaque>
-void scaledRowNarrow(QRgb* __restrict to, const QRgb* __restrict from, int first, int width, int factor) {
-    const QRgb* source = from + first / factor;
-    int left = factor - first % factor;  // what is left of the first block
-    QRgb value = opaque ? *source : *source | opaqueBlack;
-    for (int i = 0; i < width; ++i) {
-        to[i] = value;
-        if (--left == 0 && i + 1 < width) {
-            left = factor;
-            ++source;
-            value = opaque ? *source : *source | opaqueBlack;
-        }
-    }
-}
-
-// How eight picture pels become 8 x factor widget pels, eight at a time: the k-th eight of them
-// are lanes index[k] of the eight picture pels from base[k] on. For factors 2 .. maxLaneFactor,
-// one rectangle's columns (they start first % factor into a block).
-constexpr int maxLaneFactor = 8;
-struct Lanes {
-    int factor = 0;
-    alignas(32) int32_t index[maxLaneFactor][8];
-    int base[maxLaneFactor];
-    explicit Lanes(int factor_, int first) : factor(factor_) {
-        const int phase = first % factor;
-        for (int k = 0; k < factor; ++k) {
-            base[k] = (phase + 8 * k) / factor;
-            for (int i = 0; i < 8; ++i) index[k][i] = (phase + 8 * k + i) / factor - base[k];
-        }
-    }
-};
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The widget pels of scaledRowNarrow that whole groups of eight picture pels give, never reading
-// past the row's rowPels; returns how many were done.
-template <bool opaque>
-__attribute__((target("avx2"))) int scaledRowWide(QRgb* __restrict to, const QRgb* __restrict from, int first,
-                                                  int width, const Lanes& lanes, int rowPels) {
-    const int factor = lanes.factor;
-    const int group = 8 * factor;
-    const QRgb* source = from + first / factor;
-    const int available = rowPels - first / factor;
-    const int reach = lanes.base[factor - 1] + 8;  // picture pels a group reads
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaqueBlack));
-    int done = 0;
-    for (int pels = 0; done + group <= width && pels + reach <= available; done += group, pels += 8) {
-        for (int k = 0; k < factor; ++k) {
-            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + pels + lanes.base[k]));
-            v = _mm256_permutevar8x32_epi32(
-                v, _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.index[k])));
-            if (!opaque) v = _mm256_or_si256(v, alpha);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + done + 8 * k), v);
-        }
-    }
-    return done;
-}
-
-bool wideScaling() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-#endif
-
-template <bool opaque>
-void scaledRow(QRgb* __restrict to, const QRgb* __restrict from, int first, int width, int factor,
-               const Lanes* lanes, int rowPels) {
-    int done = 0;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (lanes != nullptr && wideScaling())
-        done = scaledRowWide<opaque>(to, from, first, width, *lanes, rowPels);
-#else
-    (void)lanes;
-    (void)rowPels;
-#endif
-    if (done < width) scaledRowNarrow<opaque>(to + done, from, first + done, width - done, factor);
-}
 
 void blackRows(uchar* to, qsizetype stride, int width, int rows) {
     for (int row = 0; row < rows; ++row, to += stride) {

@@ -23,39 +23,45 @@ public:
     ULONG called = 0;
     HWND createFrame = 0, createClient = 0;
 
-#define PROBE(name, number)                 \
-    int32_t name(MPARAM, MPARAM) override { \
-        called = number;                    \
-        return answer;                      \
+// A handler of each result type answers `answer` as that type (any value, not only the named
+// ones: dispatch's rule decides on the value); one whose result is dropped has none.
+#define PROBE(type, name, number)         \
+    type name(MPARAM, MPARAM) override {  \
+        called = number;                  \
+        return static_cast<type>(answer); \
     }
-    PROBE(onClose, WM_CLOSE)
-    PROBE(onDestroy, WM_DESTROY)
-    PROBE(onSize, WM_SIZE)
-    PROBE(onMinMaxFrame, WM_MINMAXFRAME)
-    PROBE(onPaint, WM_PAINT)
-    PROBE(onCommand, WM_COMMAND)
-    PROBE(onChar, WM_CHAR)
-    PROBE(onTimer, WM_TIMER)
-    PROBE(onSetFocus, WM_SETFOCUS)
-    PROBE(onRealizePalette, WM_REALIZEPALETTE)
-    PROBE(onButton1Down, WM_BUTTON1DOWN)
-    PROBE(onButton2Down, WM_BUTTON2DOWN)
-    PROBE(onButton3Down, WM_BUTTON3DOWN)
-    PROBE(onButton1Up, WM_BUTTON1UP)
-    PROBE(onButton2Up, WM_BUTTON2UP)
-    PROBE(onButton3Up, WM_BUTTON3UP)
-    PROBE(onButton1DblClk, WM_BUTTON1DBLCLK)
-    PROBE(onButton2DblClk, WM_BUTTON2DBLCLK)
-    PROBE(onButton3DblClk, WM_BUTTON3DBLCLK)
-    PROBE(onMouseMove, WM_MOUSEMOVE)
-    PROBE(onVisibleRegionEnabled, WM_VRNENABLED)
-    PROBE(onVisibleRegionDisabled, WM_VRNDISABLED)
+#define PROBE_DROPPED(name, number)      \
+    void name(MPARAM, MPARAM) override { \
+        called = number;                 \
+    }
+    PROBE_DROPPED(onClose, WM_CLOSE)
+    PROBE_DROPPED(onDestroy, WM_DESTROY)
+    PROBE(OneOrDefault, onSize, WM_SIZE)
+    PROBE(OneOrDefault, onMinMaxFrame, WM_MINMAXFRAME)
+    PROBE(int32_t, onPaint, WM_PAINT)
+    PROBE(int32_t, onCommand, WM_COMMAND)
+    PROBE(KeyResult, onChar, WM_CHAR)
+    PROBE(OneOrDefault, onTimer, WM_TIMER)
+    PROBE_DROPPED(onSetFocus, WM_SETFOCUS)
+    PROBE(int32_t, onRealizePalette, WM_REALIZEPALETTE)
+    PROBE_DROPPED(onButton1Down, WM_BUTTON1DOWN)
+    PROBE_DROPPED(onButton2Down, WM_BUTTON2DOWN)
+    PROBE_DROPPED(onButton3Down, WM_BUTTON3DOWN)
+    PROBE(ZeroOrDefault, onButton1Up, WM_BUTTON1UP)
+    PROBE(ZeroOrDefault, onButton2Up, WM_BUTTON2UP)
+    PROBE(ZeroOrDefault, onButton3Up, WM_BUTTON3UP)
+    PROBE_DROPPED(onButton1DblClk, WM_BUTTON1DBLCLK)
+    PROBE_DROPPED(onButton2DblClk, WM_BUTTON2DBLCLK)
+    PROBE_DROPPED(onButton3DblClk, WM_BUTTON3DBLCLK)
+    PROBE(ZeroOrDefault, onMouseMove, WM_MOUSEMOVE)
+    PROBE(int32_t, onVisibleRegionEnabled, WM_VRNENABLED)
+    PROBE(int32_t, onVisibleRegionDisabled, WM_VRNDISABLED)
 #undef PROBE
-    int32_t onCreate(HWND frame, HWND client, MPARAM, MPARAM) override {
+#undef PROBE_DROPPED
+    void onCreate(HWND frame, HWND client, MPARAM, MPARAM) override {
         called = WM_CREATE;
         createFrame = frame;
         createClient = client;
-        return answer;
     }
 };
 
@@ -145,8 +151,8 @@ TEST_P(Dispatch, HandlerResultDecidesBetweenItsValueAndTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllHandlers, Dispatch, ::testing::ValuesIn(dispatchCases),
-                         [](const ::testing::TestParamInfo<DispatchCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<DispatchCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 // Kept: the old game's cut at 0x7F.
@@ -210,20 +216,15 @@ class RunWindow : public ProbeWindow {
 public:
     using ProbeWindow::ProbeWindow;
     std::string* log = nullptr;
-    int32_t onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override {
+    void onCreate(HWND frame, HWND client, MPARAM mp1, MPARAM mp2) override {
         ProbeWindow::onCreate(frame, client, mp1, mp2);
         std::fputs("[create]", stderr);
         WinPostMsg(client, WM_USER, nullptr, nullptr);
         WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
-        return 0;
     }
-    int32_t onClose(MPARAM, MPARAM) override {
-        std::fputs("[close]", stderr);
-        return 0;
-    }
-    int32_t onDestroy(MPARAM, MPARAM) override {
+    void onClose(MPARAM, MPARAM) override { std::fputs("[close]", stderr); }
+    void onDestroy(MPARAM, MPARAM) override {
         std::fputs(platform_internal::windowServicesUp() ? "[destroy]" : "[destroy-late]", stderr);
-        return 0;
     }
 };
 
@@ -239,10 +240,9 @@ TEST(Run, CreatesLoopsUntilQuitAndTearsDownInOrder) {
     RunWindow window(runProc);
     runWindow = &window;
     testing::internal::CaptureStderr();
-    const int result = window.run();
+    window.run();
     const std::string output = testing::internal::GetCapturedStderr();
     runWindow = nullptr;
-    EXPECT_EQ(result, 0);
     EXPECT_NE(window.anchorBlock, 0u);
     EXPECT_NE(window.frameWindow, 0u);
     EXPECT_EQ(window.createFrame, window.frameWindow);
@@ -267,7 +267,7 @@ TEST(Run, EndsAtOnceWhenTheServicesCannotStart) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     ProbeWindow window(noProc);
-    EXPECT_EQ(window.run(), 0);
+    window.run();
     EXPECT_EQ(window.called, 0u);
     EXPECT_EQ(window.frameWindow, 0u);
 }

@@ -364,9 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
                            CopyCase{"ScoreSecond", 2, 24, 420, 120, darkGrey, 0},
                            CopyCase{"HighScoreFirst", 2, 8, 412, 208, black, 7.0},
                            CopyCase{"HighScoreSecond", 2, 24, 420, 224, darkGrey, 3.0})),
-    [](const auto& info) { return setName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).what; });
+    [](const auto& test) { return setName(std::get<0>(test.param)) + "_" + std::get<1>(test.param).what; });
 
-const auto nameOfSet = [](const auto& info) { return setName(info.param); };
+const auto nameOfSet = [](const auto& test) { return setName(test.param); };
 INSTANTIATE_TEST_SUITE_P(Sets, EverySet, ::testing::ValuesIn(setFolders), nameOfSet);
 INSTANTIATE_TEST_SUITE_P(Sets, ChipSheet, ::testing::ValuesIn(setFolders), nameOfSet);
 

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"rle8wide", 8, BmpWriter::Header::Windows, BmpWriter::Compression::Rle8, 3, 601},
         RoundTrip{"palette4", 4, BmpWriter::Header::Windows, BmpWriter::Compression::None, 16, 13},
         RoundTrip{"mono1", 1, BmpWriter::Header::Windows, BmpWriter::Compression::None, 2, 13}),
-    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoundTrip>& test) { return std::string(test.param.name); });
 
 TEST(BmpWriter, MonoSetBitsAreBlackMostSignificantFirst) {
     QImage image(10, 1, QImage::Format_Indexed8);

@@ -291,6 +291,6 @@ TEST(Documentation, EveryKeyTheMenuShowsIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, EveryReadmeKey, ::testing::Values("ManualPage", "HelpLibrary"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace

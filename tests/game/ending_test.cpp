@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HighScoreCase{"OneMoreIsHigh", "300", "Ann", 301, true, 0, ""},
                       HighScoreCase{"LongHolderCut", "300", "A-holder-of-twenty-chars", 0, false, 300,
                                     "A-holder-of-twe"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Kept: the high-score-only screen has no floor, as in the old game.
 TEST_F(EndingTest, HighScoreOnlyScreenShowsTheStoredValuesUnfloored) {
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CursorSteps,
                                            StepCase{"DownFromA", 0, 0, Qt::Key_Down, "", 0, 1},
                                            StepCase{"LeftFromEnd", 9, 2, Qt::Key_Left, "", 8, 2},
                                            StepCase{"DownFromY", 0, 2, Qt::Key_Down, "", 0, 2}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // Kept: the old game's truncating divisions: the margins select the first column and row.
 TEST_F(EndingTest, MouseMovesTheCursorWithTruncatingDivisions) {
@@ -417,8 +417,8 @@ TEST_P(HighScoreNotStored, IsShownKeptAndToldOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, HighScoreNotStored,
                          ::testing::Values(Unstorable::FolderIsAFile, Unstorable::NoSettingsFile),
-                         [](const auto& info) {
-                             return std::string(info.param == Unstorable::FolderIsAFile ? "FolderIsAFile"
+                         [](const auto& test) {
+                             return std::string(test.param == Unstorable::FolderIsAFile ? "FolderIsAFile"
                                                                                         : "NoSettingsFile");
                          });
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +15,11 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "game/hall_screen.h"
 #include "game/replay_file.h"
+#include "test_observer.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/special_files.h"
 
@@ -345,10 +349,34 @@ TEST_F(HallTest, ATableThatIsALinkOrAPipeIsNeverWrittenAndNothingOutsideTheFolde
 }
 
 TEST_F(HallTest, TheAccountNameIsTheFullNameOrTheLogin) {
-    const std::string name = hall::accountName();
-    EXPECT_FALSE(name.empty());
-    EXPECT_EQ(name.find(','), std::string::npos);
-    EXPECT_EQ(hall::cleanName(name), name);
+    struct Case {
+        Account account;
+        std::vector<const char*> variables;
+        std::string name;
+    };
+    const Account zoe{true, "Zo\xC3\xAB van Dam", "zoe"};
+    for (const Case& c : {
+             Case{zoe, {"logname", "user"}, "Zo\xC3\xAB van Dam"},
+             Case{{true, "", "zoe"}, {"logname"}, "zoe"},
+             // The full name is blank, or only control characters: the login stands in.
+             Case{{true, "  \x01 ", "zoe"}, {"logname"}, "zoe"},
+             Case{{true, "A\tB", "zoe"}, {}, "A B"},
+             Case{{true, "", ""}, {"logname", "user"}, "logname"},
+             // No account: the first login variable that is set and not blank.
+             Case{{}, {"logname", "user"}, "logname"},
+             Case{{}, {nullptr, "user"}, "user"},
+             Case{{}, {"", " ", "user"}, "user"},
+             Case{{}, {nullptr, nullptr}, ""},
+         }) {
+        SCOPED_TRACE(c.account.fullName + "/" + c.account.login);
+        const std::string name = hall::accountName(c.account, c.variables);
+        EXPECT_EQ(name, c.name);
+    }
+    // The one the game enters: this account's, read through the kit.
+    EXPECT_EQ(hall::accountName(),
+              hall::accountName(currentAccount(), {std::getenv("LOGNAME"), std::getenv("USER")}));
+    EXPECT_FALSE(hall::accountName().empty());
+
     EXPECT_EQ(hall::cleanName("  \x01"
                               "A\x7F"
                               "B  "),
@@ -432,7 +460,7 @@ protected:
         writeText(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder + "/replay.args'\ntouch '" +
                               folder + "/replay.args.done'\n");
         fs::permissions(script, fs::perms::owner_all);
-        game->setReplayProgram(script);
+        GameWindowSetup::hallScreen(*game).setReplayProgram(script);
     }
 };
 
@@ -637,13 +665,67 @@ TEST_F(HallWindowTest, AGameThatCannotEnterTheHallIsToldOnceWithWhy) {
 TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
     openGame();
     tapKey(Qt::Key_H, "h");
+    EXPECT_EQ(platform_test::clientOverlayText(window.client()),
+              "Hall of Fame\n\nNo game kept yet\nEnter plays \xE2\x80\x94 Esc returns");
+    EXPECT_EQ(platform_test::clientOverlayHighlight(window.client()), -1);
     EXPECT_EQ(boxHeight(), 4 * 26);
+    // The line stands where a first game would, written in white; nothing is highlighted.
+    EXPECT_GT(whitePels(1, 0), 20);
+    EXPECT_FALSE(highlighted(1, 0));
     tapKey(Qt::Key_Return);
     EXPECT_EQ(view().phase(), PhaseTitle);
     // File, New starts a game from the hall and takes it away.
     command(1);
     EXPECT_EQ(view().phase(), PhaseLevelIntro);
     EXPECT_EQ(boxHeight(), 0);
+    EXPECT_EQ(platform_test::clientOverlayText(window.client()), "");
+}
+
+// The hall's own state, driven directly over the game's client: which line a position is, what
+// a pick may reach, and the replay's command line, which names the data folder it was given.
+TEST_F(HallWindowTest, TheHallScreenPicksOnlyItsGamesAndPlaysWithItsDataFolder) {
+    enter(300, "ANNA");
+    enter(200, "BEN");
+    openGame();
+    HallScreen screen(folder + "/a set");
+    useNotingReplayProgram();
+    screen.setReplayProgram(folder + "/replay.sh");
+    EXPECT_FALSE(screen.shown());
+    screen.close();
+    screen.open(window.client(), hallFolder());
+    ASSERT_TRUE(screen.shown());
+    EXPECT_EQ(platform_test::clientOverlayHighlight(window.client()), 2);
+    EXPECT_NE(platform_test::clientOverlayText(window.client()).find("2.\t200\t1\tBEN\t"), std::string::npos);
+
+    // Lines by position: each game's 26 pels, none above, below or beside them.
+    struct Case {
+        int x, y, row;
+    };
+    for (const Case& c : {Case{100, rowY(2, 0), 0}, Case{100, rowY(2, 1), 1}, Case{100, rowY(2, 0) + 12, 0},
+                          Case{100, rowY(2, 0) + 13, -1}, Case{100, rowY(2, 1) - 13, 1},
+                          Case{100, rowY(2, 1) - 14, -1}, Case{16, rowY(2, 1), 1}, Case{15, rowY(2, 1), -1},
+                          Case{403, rowY(2, 1), 1}, Case{404, rowY(2, 1), -1}})
+        EXPECT_EQ(screen.rowAt(c.x, c.y), c.row) << c.x << ", " << c.y;
+
+    // Picks stay among the games; a key's release and keys of no row do nothing.
+    for (int row : {1, 2, -1}) screen.pick(row);
+    EXPECT_EQ(screen.picked(), 1);
+    EXPECT_EQ(platform_test::clientOverlayHighlight(window.client()), 3);
+    screen.key(true, 0, VK_UP);
+    screen.key(false, 'x', 0);
+    EXPECT_EQ(screen.picked(), 1);
+    screen.key(false, 0, VK_UP);
+    EXPECT_EQ(screen.picked(), 0);
+
+    std::string path;
+    std::string error;
+    ASSERT_TRUE(hall::recordingOfRank(1, hallFolder(), &path, &error));
+    screen.key(false, 0, VK_NEWLINE);
+    EXPECT_EQ(replayArguments(), folder + "/a set\n--replay\n" + path + "\n");
+    EXPECT_TRUE(screen.shown());
+    screen.key(false, 'h', 0);
+    EXPECT_FALSE(screen.shown());
+    EXPECT_EQ(platform_test::clientOverlayText(window.client()), "");
 }
 
 }  // namespace

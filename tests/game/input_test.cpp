@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Steering,
                                            SteerCase{"Down", Qt::Key_Down, "", &Playfield::pushDown, -512},
                                            SteerCase{"z", Qt::Key_Z, "z", &Playfield::pushDown, -512},
                                            SteerCase{"j", Qt::Key_J, "j", &Playfield::pushDown, -512}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(InputTest, UpperCaseMovementLettersDoNothing) {
     enterLevel(0);

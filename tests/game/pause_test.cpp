@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, RepaintDuringPlay,
                          ::testing::Values(RepaintCase{"FocusLoss", Repaint::FocusLoss},
                                            RepaintCase{"FullScreenBothWays", Repaint::FullScreenBothWays},
                                            RepaintCase{"AboutBoxClosed", Repaint::AboutBoxClosed}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 struct HeldKeyCase {
     const char* label;
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, HeldKeysAtThePause,
                                            HeldKeyCase{"LatchedKeepsItsCourse", 1, Qt::Key_Left, -362, 0},
                                            HeldKeyCase{"LatchedSidewaysKeepsItsCourse", 2, Qt::Key_Right, 0,
                                                        362}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(PauseTest, AFocusLossPausesAndOnlyPResumes) {
     playLevel0();
@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(FromTheMenu, OwnWindowDuringPlay,
                                            OwnWindowCase{"AboutBox", OwnWindow::AboutBox, 0, MenuAbout},
                                            OwnWindowCase{"HelpWindow", OwnWindow::HelpWindow, 2,
                                                          MenuHelpGeneral}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace game_test

@@ -203,7 +203,7 @@ TEST_P(BadTitlePicture, GivesTheGradientAtTheScreensSize) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BadTitlePicture,
                          ::testing::Values("OverTheBitmapLimit", "Pipe", "ZeroLink", "Folder", "OverLarge"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 TEST_F(ScreensTest, EndingPictureIsShownUnderTheTexts) {
     ASSERT_TRUE(writeBmp(folder + "/ending.bmp", solidPicture(420, 416, qRgb(40, 50, 60))));

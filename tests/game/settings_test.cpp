@@ -67,11 +67,11 @@ TEST_P(SettingsLayout, ReadsTheSameWhateverTheWhiteSpace) {
     text += tintText(layout.prefix, layout.tintSeparator);
     writeSettingsText(text);
 
-    GameWindow game(nullptr);
-    EXPECT_EQ(namesOf(game), kNames);
+    GameWindow reader(nullptr);
+    EXPECT_EQ(namesOf(reader), kNames);
     for (int level = 0; level < 5; ++level)
         for (int item = 0; item < 3; ++item)
-            EXPECT_EQ(game.inspect().settings().levelTints[level][item], kTints[level][item]);
+            EXPECT_EQ(reader.inspect().settings().levelTints[level][item], kTints[level][item]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SettingsLayout,
@@ -79,16 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SettingsLayout,
                                            LayoutCase{"OnePerLine", "\n", "\n", true},
                                            LayoutCase{"TabsAndCrLf", "\t\r\n", "\r\n", false},
                                            LayoutCase{"NoPrefix", "  ", "\n", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(GameTest, SettingsWrittenInTheirUsualLinesAreRead) {
     std::string text = kNames[0] + " " + kNames[1] + " " + kNames[2] + " " + kNames[3] + "\n";
     for (int i = 0; i < 5; ++i) text += kNames[4 + 2 * i] + " " + kNames[5 + 2 * i] + "\n";
     text += kNames[14] + "\n" + tintText(true, "\n");
     writeSettingsText(text);
-    GameWindow game(nullptr);
-    EXPECT_EQ(namesOf(game), kNames);
-    EXPECT_EQ(game.inspect().settings().levelTints[4][0], 0x773322);
+    GameWindow reader(nullptr);
+    EXPECT_EQ(namesOf(reader), kNames);
+    EXPECT_EQ(reader.inspect().settings().levelTints[4][0], 0x773322);
 }
 
 struct LongWordCase {
@@ -108,12 +108,12 @@ TEST_P(SettingsLongWord, IsCutAndKeepsItsPlace) {
     text += tintText(true, "\n");
     writeSettingsText(text);
 
-    GameWindow game(nullptr);
+    GameWindow reader(nullptr);
     std::vector<std::string> expected = kNames;
     expected[1] = std::string(GetParam().kept, 'w');
-    EXPECT_EQ(namesOf(game), expected);
-    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0x112233);
-    EXPECT_EQ(game.inspect().settings().levelTints[4][2], 1);
+    EXPECT_EQ(namesOf(reader), expected);
+    EXPECT_EQ(reader.inspect().settings().levelTints[0][0], 0x112233);
+    EXPECT_EQ(reader.inspect().settings().levelTints[4][2], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SettingsLongWord,
@@ -125,28 +125,28 @@ TEST_F(GameTest, LongLastWordDoesNotSpillIntoTheTints) {
     for (size_t i = 0; i < 14; ++i) text += kNames[i] + " ";
     text += std::string(400, 'x') + " " + tintText(false, " ");
     writeSettingsText(text);
-    GameWindow game(nullptr);
-    EXPECT_EQ(std::string(game.inspect().settings().introPictureNames[5].get()), std::string(255, 'x'));
-    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0x112233);
-    EXPECT_EQ(game.inspect().settings().levelTints[1][0], 0xabcdef);
+    GameWindow reader(nullptr);
+    EXPECT_EQ(std::string(reader.inspect().settings().introPictureNames[5].get()), std::string(255, 'x'));
+    EXPECT_EQ(reader.inspect().settings().levelTints[0][0], 0x112233);
+    EXPECT_EQ(reader.inspect().settings().levelTints[1][0], 0xabcdef);
 }
 
 TEST_F(GameTest, MissingSettingsLeaveEmptyNamesAndBlackTints) {
-    GameWindow game(nullptr);
-    for (const std::string& name : namesOf(game)) EXPECT_EQ(name, "");
-    for (const auto& tint : game.inspect().settings().levelTints)
+    GameWindow reader(nullptr);
+    for (const std::string& name : namesOf(reader)) EXPECT_EQ(name, "");
+    for (const auto& tint : reader.inspect().settings().levelTints)
         for (LONG item : tint) EXPECT_EQ(item, 0);
 }
 
 TEST_F(GameTest, ShortSettingsFillWhatTheyHaveInOrder) {
     writeSettingsText("p.ini t.bmp\ne.bmp");
-    GameWindow game(nullptr);
+    GameWindow reader(nullptr);
     std::vector<std::string> expected(15, "");
     expected[0] = "p.ini";
     expected[1] = "t.bmp";
     expected[2] = "e.bmp";
-    EXPECT_EQ(namesOf(game), expected);
-    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0);
+    EXPECT_EQ(namesOf(reader), expected);
+    EXPECT_EQ(reader.inspect().settings().levelTints[0][0], 0);
 }
 
 TEST_F(GameTest, PartTintTripleKeepsTheNumbersRead) {
@@ -154,12 +154,12 @@ TEST_F(GameTest, PartTintTripleKeepsTheNumbersRead) {
     for (const std::string& name : kNames) text += name + " ";
     text += "0x112233 0x445566 1\n0xabcdef 0x01 oops 5 6";
     writeSettingsText(text);
-    GameWindow game(nullptr);
-    EXPECT_EQ(game.inspect().settings().levelTints[0][1], 0x445566);
-    EXPECT_EQ(game.inspect().settings().levelTints[1][0], 0xabcdef);
-    EXPECT_EQ(game.inspect().settings().levelTints[1][1], 1);
-    EXPECT_EQ(game.inspect().settings().levelTints[1][2], 0);
-    EXPECT_EQ(game.inspect().settings().levelTints[2][0], 0);
+    GameWindow reader(nullptr);
+    EXPECT_EQ(reader.inspect().settings().levelTints[0][1], 0x445566);
+    EXPECT_EQ(reader.inspect().settings().levelTints[1][0], 0xabcdef);
+    EXPECT_EQ(reader.inspect().settings().levelTints[1][1], 1);
+    EXPECT_EQ(reader.inspect().settings().levelTints[1][2], 0);
+    EXPECT_EQ(reader.inspect().settings().levelTints[2][0], 0);
 }
 
 // Each level's triple is a read of its own: a lone sign fails its level's read after taking the
@@ -169,17 +169,17 @@ TEST_F(GameTest, FailedTintReadDoesNotStopTheNextLevels) {
     for (const std::string& name : kNames) text += name + " ";
     text += "0x112233 0x445566 1\n- 0xabcdef 0x01 0\n0xff0000 0x00ff00 3\n0x0000ff 0xffffff 2\n";
     writeSettingsText(text);
-    GameWindow game(nullptr);
-    EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0x112233);
-    for (LONG item : game.inspect().settings().levelTints[1]) EXPECT_EQ(item, 0);
-    EXPECT_EQ(game.inspect().settings().levelTints[2][0], 0xabcdef);
-    EXPECT_EQ(game.inspect().settings().levelTints[2][1], 1);
-    EXPECT_EQ(game.inspect().settings().levelTints[2][2], 0);
-    EXPECT_EQ(game.inspect().settings().levelTints[3][0], 0xff0000);
-    EXPECT_EQ(game.inspect().settings().levelTints[3][2], 3);
-    EXPECT_EQ(game.inspect().settings().levelTints[4][0], 0x0000ff);
-    EXPECT_EQ(game.inspect().settings().levelTints[4][1], 0xffffff);
-    EXPECT_EQ(game.inspect().settings().levelTints[4][2], 2);
+    GameWindow reader(nullptr);
+    EXPECT_EQ(reader.inspect().settings().levelTints[0][0], 0x112233);
+    for (LONG item : reader.inspect().settings().levelTints[1]) EXPECT_EQ(item, 0);
+    EXPECT_EQ(reader.inspect().settings().levelTints[2][0], 0xabcdef);
+    EXPECT_EQ(reader.inspect().settings().levelTints[2][1], 1);
+    EXPECT_EQ(reader.inspect().settings().levelTints[2][2], 0);
+    EXPECT_EQ(reader.inspect().settings().levelTints[3][0], 0xff0000);
+    EXPECT_EQ(reader.inspect().settings().levelTints[3][2], 3);
+    EXPECT_EQ(reader.inspect().settings().levelTints[4][0], 0x0000ff);
+    EXPECT_EQ(reader.inspect().settings().levelTints[4][1], 0xffffff);
+    EXPECT_EQ(reader.inspect().settings().levelTints[4][2], 2);
 }
 
 // A settings file of up to 64 KiB is read; a larger one is not read at all, so it cannot be
@@ -194,15 +194,15 @@ TEST_F(GameTest, SettingsUpToTheirCapAreReadAndLargerOnesRefusedWhole) {
         padded.resize(size, ' ');
         writeSettingsText(padded);
         testing::internal::CaptureStderr();
-        GameWindow game(nullptr);
+        GameWindow reader(nullptr);
         const std::string traced = testing::internal::GetCapturedStderr();
         if (size == GameWindow::settingsFileCap) {
-            EXPECT_EQ(namesOf(game), kNames);
-            EXPECT_EQ(game.inspect().settings().levelTints[4][0], 0x773322);
+            EXPECT_EQ(namesOf(reader), kNames);
+            EXPECT_EQ(reader.inspect().settings().levelTints[4][0], 0x773322);
             EXPECT_EQ(traced.find("initial.txt"), std::string::npos) << traced;
         } else {
-            EXPECT_EQ(namesOf(game), std::vector<std::string>(15, ""));
-            EXPECT_EQ(game.inspect().settings().levelTints[0][0], 0);
+            EXPECT_EQ(namesOf(reader), std::vector<std::string>(15, ""));
+            EXPECT_EQ(reader.inspect().settings().levelTints[0][0], 0);
             EXPECT_NE(traced.find("initial.txt not read: larger than allowed; the settings stay empty\n"),
                       std::string::npos)
                 << traced;
@@ -223,9 +223,9 @@ TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
     const std::string before = special_files::record(folder);
     testing::internal::CaptureStderr();
     {
-        GameWindow game(nullptr);
-        EXPECT_EQ(namesOf(game), std::vector<std::string>(15, ""));
-        for (const auto& tint : game.inspect().settings().levelTints)
+        GameWindow reader(nullptr);
+        EXPECT_EQ(namesOf(reader), std::vector<std::string>(15, ""));
+        for (const auto& tint : reader.inspect().settings().levelTints)
             for (LONG item : tint) EXPECT_EQ(item, 0);
     }
     const std::string traced = testing::internal::GetCapturedStderr();
@@ -242,7 +242,7 @@ TEST_P(SpecialSettingsFile, GivesEmptySettingsAndOneTraceLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialSettingsFile, ::testing::ValuesIn(special_files::allKinds()),
-                         [](const auto& info) { return std::string(special_files::nameOf(info.param)); });
+                         [](const auto& test) { return std::string(special_files::nameOf(test.param)); });
 
 // Every kind of broken settings file still gives a game that starts on its title screen.
 class BrokenSettings : public GameTest, public ::testing::WithParamInterface<const char*> {};

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ZoomFromTheProfile,
                                            StartZoomCase{"Three", "3", 3}, StartZoomCase{"TooLarge", "9", 3},
                                            StartZoomCase{"Zero", "0", 1}, StartZoomCase{"Negative", "-2", 1},
                                            StartZoomCase{"NotANumber", "big", 1}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 class ClicksAtAZoom : public ZoomTest, public ::testing::WithParamInterface<int> {};
 

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"sixteenBitsAsTwentyFour",
                        {.width = 2, .height = 1, .bits = 16, .pels = {0x00, 0x7C, 0xE0, 0x03}},
                        {{0, 0, 255, 0, 255, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Loader, RefusalsLeaveNothingOpenAndHandNothingOver) {
     struct Case {

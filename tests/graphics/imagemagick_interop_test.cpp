@@ -161,6 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"bmp3_16_565", "-define bmp:subtype=RGB565", "BMP3", 40, 16, 3},
                       Variant{"bmp_32_alpha", "-alpha set -channel A -evaluate set 50% +channel", "BMP", 124,
                               32, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         SteerCase{"SidewaysOpposite", 2, {{P, CommandLeft}, {P, CommandRight}}, {0, 0, 0, 362}},
         SteerCase{"UnknownActionDropped", 0, {{0, CommandRight}, {3, CommandRight}}, {0, 0, 0, 0}},
         SteerCase{"UnknownCommandDropped", 1, {{P, 'x'}, {P, 0}, {R, 'R'}}, {0, 0, 0, 0}}),
-    [](const testing::TestParamInfo<SteerCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SteerCase>& test) { return test.param.name; });
 
 TEST(Control, NothingWithoutALevel) {
     Playfield field;

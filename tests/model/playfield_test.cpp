@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{1, 512, 362, 360, true}, LayoutCase{2, 512, 362, 360, true},
                     LayoutCase{6, 512, 362, 360, true}, LayoutCase{7, 512, 362, 360, true},
                     LayoutCase{4, 1024, 340, 360, false}, LayoutCase{9, 1024, 340, 360, false}),
-    [](const testing::TestParamInfo<LayoutCase>& info) {
-        const int level = info.param.level;
+    [](const testing::TestParamInfo<LayoutCase>& test) {
+        const int level = test.param.level;
         return level < 0 ? "Minus" + std::to_string(-level) : "Level" + std::to_string(level);
     });
 
@@ -220,6 +220,35 @@ TEST(Playfield, NegativeLevelNotAMultipleOfFiveChangesNothing) {
         EXPECT_EQ(field.ballsLeft, 0);
         EXPECT_EQ(field.ball.life, 1);
     }
+}
+
+// A level number's kind is its remainder by 5, and the kind says how the paddle takes the
+// steering; a negative number that is no multiple of 5 (-1 once the last ball is lost) has none.
+TEST(Playfield, EachLevelNumberHasItsKindAndItsSteering) {
+    struct Case {
+        int level;
+        LevelKind kind;
+        Steering steering;
+    };
+    for (const Case& c :
+         {Case{0, LevelKind::LowWall, Steering::Held}, Case{1, LevelKind::RoamingPaddle, Steering::Latched},
+          Case{2, LevelKind::JumpingPaddle, Steering::LatchedSideways},
+          Case{3, LevelKind::FallingBall, Steering::Held}, Case{4, LevelKind::FastBall, Steering::Held},
+          Case{6, LevelKind::RoamingPaddle, Steering::Latched},
+          Case{12, LevelKind::JumpingPaddle, Steering::LatchedSideways},
+          Case{-5, LevelKind::LowWall, Steering::Held}, Case{-1, LevelKind::None, Steering::None},
+          Case{-8, LevelKind::None, Steering::None}}) {
+        EXPECT_EQ(levelKindOf(c.level), c.kind) << c.level;
+        Playfield field;
+        field.levelNumber = c.level;
+        EXPECT_EQ(field.levelKind(), c.kind) << c.level;
+        EXPECT_EQ(field.steering(), c.steering) << c.level;
+    }
+    // The kind follows the level as it is set up.
+    Playfield field;
+    EXPECT_EQ(field.steering(), Steering::None);
+    field.setupLevel(7);
+    EXPECT_EQ(field.levelKind(), LevelKind::JumpingPaddle);
 }
 
 TEST(Playfield, ParkBallStopsTheBallAndKeepsItsHistory) {

@@ -131,8 +131,8 @@ TEST_P(Replay, MatchesTheRecording) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Replay, testing::ValuesIn(kRecorded),
-                         [](const testing::TestParamInfo<Outcome>& info) {
-                             return "Type" + std::to_string(info.param.level);
+                         [](const testing::TestParamInfo<Outcome>& test) {
+                             return "Type" + std::to_string(test.param.level);
                          });
 
 }  // namespace

@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, Soak,
                          testing::Values(SoakCase{0, 1}, SoakCase{1, 1}, SoakCase{2, 1}, SoakCase{3, 1},
                                          SoakCase{4, 1}, SoakCase{0, 2}, SoakCase{1, 2}, SoakCase{2, 2},
                                          SoakCase{3, 2}, SoakCase{4, 2}),
-                         [](const testing::TestParamInfo<SoakCase>& info) {
-                             return "Type" + std::to_string(info.param.level) + "Seed" +
-                                    std::to_string(info.param.seed);
+                         [](const testing::TestParamInfo<SoakCase>& test) {
+                             return "Type" + std::to_string(test.param.level) + "Seed" +
+                                    std::to_string(test.param.seed);
                          });
 
 }  // namespace

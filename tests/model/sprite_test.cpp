@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"LowerRightCorner", 21500, 13000, ContactLowerRight},
                     BoxCase{"UpperLeftCorner", 11000, 19500, ContactUpperLeft},
                     BoxCase{"UpperRightCorner", 21500, 19500, ContactUpperRight}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BoxCase>& test) { return test.param.name; });
 
 TEST(Sprite, DeadSpriteIsNeverTouched) {
     Sprite block;
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         BounceCase{"CoincidingCentres", 32768, 4096, 300, -400, -307, 409},
         // At rest above the paddle: pushed straight out along the line of centres.
         BounceCase{"DiscAtRest", 32768, 9000, 0, 0, 0, 511}),
-    [](const testing::TestParamInfo<BounceCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BounceCase>& test) { return test.param.name; });
 
 TEST(Sprite, BounceJustOutOfReachIsNoContact) {
     Sprite paddle;
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TouchCase{"QuarterUnitBeyond", 31, 32, 1, 32768 + 15, 4096 + 5, 0, false},
                     TouchCase{"CoincidingCentres", 8192, 8192, 1, 32768, 4096, 2048, true},
                     TouchCase{"DeadBody", 8192, 8192, 0, 32768, 4096, 2048, false}),
-    [](const testing::TestParamInfo<TouchCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TouchCase>& test) { return test.param.name; });
 
 TEST(Sprite, BounceClampsARoundedCosine) {
     // Velocity (1, 5) along the direction (1, 5) to the centre: in doubles the cosine comes out

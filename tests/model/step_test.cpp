@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeCase{"Top", 10000, 96256 + 300, 100, 600, 10100, 96256 - 600, 100, -600, 2},
                     EdgeCase{"Bottom", 10000, 2048 - 300, 100, -600, 10100, 2048 + 600, 100, 600, 1},
                     EdgeCase{"Corner", 63488 + 300, 96256 + 300, 600, 600, 62288, 95656, -600, -600, 2}),
-    [](const testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EdgeCase>& test) { return test.param.name; });
 
 TEST(Step, RightBounceRecordsThePlacement) {
     Playfield field;
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, BlockHit,
                                          BlockCase{"Right", 32768 + 1000, 67000, -300, 100, 300, 100},
                                          BlockCase{"LowerLeftCorner", 24576 - 1500, 65536 - 1500, 300, 300,
                                                    300, 300}),
-                         [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BlockCase>& test) { return test.param.name; });
 
 TEST(Step, TwoBlocksAtOnceCancelTheirReflections) {
     // The ball straddles the boundary (y 69632) between block 19 (row 2) and block 27 (row 3) of
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TurnCase{"Bottom", 30000, 4096, 0, -362, 0, 0, 30000, 4096, 362, 0, 0, 0},
                     // Into the lower-left corner: both axes turn.
                     TurnCase{"Corner", 4096, 4096, 0, -362, -362, 0, 4096, 4096, 362, 0, 0, 362}),
-    [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TurnCase>& test) { return test.param.name; });
 
 TEST(Step, LiveBlocksStopTheRoamingPaddle) {
     // Block 24's bottom is at 77824; the paddle's top (73628 + 4096) is 100 below it, and the push
@@ -531,6 +531,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, BodiesInField,
                                                      21184, 34142, 362, -362, -362, 0, 0, -362, true},
                                          InFieldCase{"HoppingPaddlePushedThroughTheFloor", 2, 34628, 4478,
                                                      362, -362, 41020, 4096, -362, 724, -362, 0, 0, 0, true}),
-                         [](const testing::TestParamInfo<InFieldCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<InFieldCase>& test) { return test.param.name; });
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_P(BothPaths, GiveTheSamePelsAtOddOffsetsAndWidths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rops, BothPaths, ::testing::Values(Rop::Or, Rop::And),
-                         [](const auto& info) { return std::string(info.param == Rop::Or ? "Or" : "And"); });
+                         [](const auto& test) { return std::string(test.param == Rop::Or ? "Or" : "And"); });
 
 TEST(BitBlt, SpritePairShowsTheSpriteAndKeepsTheBackgroundAroundIt) {
     // Chip sheet: mask at x 0..2 (sprite colours where opaque, white elsewhere), image at x 2..4
@@ -181,8 +181,8 @@ TEST_P(Clipping, OnlyPelsInsideBothPicturesChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, Clipping, ::testing::ValuesIn(clipCases), [](const auto& info) {
-    std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Edges, Clipping, ::testing::ValuesIn(clipCases), [](const auto& test) {
+    std::string name = test.param.name;
     for (char& ch : name)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;

@@ -105,8 +105,8 @@ TEST_P(Lines, BothEndsAndOnlyTheLineAreDrawn) {
     for (const auto& [x, y] : c.expected) EXPECT_EQ(space.read().bgr(x, y), 0x808080u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Lines, ::testing::ValuesIn(lineCases), [](const auto& info) {
-    std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Cases, Lines, ::testing::ValuesIn(lineCases), [](const auto& test) {
+    std::string name = test.param.name;
     for (char& ch : name)
         if (ch == ' ') ch = '_';
     return name;
@@ -174,8 +174,8 @@ TEST_P(Boxes, BothCornersAreIncluded) {
     EXPECT_EQ(inked(space), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Boxes, ::testing::ValuesIn(boxCases), [](const auto& info) {
-    std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Cases, Boxes, ::testing::ValuesIn(boxCases), [](const auto& test) {
+    std::string name = test.param.name;
     for (char& ch : name)
         if (ch == ' ') ch = '_';
     return name;

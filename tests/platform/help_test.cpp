@@ -180,7 +180,7 @@ TEST_P(HelpLibraryPlaceTest, LibraryIsFoundThere) {
 INSTANTIATE_TEST_SUITE_P(Places, HelpLibraryPlaceTest,
                          testing::Values(Place::CurrentFolder, Place::HelpColonList, Place::HelpSemicolonList,
                                          Place::ProgramShare),
-                         [](const testing::TestParamInfo<Place>& info) { return placeName(info.param); });
+                         [](const testing::TestParamInfo<Place>& test) { return placeName(test.param); });
 
 TEST_F(HelpTest, CurrentFolderComesFirst) {
     QTemporaryDir current;
@@ -391,8 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Items, HelpMenuTest,
                                          std::make_pair(USHORT{33}, "Help for help"),
                                          // An item without a panel of its own gets the window's help.
                                          std::make_pair(USHORT{1}, "Playing the test game")),
-                         [](const testing::TestParamInfo<std::pair<USHORT, const char*>>& info) {
-                             return "Item" + std::to_string(info.param.first);
+                         [](const testing::TestParamInfo<std::pair<USHORT, const char*>>& test) {
+                             return "Item" + std::to_string(test.param.first);
                          });
 
 TEST_F(HelpTest, DestroyedInstanceClosesItsViewerAndStopsAnswering) {

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Vector pictures are not offered: drawing their text needs a GUI application.
         IdentifyCase{"svg", svgText, false, MMIO_SUCCESS, FOURCC_DOS, 0, 0},
         IdentifyCase{"missing", Bytes{}, true, MMIO_ERROR, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ImageServices, AFolderOrNoNameIsNoFile) {
     MMFORMATINFO format{};
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes(2048, 0x81),
                    -1,
                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Refusal of hostile files ------------------------------------------------------------------
 
@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"unknownHeaderSize",
                    file({.headerSize = 200, .width = 2, .height = 2, .pels = Bytes(16)})},
         RefuseCase{"signatureOnly", Bytes{'B', 'M'}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Other formats through Qt's reader ---------------------------------------------------------
 

@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NotAProfile{"badEscape", "[torvan]\nhsperson=A\\qB\n"},
                     NotAProfile{"cutEscape", "[torvan]\nhsperson=A\\x4\n"},
                     NotAProfile{"emptyKey", "[torvan]\n=1\n"}, NotAProfile{"huge", hugeProfile()}),
-    [](const testing::TestParamInfo<NotAProfile>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NotAProfile>& test) { return test.param.name; });
 
 TEST_F(ProfileTest, FolderInThePlaceOfTheFileIsLeftAlone) {
     const QString path = profileFile("torvan.ini");
@@ -502,7 +502,7 @@ TEST_P(ProfileSpecialFileTest, IsNeitherReadNorOverwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileSpecialFileTest, testing::ValuesIn(specialFiles),
-                         [](const testing::TestParamInfo<SpecialFile>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SpecialFile>& test) { return test.param.name; });
 
 TEST_F(ProfileTest, UnwritableLocationLosesWritesAndReadsDefaults) {
     // A file where the configuration folder should be, and a folder nobody can make.

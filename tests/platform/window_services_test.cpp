@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Left", Qt::Key_Left, "", Qt::NoModifier, VK_LEFT, 0},
                       KeyCase{"Home", Qt::Key_Home, "", Qt::NoModifier, VK_HOME, 0},
                       KeyCase{"Escape", Qt::Key_Escape, "\x1b", Qt::NoModifier, VK_ESC, 0x1B}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& test) { return std::string(test.param.name); });
 
 TEST_F(WindowServices, KeyStateFollowsQtEventsNotTheReadMessages) {
     for (quint32 native : {0u, 40u}) {
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       platform_internal::flushHeldKeyRelease();
                                   }},
                       BetweenCase{"AClick", [](TestWindow& w) { w.click(3, 3); }}),
-    [](const ::testing::TestParamInfo<BetweenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BetweenCase>& test) { return std::string(test.param.name); });
 
 TEST_F(WindowServices, PressesOfAKeyStillMergeAcrossMessagesThatAreNotInput) {
     window_.clearDispatched();
@@ -556,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PairCase{"NoTimes", 0, 0, true}, PairCase{"SameTime", 5000, 5000, true},
                       PairCase{"WithinTheHold", 5000, 5010, true}, PairCase{"ATapLater", 5000, 5100, false},
                       PairCase{"JustPastTheHold", 5000, 5016, false}),
-    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PairCase>& test) { return std::string(test.param.name); });
 
 struct MouseCase {
     Qt::MouseButton button;

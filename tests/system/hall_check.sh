@@ -7,6 +7,7 @@
 # Usage: hall_check.sh PROGRAM CLOSE-HELPER DATA-FOLDER
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb

@@ -15,7 +15,7 @@ absent=4711
 while [ -e "/tmp/.X11-unix/X$absent" ]; do absent=$((absent + 1)); done
 mkdir -m 700 "$work/runtime"
 
-cd "$work"
+cd "$work" || exit 1
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 unset TORVAN_TRACE
 

@@ -8,6 +8,7 @@
 # Usage: package_check.sh PACKAGE.deb
 set -uo pipefail
 deb="$(readlink -f "$1")"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 [ -f "$deb" ] || fail "no package at $1 (scripts/package.sh builds it)"

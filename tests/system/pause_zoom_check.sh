@@ -9,6 +9,7 @@
 # Usage: pause_zoom_check.sh PROGRAM CLOSE-HELPER DATA-FOLDER
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb 1280x1024

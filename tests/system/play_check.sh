@@ -9,6 +9,7 @@
 # DATA-FOLDER holds the default installation (initial.txt and the pictures).
 set -uo pipefail
 program="$1"; closer="$2"; data="$3"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb

@@ -12,6 +12,7 @@
 # Usage: relocated_check.sh BUILD-DIR BINDIR PROGRAMDIR DATADIR   (the three relative to the prefix)
 set -uo pipefail
 build="$1"; bindir="$2"; programdir="$3"; datadir="$4"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 root="$work/moved"

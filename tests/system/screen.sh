@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the checks and benchmarks that run the program and look at its window. The sourcing
 # script defines $closer where it closes the window as a window manager does, and may define its
 # own fail() after sourcing.
@@ -63,8 +64,8 @@ start_xvfb() {
   local deadline=$((SECONDS + patience))
   until [ -s "$work/display" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(cat "$work/display")"
-  export QT_QPA_PLATFORM=xcb
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY QT_QPA_PLATFORM=xcb
 }
 
 find_window() {
@@ -188,6 +189,7 @@ wait_for_still() {
 # left in $status.
 close_program() {
   local window="$1" deadline=$((SECONDS + patience))
+  # shellcheck disable=SC2154  # $closer is the sourcing script's
   "$closer" "$window" || fail "could not send WM_DELETE_WINDOW"
   while kill -0 "$program_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
   kill -0 "$program_pid" 2>/dev/null && fail "the program is still running $patience s after the close request"

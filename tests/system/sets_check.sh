@@ -7,6 +7,7 @@
 # Usage: sets_check.sh PROGRAM DATA-DIR
 set -uo pipefail
 program="$(readlink -f "$1")"; data="$(readlink -f "$2")"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb

@@ -8,6 +8,7 @@
 set -uo pipefail
 program="$(realpath "$1")"
 data="$(realpath "$2")"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb
@@ -25,7 +26,7 @@ until grep -q listening "$work/socket.log" 2>/dev/null || [ "$SECONDS" -ge "$dea
 grep -q listening "$work/socket.log" || fail "the silent socket did not start"
 export PULSE_SERVER="unix:$work/silent"
 
-cd "$work/game"
+cd "$work/game" || fail "no folder $work/game"
 TORVAN_TRACE=1 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 find_window

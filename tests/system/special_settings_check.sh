@@ -8,6 +8,7 @@
 # Usage: special_settings_check.sh PROGRAM CLOSE-HELPER
 set -uo pipefail
 program="$1"; closer="$2"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb
@@ -34,7 +35,7 @@ for kind in pipe zero-link folder over-large; do
   [ "$kind" = over-large ] && reason="larger than allowed"
   before="$(record "$game")"
 
-  cd "$game"
+  cd "$game" || fail "no folder $game"
   started="$(date +%s%N)"
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
@@ -45,7 +46,7 @@ for kind in pipe zero-link folder over-large; do
 
   close_program "$window"
   [ "$status" = 0 ] || fail "$kind: exit code $status"
-  cd "$work"
+  cd "$work" || fail "no folder $work"
   after="$(record "$game")"
   [ "$before" = "$after" ] || fail "$kind: files changed: $(diff <(echo "$before") <(echo "$after"))"
   echo "$kind: closed with exit code 0, no file changed"

@@ -7,6 +7,7 @@
 # Usage: wayland_check.sh PROGRAM DATA-FOLDER
 set -uo pipefail
 program="$(readlink -f "$1")"; data="$2"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 user=""; sway_pid=""; game_pid=""
 more_cleanup() {
@@ -75,7 +76,10 @@ chmod 644 "$work/sway.conf"
 sway_pid=$!
 socket=""; ipc=""; deadline=$((SECONDS + patience))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  socket="$(cd "$runtime" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1)"
+  socket=""
+  for candidate in "$runtime"/wayland-*; do
+    case "$candidate" in *.lock | *"/wayland-*") ;; *) socket="$(basename "$candidate")"; break ;; esac
+  done
   ipc="$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -n 1)"
   [ -n "$socket" ] && [ -n "$ipc" ] && break
   kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start"

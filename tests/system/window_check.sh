@@ -5,12 +5,13 @@
 # Usage: window_check.sh PROGRAM CLOSE-HELPER CLIENT-WIDTHxHEIGHT
 set -uo pipefail
 program="$1"; closer="$2"; expected="$3"
+# shellcheck source=screen.sh
 source "$(dirname "$0")/screen.sh"
 
 start_xvfb
 window_title_of "$program"
 
-cd "$work"
+cd "$work" || fail "no folder $work"
 # The first argument is the data folder; the others have no effect.
 "$program" . some ignored arguments >"$work/program.log" 2>&1 &
 program_pid=$!

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The hall of fame shown over the title screen: its games, the one picked, and the replays it
+// starts, each in a window of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/hall.h"
+#include "platform/child_process.h"
+#include "platform/os2def.h"
+
+class HallScreen {
+public:
+    // Replays play with the pictures of dataFolder (empty: the current folder's).
+    explicit HallScreen(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
+
+    // Reads the hall in folder and shows it over the client with its best game picked.
+    void open(HWND client, const std::string& folder);
+    // Takes the hall away; nothing when it is not shown.
+    void close();
+    bool shown() const { return shown_; }
+    // A key while the hall is shown: arrows pick, Enter plays, Esc or H closes. Every key is taken.
+    void key(bool release, USHORT character, USHORT virtualKey);
+    // The game's line under a client position (origin lower left); -1 for none.
+    int rowAt(int x, int y) const;
+    // Picks a game's line; nothing for a line that is none.
+    void pick(int row);
+    int picked() const { return pick_; }
+    // Opens the game's replay in a window of its own; this one stays on the hall.
+    void play(int row);
+    // The program that plays a replay: started with "--replay FILE", after the data folder when
+    // it is not the current one.
+    void setReplayProgram(const std::string& program) { replayProgram_ = program; }
+    // A replay is told the game window's place in this variable ("left bottom right top", screen
+    // pels, origin lower left), and stands beside it.
+    static constexpr char besideVariable[] = "TORVAN_REPLAY_BESIDE";
+
+private:
+    struct Row {
+        hall::Entry game;
+        bool playable = false;
+    };
+    void draw() const;
+    // The hall's box, and its lines of kLineHeight each.
+    RECTL box() const;
+    int lineCount() const;
+
+    std::string dataFolder_;
+    std::string replayProgram_ = "/proc/self/exe";
+    HWND client_ = 0;
+    bool shown_ = false;
+    std::string folder_;
+    std::vector<Row> rows_;
+    int pick_ = 0;
+    // Replays started from the hall, waited for once they end.
+    ChildProcesses replays_;
+};
