@@ -100,6 +100,29 @@ TEST_F(KitChildProcesses, AStartedProgramGetsItsArgumentsAndIsWaitedForOnceEnded
     EXPECT_EQ(errno, ESRCH);
 }
 
+// Variables given to start are set over the inherited ones, a variable of the same name replaced,
+// the others kept; this process's own stay as they were.
+TEST_F(KitChildProcesses, GivenVariablesAreSetOverTheInheritedOnes) {
+    setenv("TORVAN_CHILD_PROBE", "inherited", 1);
+    setenv("TORVAN_CHILD_KEPT", "kept", 1);
+    ChildProcesses children;
+    std::string error;
+    const std::string script =
+        "printf '%s|' \"$TORVAN_CHILD_PROBE\" \"$TORVAN_CHILD_KEPT\" \"$TORVAN_CHILD_NEW\" > '" + folder +
+        "/vars.tmp' && mv '" + folder + "/vars.tmp' '" + folder + "/vars'";
+    ASSERT_TRUE(children.start("/bin/sh", {"sh", "-c", script}, &error,
+                               {"TORVAN_CHILD_PROBE=given", "TORVAN_CHILD_NEW=0 100 436 560"}))
+        << error;
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder + "/vars"); }));
+    EXPECT_EQ(text(folder + "/vars"), "given|kept|0 100 436 560|");
+    EXPECT_STREQ(std::getenv("TORVAN_CHILD_PROBE"), "inherited");
+    EXPECT_EQ(std::getenv("TORVAN_CHILD_NEW"), nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        children.reapEnded();
+        return children.running().empty();
+    }));
+}
+
 TEST_F(KitChildProcesses, AProgramThatCannotStartSaysWhy) {
     ChildProcesses children;
     std::string error;
