@@ -15,6 +15,9 @@ if(count EQUAL 0)
   message(FATAL_ERROR "no sources in ${FOLDER}")
 endif()
 if(found)
+  # One include a line as it stands: an error's text is wrapped at a width, which would break a
+  # long path's line apart.
   list(JOIN found "\n" listed)
-  message(FATAL_ERROR "system headers the kit stands for:\n${listed}")
+  message(NOTICE "system headers the kit stands for:\n${listed}")
+  message(FATAL_ERROR "the kit's system headers are included in ${FOLDER}")
 endif()
