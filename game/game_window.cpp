@@ -193,6 +193,8 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
 }
 
 void GameWindow::onDestroy(MPARAM, MPARAM) {
+    // The replay started from the hall closes with this window.
+    hallScreen.endReplay();
     hallScreen.close();
     gamepadClose();
     selectFont(screenSurface.presentationSpace, nullptr, 0, 0);

@@ -217,8 +217,8 @@ constexpr const char* kLockName = "hall.lock";
 // Opens the folder to change its table and takes its lock; the table as it is now.
 bool openLocked(const std::string& path, platform_folder::Folder* folder, Table* table, std::string* error) {
     if (!folder->openToWrite(path, error) || !folder->lock(kLockName, kLockWait, error)) return false;
+    // Its damage, if any, is the error's; the callers trace that.
     *table = readIn(*folder);
-    traceDamage(path, *table);
     if (table->damaged) {
         *error = damageError(path, *table);
         return false;

@@ -19,19 +19,29 @@ constexpr int kLineHeight = 26;
 // The title, the column heading and the line of keys around the games.
 constexpr int kLinesAroundGames = 3;
 
-bool playable(const std::string& folder, const std::string& file) {
+// The variable that tells a replay started here which process started it.
+constexpr const char* kParentVariable = "TORVAN_HALL_PARENT";
+
+// Why the recording cannot be played; empty when it can.
+std::string unplayable(const std::string& folder, const std::string& file) {
     std::vector<unsigned char> bytes;
     std::string problem;
-    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem)) return false;
-    replay::Recording recording;
+    if (!hall::readRecording(folder, file, replay::maxFileSize, &bytes, &problem))
+        return "its recording is gone";
     int version = 0;
-    return replay::decode(bytes, &recording, &version) == replay::ReadResult::Ok;
+    if (replay::checkPlayable(bytes, &version) != replay::ReadResult::Ok) return "its recording is damaged";
+    return {};
+}
+
+bool playable(const std::string& folder, const std::string& file) {
+    return unplayable(folder, file).empty();
 }
 
 }  // namespace
 
-void HallScreen::open(HWND client, const std::string& folder) {
+void HallScreen::open(HAB anchor, HWND client, const std::string& folder) {
     if (shown_) return;
+    anchor_ = anchor;
     client_ = client;
     folder_ = folder;
     const hall::Table table = hall::read(folder_);
@@ -45,6 +55,7 @@ void HallScreen::open(HWND client, const std::string& folder) {
     if (!unplayable.empty()) trace(("hall: recordings missing or unreadable:" + unplayable + "\n").c_str());
     pick_ = 0;
     shown_ = true;
+    note_.clear();
     draw();
 }
 
@@ -80,7 +91,7 @@ void HallScreen::draw() const {
             if (!rows_[i].playable) unplayable |= 1u << (2 + i);
         }
     }
-    text += "Enter plays \xE2\x80\x94 Esc returns";
+    text += note_.empty() ? "Enter plays \xE2\x80\x94 Esc returns" : note_;
     const RECTL area = box();
     const LONG highlighted = rows_.empty() ? -1 : 2 + pick_;
     WinSetClientOverlayTable(client_, &area, text.c_str(), highlighted, unplayable);
@@ -122,16 +133,18 @@ void HallScreen::pick(int row) {
 }
 
 // A replay takes its window over until Esc closes it, and writes nothing; a process of its own
-// gives the player exactly that, and leaves this window on the hall to pick the next one.
+// gives the player exactly that, and leaves this window on the hall to pick the next one. One at a
+// time: Enter again ends the one shown and shows the game picked now, in front.
 void HallScreen::play(int row) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     const Row& chosen = rows_[static_cast<std::size_t>(row)];
-    if (!chosen.playable) {
-        trace(("hall: " + chosen.game.file + " cannot be played\n").c_str());
+    // The file may have gone or changed since the hall was read.
+    const std::string why = chosen.playable ? unplayable(folder_, chosen.game.file) : "it cannot be played";
+    if (!why.empty()) {
+        refuse(row, why);
         return;
     }
-    // Replays that have ended are waited for here, so none lingers.
-    replays_.reapEnded();
+    replay_.end();
     // The replay plays with this window's pictures.
     std::vector<std::string> arguments{"torvan"};
     if (!dataFolder_.empty()) arguments.push_back(dataFolder_);
@@ -143,6 +156,43 @@ void HallScreen::play(int row) {
                             std::to_string(here.yBottom) + " " + std::to_string(here.xRight) + " " +
                             std::to_string(here.yTop));
     std::string error;
-    if (!replays_.start(replayProgram_, arguments, &error, variables))
+    if (!replay_.start(replayProgram_, arguments, kParentVariable, platform_process::parentMark(), &error,
+                       variables)) {
         trace(("hall: the replay of " + chosen.game.file + " did not start: " + error + "\n").c_str());
+        refuse(row, "its replay did not start");
+        return;
+    }
+    replayFile_ = chosen.game.file;
+    if (!note_.empty()) {
+        note_.clear();
+        draw();
+    }
+    WinStartTimer(anchor_, client_, replayWatchTimerId, 250);
+}
+
+void HallScreen::refuse(int row, const std::string& why) {
+    Row& refused = rows_[static_cast<std::size_t>(row)];
+    trace(("hall: " + refused.game.file + " cannot be played: " + why + "\n").c_str());
+    refused.playable = false;
+    note_ = "Game " + std::to_string(row + 1) + ": " + why;
+    draw();
+}
+
+void HallScreen::watchReplay() {
+    if (replay_.running()) return;
+    WinStopTimer(anchor_, client_, replayWatchTimerId);
+    // A replay that ended of itself with a failure could not play its game.
+    if (replay_.exitCode() == 0 || !shown_) return;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row].game.file == replayFile_) refuse(static_cast<int>(row), "its replay did not start");
+    }
+}
+
+void HallScreen::endReplay() {
+    replay_.end();
+    if (client_ != 0) WinStopTimer(anchor_, client_, replayWatchTimerId);
+}
+
+void followHallParent() {
+    platform_process::endWithParent(kParentVariable);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The hall of fame shown over the title screen: its games, the one picked, and the replays it
-// starts, each in a window of its own.
+// The hall of fame shown over the title screen: its games, the one picked, and the replay it
+// starts in a window of its own, one at a time.
 #pragma once
 
 #include <string>
@@ -15,8 +15,9 @@ public:
     // Replays play with the pictures of dataFolder (empty: the current folder's).
     explicit HallScreen(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
 
-    // Reads the hall in folder and shows it over the client with its best game picked.
-    void open(HWND client, const std::string& folder);
+    // Reads the hall in folder and shows it over the client with its best game picked; anchor
+    // runs the timer that watches the replay.
+    void open(HAB anchor, HWND client, const std::string& folder);
     // Takes the hall away; nothing when it is not shown.
     void close();
     bool shown() const { return shown_; }
@@ -27,8 +28,14 @@ public:
     // Picks a game's line; nothing for a line that is none.
     void pick(int row);
     int picked() const { return pick_; }
-    // Opens the game's replay in a window of its own; this one stays on the hall.
+    // Opens the game's replay in a window of its own, ending the one shown before; this one stays
+    // on the hall. A game whose replay cannot start is greyed and the hall says why.
     void play(int row);
+    // The timer that watches the replay until it ends, so that it is waited for.
+    static constexpr ULONG replayWatchTimerId = 0x4857;
+    void watchReplay();
+    // Ends the replay started here, if one runs.
+    void endReplay();
     // The program that plays a replay: started with "--replay FILE", after the data folder when
     // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram_ = program; }
@@ -42,17 +49,26 @@ private:
         bool playable = false;
     };
     void draw() const;
+    // Greys a game that cannot be played, and says why on the hall's last line.
+    void refuse(int row, const std::string& why);
     // The hall's box, and its lines of kLineHeight each.
     RECTL box() const;
     int lineCount() const;
 
     std::string dataFolder_;
     std::string replayProgram_ = "/proc/self/exe";
+    HAB anchor_ = 0;
     HWND client_ = 0;
     bool shown_ = false;
     std::string folder_;
     std::vector<Row> rows_;
     int pick_ = 0;
-    // Replays started from the hall, waited for once they end.
-    ChildProcesses replays_;
+    // The replay started from the hall, ended with the game's window; the game it plays.
+    platform_process::Child replay_;
+    std::string replayFile_;
+    // Why the picked game could not be played, on the hall's last line; empty: the keys.
+    std::string note_;
 };
+
+// In a replay the hall started: it ends when the game that started it ends.
+void followHallParent();

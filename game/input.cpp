@@ -54,7 +54,7 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
         case KeyAction::OpenHall:
             // Shown over the title screen only.
             if (phase == PhaseTitle)
-                hallScreen.open(clientWindow,
+                hallScreen.open(anchorBlock, clientWindow,
                                 recorder.hallFolder.empty() ? hall::defaultFolder() : recorder.hallFolder);
             break;
         case KeyAction::StartLevel:

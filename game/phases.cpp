@@ -14,9 +14,14 @@ void GameWindow::startNewGame() {
     showLevelIntro(false);
 }
 
-// Kept: the timer id is not looked at (every WM_TIMER of the client is a tick), and the default
-// window processing sees the message too, as in the old game.
-OneOrDefault GameWindow::onTimer(MPARAM, MPARAM) {
+// Kept: but for the hall's watch of its replay, the timer id is not looked at (every other
+// WM_TIMER of the client is a tick), and the default window processing sees the message too, as
+// in the old game.
+OneOrDefault GameWindow::onTimer(MPARAM mp1, MPARAM) {
+    if (SHORT1FROMMP(mp1) == HallScreen::replayWatchTimerId) {
+        hallScreen.watchReplay();
+        return OneOrDefault::Default;
+    }
     if (phase != PhasePlaying || paused) return OneOrDefault::Default;
 
     drawBall(DrawMode::Erase);

@@ -12,7 +12,8 @@ void Recorder::gameStarted() {
     finished_.clear();
     hallFile_.clear();
     hallError_.clear();
-    current_ = replay::Recording{};
+    current_ = replay::RecordWriter{};
+    tooLong_ = false;
     ticks_ = 0;
     recording_ = enabled;
 }
@@ -24,7 +25,19 @@ void Recorder::append(replay::RecordKind kind, std::uint32_t mp1, std::uint32_t 
     record.mp1 = mp1;
     record.mp2 = mp2;
     record.keyDown = keyDown;
-    current_.records.push_back(record);
+    add(record);
+}
+
+void Recorder::add(const replay::Record& record) {
+    if (tooLong_) return;
+    // A file past this size is one no replay reads; the game goes on unrecorded from here.
+    if (current_.size() + 64 > replay::maxFileSize) {
+        tooLong_ = true;
+        current_ = replay::RecordWriter{};
+        trace("replay: the game outgrew a recording; the rest of it is not recorded\n");
+        return;
+    }
+    current_.add(record);
 }
 
 void Recorder::message(ULONG msg, MPARAM mp1, MPARAM mp2, bool keyDown) {
@@ -54,7 +67,7 @@ void Recorder::tick(const replay::GameState& state) {
         record.tick = ticks_;
         record.kind = replay::RecordKind::Checkpoint;
         record.state = state;
-        current_.records.push_back(record);
+        add(record);
     }
     ++ticks_;
 }
@@ -66,10 +79,17 @@ void Recorder::notePause(bool paused) {
 void Recorder::gameEnded(const replay::Ending& ending) {
     if (!recording_) return;
     recording_ = false;
-    current_.ending = ending;
-    current_.ending.ticks = ticks_;
-    finished_ = replay::encode(current_);
-    current_ = replay::Recording{};
+    if (tooLong_) {
+        current_ = replay::RecordWriter{};
+        writeError_ = "the game was longer than a recording can hold (" +
+                      std::to_string(replay::maxFileSize / 1024) + " KiB)";
+        trace(("replay: " + writeError_ + "\n").c_str());
+        return;
+    }
+    replay::Ending ended = ending;
+    ended.ticks = ticks_;
+    finished_ = current_.finish(ended);
+    current_ = replay::RecordWriter{};
     write(lastPath(), finished_);
     enterHall(ending);
 }

@@ -46,12 +46,16 @@ public:
 
 private:
     void append(replay::RecordKind kind, std::uint32_t mp1, std::uint32_t mp2, bool keyDown);
+    void add(const replay::Record& record);
     bool write(const std::string& path, const std::vector<unsigned char>& bytes);
     void enterHall(const replay::Ending& ending);
 
     bool recording_ = false;
     std::uint32_t ticks_ = 0;
-    replay::Recording current_;
+    // The game so far, encoded as it comes: a long game with keys held costs a few bytes a record.
+    replay::RecordWriter current_;
+    // The game outgrew what a recording may hold: nothing more is kept of it.
+    bool tooLong_ = false;
     // The encoded last game while its high score may still be stored.
     std::vector<unsigned char> finished_;
     // The hall's file of the game that ended last; empty when it did not enter the hall.

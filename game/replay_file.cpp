@@ -348,27 +348,35 @@ bool readRecord(Reader& r, Record* record, CodecState& s) {
     }
 }
 
-std::vector<unsigned char> encodePayload(const Recording& recording) {
-    Writer w;
-    writeEnding(w, recording.ending);
-    w.varint(static_cast<std::uint32_t>(recording.records.size()));
-    CodecState state;
-    for (const Record& record : recording.records) writeRecord(w, record, state);
-    return w.out;
-}
-
 }  // namespace
 
-std::vector<unsigned char> encode(const Recording& recording) {
-    const std::vector<unsigned char> payload = encodePayload(recording);
+void RecordWriter::add(const Record& record) {
+    Writer w;
+    w.out.swap(bytes_);
+    writeRecord(w, record, state_);
+    bytes_.swap(w.out);
+    ++count_;
+}
+
+std::vector<unsigned char> RecordWriter::finish(const Ending& ending) const {
+    Writer payload;
+    writeEnding(payload, ending);
+    payload.varint(count_);
+    payload.out.insert(payload.out.end(), bytes_.begin(), bytes_.end());
     Writer w;
     for (char c : kMagic) w.byte(static_cast<unsigned char>(c));
     w.u16(formatVersion);
     w.u16(0);
-    w.u32(static_cast<std::uint32_t>(payload.size()));
-    w.u32(crc32(payload.data(), payload.size()));
-    w.out.insert(w.out.end(), payload.begin(), payload.end());
+    w.u32(static_cast<std::uint32_t>(payload.out.size()));
+    w.u32(crc32(payload.out.data(), payload.out.size()));
+    w.out.insert(w.out.end(), payload.out.begin(), payload.out.end());
     return w.out;
+}
+
+std::vector<unsigned char> encode(const Recording& recording) {
+    RecordWriter writer;
+    for (const Record& record : recording.records) writer.add(record);
+    return writer.finish(recording.ending);
 }
 
 ReadResult RecordReader::open(const std::vector<unsigned char>& bytes, int* version) {

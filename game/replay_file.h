@@ -119,6 +119,23 @@ private:
     CodecState state_;
 };
 
+// Encodes records as they come, so that a recorder holds a game as the file's few bytes a record
+// rather than the records themselves.
+class RecordWriter {
+public:
+    void add(const Record& record);
+    std::uint32_t count() const { return count_; }
+    // The bytes of the records so far.
+    std::size_t size() const { return bytes_.size(); }
+    // The file of the records so far, ending so.
+    std::vector<unsigned char> finish(const Ending& ending) const;
+
+private:
+    std::vector<unsigned char> bytes_;
+    std::uint32_t count_ = 0;
+    CodecState state_;
+};
+
 std::vector<unsigned char> encode(const Recording& recording);
 // Decodes a whole file; *version gets the file's format version when it has a header.
 ReadResult decode(const std::vector<unsigned char>& bytes, Recording* out, int* version);

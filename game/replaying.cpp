@@ -18,7 +18,8 @@ bool GameWindow::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
     if (player.active()) return player.admit(msg, mp1, mp2, result);
     if (!recorder.recording()) return true;
     if (msg == WM_TIMER) {
-        recorder.tick(replayState());
+        // The game's tick only: the hall's watch of its replay is no part of the game.
+        if (SHORT1FROMMP(mp1) != HallScreen::replayWatchTimerId) recorder.tick(replayState());
     } else {
         // Nothing runs between this read and the handler's own.
         const bool keyDown =

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that are missing; quick when all are there.
 #   scripts/setup-deps.sh --play   what building and playing the game needs (scripts/play.sh)
-#   scripts/setup-deps.sh --test   that, and what the tests, fuzzers, benchmarks and the package
-#                                  build need (scripts/test.sh; the default)
+#   scripts/setup-deps.sh --web    that, and what the browser build needs (scripts/web.sh)
+#   scripts/setup-deps.sh --test   all of that, and what the tests, fuzzers, benchmarks and the
+#                                  package build need (scripts/test.sh; the default)
 # Installing needs root: it runs apt-get itself as root, through sudo when there is one, and
 # otherwise stops with the command to run as root.
 # Standard output gets a line per step and the progress in tenths; apt-get's own output goes to
@@ -18,10 +19,14 @@ play=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libsdl2-dev libsdl2-2.0-0 libgl-dev qt6-wayland
   fonts-liberation2 fonts-ipaexfont-gothic
 )
+# emscripten brings its clang, node and libc++; python3 serves the site.
+web=(
+  emscripten python3
+)
 test=(
   clang clang-format libclang-rt-14-dev shellcheck
   libgtest-dev libgmock-dev libbenchmark-dev qt6-qpa-plugins
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick libx11-dev tesseract-ocr tesseract-ocr-eng valgrind
   pulseaudio pulseaudio-utils sox
   desktop-file-utils appstream groff-base
   build-essential debhelper dpkg-dev fakeroot lintian
@@ -39,8 +44,12 @@ build_depends() {
 
 case "${1:---test}" in
   --play) packages=("${play[@]}") ;;
-  --test) mapfile -t from_control < <(build_depends); packages=("${play[@]}" "${test[@]}" "${from_control[@]}") ;;
-  *) echo "usage: $0 [--play | --test]" >&2; exit 2 ;;
+  --web) packages=("${play[@]}" "${web[@]}") ;;
+  --test)
+    mapfile -t from_control < <(build_depends)
+    packages=("${play[@]}" "${web[@]}" "${test[@]}" "${from_control[@]}")
+    ;;
+  *) echo "usage: $0 [--play | --web | --test]" >&2; exit 2 ;;
 esac
 
 missing=()

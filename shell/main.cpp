@@ -42,8 +42,13 @@ constexpr char usage[] =
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n";
 
-// The window object that main makes; the window procedure reaches it while it runs.
+}  // namespace
+
+// The window object that main makes; the window procedure reaches it while it runs (and so do
+// the browser build's test hooks, web/test_hooks.cpp).
 GameWindow* theGameWindow = nullptr;
+
+namespace {
 
 MRESULT clientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return theGameWindow->dispatch(hwnd, msg, mp1, mp2);
@@ -234,6 +239,8 @@ std::string play(const std::string& folder, const std::string& replay, const std
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A replay the hall started goes when the game that started it goes.
+    followHallParent();
     const CommandLine line = readCommandLine(argc, argv);
     if (line.exitStatus >= 0) return line.exitStatus;
     std::string replay;

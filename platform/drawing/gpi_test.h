@@ -6,6 +6,8 @@
 
 #include "platform/os2def.h"
 
+class QFont;
+
 namespace platform_test {
 
 // Extents of the face that serves the current font of a presentation space, in pels.
@@ -15,6 +17,8 @@ struct FontExtents {
     double averageWidth = 0;  // lower-case letters and space weighted by English frequency
 };
 bool currentFontExtents(HPS hps, FontExtents* extents);
+// The Qt font that draws the current font of a presentation space (for the glyph sheet tool).
+bool currentQtFont(HPS hps, QFont* font);
 
 // OR and AND transfers use 256-bit vectors where the processor has them, unless a test turns them
 // off to run the plain rows; the answer says whether the processor has them.

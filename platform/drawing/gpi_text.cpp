@@ -164,6 +164,13 @@ bool currentFontExtents(HPS hps, FontExtents* extents) {
     return true;
 }
 
+bool currentQtFont(HPS hps, QFont* font) {
+    PresentationSpace* space = findSpace(hps);
+    if (space == nullptr || font == nullptr || !ensureFontServices()) return false;
+    *font = currentFont(*space).font;
+    return true;
+}
+
 }  // namespace platform_test
 
 LONG GpiCreateLogFont(HPS hps, const char*, LONG lcid, PFATTRS attrs) {

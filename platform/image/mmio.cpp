@@ -2,7 +2,9 @@
 // Image file services: identification, translated opening, header and pel reading, closing.
 #include "platform/mmio.h"
 
-#include <QFile>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -77,9 +79,8 @@ OpenFile* findFile(HMMIO hmmio) {
 
 // Opens a picture file for reading. Devices, pipes and folders are no picture files, and a file
 // too large for the largest picture is not read; either is traced (a missing file is not).
-bool openPictureFile(const char* service, PCSZ fileName, QFile& file) {
-    platform_file::RegularFile opened;
-    const platform_file::OpenStatus status = opened.open(fileName, platform_mmio::maxPictureFileBytes);
+bool openPictureFile(const char* service, PCSZ fileName, platform_file::RegularFile& file) {
+    const platform_file::OpenStatus status = file.open(fileName, platform_mmio::maxPictureFileBytes);
     if (status != platform_file::OpenStatus::Opened) {
         if (status != platform_file::OpenStatus::Missing) {
             trace((std::string(service) + ": picture file " + fileName +
@@ -88,22 +89,35 @@ bool openPictureFile(const char* service, PCSZ fileName, QFile& file) {
         }
         return false;
     }
-    return file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    return true;
 }
 
-bool isWaveFile(const QByteArray& head) {
-    return head.size() >= 12 && std::memcmp(head.constData(), "RIFF", 4) == 0 &&
-           std::memcmp(head.constData() + 8, "WAVE", 4) == 0;
+// The file's first bytes, read where they lie without moving the file's position.
+std::string fileHead(const platform_file::RegularFile& file) {
+    std::string head(sniffBytes, '\0');
+    size_t have = 0;
+    while (have < head.size()) {
+        const ssize_t got =
+            ::pread(file.descriptor(), head.data() + have, head.size() - have, static_cast<off_t>(have));
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+    }
+    head.resize(have);
+    return head;
 }
 
-bool isBitmapFile(const QByteArray& head) {
-    return platform_bmp::looksLikeBitmapFile(reinterpret_cast<const uint8_t*>(head.constData()),
-                                             static_cast<size_t>(head.size()));
+bool isWaveFile(const std::string& head) {
+    return head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+           std::memcmp(head.data() + 8, "WAVE", 4) == 0;
+}
+
+bool isBitmapFile(const std::string& head) {
+    return platform_bmp::looksLikeBitmapFile(reinterpret_cast<const uint8_t*>(head.data()), head.size());
 }
 
 // The I/O procedure that handles the file's content.
-FOURCC identify(QFile& file, ULONG* mediaType) {
-    const QByteArray head = file.peek(sniffBytes);
+FOURCC identify(const platform_file::RegularFile& file, ULONG* mediaType) {
+    const std::string head = fileHead(file);
     if (isBitmapFile(head)) {
         *mediaType = MMIO_MEDIATYPE_IMAGE;
         return FOURCC_OS2BMP;
@@ -112,7 +126,7 @@ FOURCC identify(QFile& file, ULONG* mediaType) {
         *mediaType = MMIO_MEDIATYPE_AUDIO;
         return FOURCC_WAVE;
     }
-    if (platform_mmio::otherImageRecognised(file)) {
+    if (platform_mmio::otherImageRecognised(file.descriptor())) {
         *mediaType = MMIO_MEDIATYPE_IMAGE;
         return FOURCC_QTIMAGE;
     }
@@ -120,17 +134,18 @@ FOURCC identify(QFile& file, ULONG* mediaType) {
     return FOURCC_DOS;
 }
 
-bool readBitmap(QFile& file, TranslatedImage& image) {
-    const qint64 size = file.size();
-    if (size <= 0) return false;
+bool readBitmap(const platform_file::RegularFile& file, TranslatedImage& image) {
+    const uint64_t size = file.size();
+    if (size == 0) return false;
     // Mapping keeps even a large file out of the heap; the reader looks only at what it needs.
-    const uchar* data = file.map(0, size);
-    if (data == nullptr) {
+    void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
+    if (data == MAP_FAILED) {
         trace("mmioOpen: a bitmap file could not be mapped\n");
         return false;
     }
-    const bool ok = platform_bmp::decodeBitmapFile(data, static_cast<size_t>(size), image);
-    file.unmap(const_cast<uchar*>(data));
+    const bool ok =
+        platform_bmp::decodeBitmapFile(static_cast<const uint8_t*>(data), static_cast<size_t>(size), image);
+    ::munmap(data, static_cast<size_t>(size));
     return ok;
 }
 
@@ -161,7 +176,7 @@ ULONG mmioIdentifyFile(PCSZ fileName, PMMIOINFO info, PMMFORMATINFO formatInfo, 
         TRACE_ONCE("mmioIdentifyFile: identification flags are not supported; ignored\n");
     }
     if (formatInfo == nullptr) return MMIO_ERROR;
-    QFile file;
+    platform_file::RegularFile file;
     if (!openPictureFile("mmioIdentifyFile", fileName, file)) return MMIO_ERROR;
     ULONG mediaType = 0;
     const FOURCC procedure = identify(file, &mediaType);
@@ -190,7 +205,7 @@ HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags) {
         TRACE_ONCE("mmioOpen: only translated reading of header and data is supported\n");
         return NULLHANDLE;
     }
-    QFile file;
+    platform_file::RegularFile file;
     if (!openPictureFile("mmioOpen", fileName, file)) return NULLHANDLE;
     FOURCC procedure = info->fccIOProc;
     if (procedure == 0) {
@@ -202,7 +217,7 @@ HMMIO mmioOpen(PCSZ fileName, PMMIOINFO info, ULONG flags) {
     if (procedure == FOURCC_OS2BMP) {
         ok = readBitmap(file, opened->image);
     } else if (procedure == FOURCC_QTIMAGE) {
-        ok = platform_mmio::readOtherImage(file, opened->image);
+        ok = platform_mmio::readOtherImage(file.descriptor(), opened->image);
     } else {
         TRACE_ONCE("mmioOpen: translated reading is supported for pictures only\n");
     }

@@ -9,8 +9,6 @@
 #include "platform/bitmap_limits.h"
 #include "platform/mmio.h"
 
-class QIODevice;
-
 namespace platform_mmio {
 
 // The largest picture file read: the 4 bytes a pel of the largest bitmap can take in a file, and
@@ -64,11 +62,11 @@ struct TranslatedImage {
 // Fills the header of a translated picture of this size and depth, palette all zero.
 void initTranslatedHeader(TranslatedImage& image, uint32_t width, uint32_t height, uint16_t bits);
 
-// Reads a picture in another format than the bitmap file through Qt's image reader, as 24 bits,
-// from the start of an opened picture file.
-bool readOtherImage(QIODevice& file, TranslatedImage& image);
-// Whether Qt's image reader recognises an opened picture file by its content as a kind it takes;
-// the file is left at its start.
-bool otherImageRecognised(QIODevice& file);
+// Reads a picture in another format than the bitmap file (the host's image reader: Qt's on the
+// desktop), as 24 bits, from the start of an opened picture file (its descriptor, left open).
+bool readOtherImage(int descriptor, TranslatedImage& image);
+// Whether the host's image reader recognises an opened picture file by its content as a kind it
+// takes; the file is left at its start.
+bool otherImageRecognised(int descriptor);
 
 }  // namespace platform_mmio

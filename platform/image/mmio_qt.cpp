@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Pictures in other formats than the bitmap file (PNG, JPEG, GIF, ...) through Qt's image reader.
 // Needs no application object.
-#include <QIODevice>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -30,15 +30,19 @@ bool acceptedFormat(const QByteArray& format) {
 
 }  // namespace
 
-bool otherImageRecognised(QIODevice& file) {
-    if (!file.seek(0)) return false;
+bool otherImageRecognised(int descriptor) {
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
+        return false;
     const bool recognised = acceptedFormat(QImageReader::imageFormat(&file));
     file.seek(0);
     return recognised;
 }
 
-bool readOtherImage(QIODevice& file, TranslatedImage& image) {
-    if (!file.seek(0)) return false;
+bool readOtherImage(int descriptor, TranslatedImage& image) {
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
+        return false;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (!acceptedFormat(reader.format())) return false;

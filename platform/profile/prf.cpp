@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -33,7 +30,7 @@ namespace {
 constexpr std::size_t profileSizeCap = 1 << 20;
 
 struct OpenProfile {
-    QString path;
+    std::string path;
     PrfIni ini;
 };
 
@@ -46,29 +43,55 @@ void traceLine(const std::string& text) {
     trace((text + "\n").c_str());
 }
 
-QString configFolder() {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? home : "/";
+}
+
+std::string configFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // Relative values are to be ignored, as for every program that follows the convention.
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg + "/torvan";
-    return QDir::homePath() + "/.config/torvan";
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/torvan";
+    return homeFolder() + "/.config/torvan";
 }
 
 // The file a profile name stands for; empty for a name that would leave the configuration folder.
-QString profilePath(const QString& name) {
-    if (QDir::isAbsolutePath(name)) return name;
-    for (const QString& part : name.split('/')) {
-        if (part == "..") return {};
+std::string profilePath(const std::string& name) {
+    if (name.starts_with('/')) return name;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        if (name.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0)
+            return {};
+        if (slash == std::string::npos) break;
+        start = slash + 1;
     }
     return configFolder() + "/" + name;
+}
+
+// The folder a file lies in, made absolute from the current folder, and made with its parents.
+std::string madeFolderOf(const std::string& path) {
+    std::string folder =
+        path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    if (!path.starts_with('/')) {
+        char here[PATH_MAX];
+        const std::string current = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+        folder = folder.empty() ? current : current + "/" + folder;
+    }
+    if (folder.empty()) folder = "/";
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        ::mkdir(folder.substr(0, at).c_str(), 0777);
+        if (at == std::string::npos) break;
+    }
+    return folder;
 }
 
 enum class ReadResult { Read, Missing, Refused };
 
 // A FIFO, a device, a folder or a larger file is refused untouched, with a short reason in *problem.
-ReadResult readProfileFile(const QString& path, std::string* text, std::string* problem) {
+ReadResult readProfileFile(const std::string& path, std::string* text, std::string* problem) {
     using platform_file::OpenStatus;
-    const OpenStatus status =
-        platform_file::readRegularFile(QFile::encodeName(path).constData(), profileSizeCap, *text);
+    const OpenStatus status = platform_file::readRegularFile(path.c_str(), profileSizeCap, *text);
     switch (status) {
         case OpenStatus::Opened:
             return ReadResult::Read;
@@ -85,9 +108,9 @@ ReadResult readProfileFile(const QString& path, std::string* text, std::string* 
 
 // Replaces the file with the text at once (a crash leaves the old file or the new one); a
 // profile reached through a symbolic link is written where the link points.
-bool writeProfileFile(const QString& path, const std::string& text) {
+bool writeProfileFile(const std::string& path, const std::string& text) {
     std::string error;
-    if (writeFileAtomically(QFile::encodeName(path).toStdString(), text, &error)) return true;
+    if (writeFileAtomically(path, text, &error)) return true;
     traceLine("PrfWriteProfileString: " + error);
     return false;
 }
@@ -131,8 +154,8 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
         trace("PrfOpenProfile: no profile name\n");
         return NULLHANDLE;
     }
-    const QString path = profilePath(QFile::decodeName(fileName));
-    if (path.isEmpty()) {
+    const std::string path = profilePath(fileName);
+    if (path.empty()) {
         traceLine(std::string("PrfOpenProfile: ") + fileName + " leaves the configuration folder, refused");
         return NULLHANDLE;
     }
@@ -143,13 +166,11 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
         case ReadResult::Missing:
             break;
         case ReadResult::Refused:
-            traceLine("PrfOpenProfile: " + path.toStdString() + " cannot be read (" + problem +
-                      "), left as it is");
+            traceLine("PrfOpenProfile: " + path + " cannot be read (" + problem + "), left as it is");
             return NULLHANDLE;
         case ReadResult::Read:
             if (!PrfIni::parse(text, &profile.ini, &problem)) {
-                traceLine("PrfOpenProfile: " + path.toStdString() + " is not a profile (" + problem +
-                          "), left as it is");
+                traceLine("PrfOpenProfile: " + path + " is not a profile (" + problem + "), left as it is");
                 return NULLHANDLE;
             }
             break;
@@ -189,12 +210,10 @@ namespace {
 // over what another read, changed and wrote meanwhile. change says whether it altered anything.
 template <typename Change>
 BOOL updateProfile(OpenProfile* profile, const char* caller, Change change) {
-    const std::string path = QFile::encodeName(profile->path).toStdString();
+    const std::string& path = profile->path;
     platform_folder::Folder folder;
     std::string problem;
-    const QString folderName = QFileInfo(profile->path).absolutePath();
-    QDir().mkpath(folderName);
-    const std::string folderPath = QFile::encodeName(folderName).toStdString();
+    const std::string folderPath = madeFolderOf(path);
     if (folder.openToRead(folderPath, &problem) == platform_file::OpenStatus::Opened &&
         !folder.lock(nullptr, std::chrono::seconds(10), &problem)) {
         traceLine(std::string(caller) + ": " + problem + ", not stored");

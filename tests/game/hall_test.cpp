@@ -260,6 +260,24 @@ TEST_F(HallTest, ATableWithCrLfOrAByteOrderMarkIsReadAsATable) {
     EXPECT_TRUE(hall::read(hallFolder()).damaged);
 }
 
+// A recording's name is taken only where nothing is: a folder or a link of that name stays, and the
+// game gets the next name.
+TEST_F(HallTest, ARecordingNameThatIsTakenGivesTheNextOne) {
+    std::tm local{};
+    const std::time_t when = kNoon;
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = hallFolder() + "/" + stamp + "-500";
+    fs::create_directories(base + ".tvr");
+    fs::create_symlink(folder + "/elsewhere.tvr", base + "-2.tvr");
+    EXPECT_EQ(enter(500, "P", kNoon), std::string(stamp) + "-500-3.tvr");
+    EXPECT_TRUE(fs::is_directory(base + ".tvr"));
+    EXPECT_TRUE(fs::is_symlink(base + "-2.tvr"));
+    EXPECT_FALSE(fs::exists(folder + "/elsewhere.tvr"));
+    EXPECT_EQ(fileBytes(base + "-3.tvr"), recordingOf(500));
+}
+
 // The damaged table's problem says at which line reading failed.
 TEST_F(HallTest, ADamagedTableSaysWhereItStoppedReading) {
     fs::create_directories(hallFolder());
@@ -455,6 +473,45 @@ protected:
         fs::remove(args + ".done");
         return text;
     }
+    // A stand-in replay that stays until it is ended (or, with exitCode, ends at once so): it
+    // notes its pid in replay.pid-N, N counting the replays started.
+    void useLingeringReplayProgram(int exitCode = -1) {
+        const std::string script = folder + "/linger.sh";
+        const std::string tail =
+            exitCode < 0 ? "exec sleep 120\n" : "exit " + std::to_string(exitCode) + "\n";
+        writeText(script, "#!/bin/sh\nn=$(ls '" + folder + "' | grep -c '^replay.pid-')\necho $$ > '" +
+                              folder + "/replay.pid-'$n.tmp\nmv '" + folder + "/replay.pid-'$n.tmp '" +
+                              folder + "/replay.pid-'$n\n" + tail);
+        fs::permissions(script, fs::perms::owner_all);
+        GameWindowSetup::hallScreen(*game).setReplayProgram(script);
+    }
+    // The pid the n-th replay noted, once it has (0 when none came within the deadline).
+    int replayPid(int n) {
+        const std::string path = folder + "/replay.pid-" + std::to_string(n);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::atoi(fileText(path).c_str());
+    }
+    // Whether a process is there at all: running, or ended and not waited for (a zombie).
+    static bool processThere(int pid) { return pid > 0 && fs::exists("/proc/" + std::to_string(pid)); }
+    // Pumps the window until the process is gone, or the deadline; whether it went.
+    bool goneWhilePumping(int pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (processThere(pid) && std::chrono::steady_clock::now() < deadline) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !processThere(pid);
+    }
+    // The hall's last line, under its games, as shown.
+    QImage lastLine(int games) const {
+        const QImage shown = window.grab().convertToFormat(QImage::Format_RGB32);
+        return shown.copy(24, shown.height() - 1 - (rowY(games, games) + 11), 372, 22);
+    }
+
     void useNotingReplayProgram() {
         const std::string script = folder + "/replay.sh";
         writeText(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + folder + "/replay.args'\ntouch '" +
@@ -662,6 +719,94 @@ TEST_F(HallWindowTest, AGameThatCannotEnterTheHallIsToldOnceWithWhy) {
     }
 }
 
+TEST_F(HallWindowTest, OneReplayAtATimeItClosesWithTheWindowAndNoneStaysAZombie) {
+    enter(300, "ANNA");
+    enter(200, "BEN");
+    openGame();
+    useLingeringReplayProgram();
+    tapKey(Qt::Key_H, "h");
+    tapKey(Qt::Key_Return);
+    const int first = replayPid(0);
+    ASSERT_TRUE(processThere(first));
+    // Another game: the first replay is ended and waited for, the new one shows.
+    tapKey(Qt::Key_Down);
+    tapKey(Qt::Key_Return);
+    const int second = replayPid(1);
+    ASSERT_TRUE(processThere(second));
+    EXPECT_FALSE(processThere(first));
+    // The same game again: one replay still.
+    tapKey(Qt::Key_Return);
+    const int third = replayPid(2);
+    ASSERT_TRUE(processThere(third));
+    EXPECT_FALSE(processThere(second));
+    // Closing the game's window ends it.
+    closeGame();
+    EXPECT_FALSE(processThere(third));
+
+    // A replay that ends by itself is waited for while the window stays on the hall.
+    openGame();
+    useLingeringReplayProgram(0);
+    tapKey(Qt::Key_H, "h");
+    tapKey(Qt::Key_Return);
+    const int ended = replayPid(3);
+    ASSERT_GT(ended, 0);
+    EXPECT_TRUE(goneWhilePumping(ended));
+    // It played: the row stays playable.
+    EXPECT_GT(whitePels(2, 0), 20);
+}
+
+// A game whose replay cannot start: its recording went or changed after the hall was read, the
+// program does not start, or it stops at once. The hall greys the row and says why.
+TEST_F(HallWindowTest, AReplayThatCannotStartIsSaidOnTheHallAndItsRowGreyed) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> breakIt;
+        int exitCode;  // of the stand-in replay; -1 lingers
+        bool spawnFails;
+    };
+    const Case cases[] = {
+        {"the recording removed", [this](const std::string& file) { fs::remove(hallFolder() + "/" + file); },
+         -1, false},
+        {"the recording damaged",
+         [this](const std::string& file) { writeText(hallFolder() + "/" + file, "TORVANRP"); }, -1, false},
+        {"the program missing", [](const std::string&) {}, -1, true},
+        {"the replay failing", [](const std::string&) {}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hallFolder());
+        const std::string best = enter(300, "ANNA");
+        enter(200, "BEN");
+        openGame();
+        useLingeringReplayProgram(c.exitCode);
+        if (c.spawnFails) GameWindowSetup::hallScreen(*game).setReplayProgram(folder + "/no-such-program");
+        tapKey(Qt::Key_H, "h");
+        const QImage keysLine = lastLine(2);
+        ASSERT_GT(whitePels(2, 0), 20);
+        c.breakIt(best);
+        tapKey(Qt::Key_Return);
+        if (c.exitCode > 0) {
+            EXPECT_TRUE(goneWhilePumping(replayPid(0)));
+        }
+        pump();
+        EXPECT_FALSE(lastLine(2) == keysLine) << "the hall says nothing";
+        // Picked no more, the row shows grey.
+        tapKey(Qt::Key_Down);
+        EXPECT_EQ(whitePels(2, 0), 0) << "the row is not greyed";
+        // The other game still plays, and the hall's line is its keys again.
+        if (c.spawnFails) useLingeringReplayProgram();
+        tapKey(Qt::Key_Return);
+        pump();
+        EXPECT_GT(whitePels(2, 1), 20);
+        if (c.exitCode <= 0) {
+            EXPECT_TRUE(lastLine(2) == keysLine);
+        }
+        closeGame();
+        for (const auto& item : fs::directory_iterator(folder))
+            if (item.path().filename().string().starts_with("replay.pid-")) fs::remove(item.path());
+    }
+}
+
 TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
     openGame();
     tapKey(Qt::Key_H, "h");
@@ -692,7 +837,7 @@ TEST_F(HallWindowTest, TheHallScreenPicksOnlyItsGamesAndPlaysWithItsDataFolder) 
     screen.setReplayProgram(folder + "/replay.sh");
     EXPECT_FALSE(screen.shown());
     screen.close();
-    screen.open(window.client(), hallFolder());
+    screen.open(window.anchor(), window.client(), hallFolder());
     ASSERT_TRUE(screen.shown());
     EXPECT_EQ(platform_test::clientOverlayHighlight(window.client()), 2);
     EXPECT_NE(platform_test::clientOverlayText(window.client()).find("2.\t200\t1\tBEN\t"), std::string::npos);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "game/hall.h"
+#include "game/recorder.h"
 #include "game/replay_file.h"
 #include "platform/win.h"
 #include "resources/menu_ids.h"
@@ -205,6 +207,57 @@ TEST_F(RecordingTest, FiveLevelsOfThisPlayFitWellUnder64KiB) {
     std::printf("one level: %zu bytes, %zu records, %u ticks; five: %zu bytes\n", one.size(),
                 recording.records.size(), recording.ending.ticks, size);
     EXPECT_LT(size, 32u * 1024);
+}
+
+// A key held down repeats for as long as it is held, each repeat a record: an hour and a half of
+// it is recorded whole, and a game past what a recording may hold goes on unrecorded and is told
+// so at its end (the memory a long game takes is measured by bench/long_play_memory.sh).
+TEST_F(RecordingTest, AKeyHeldForHoursIsKeptAsBytesAndAGameTooLongToHoldIsSaid) {
+    Recorder recorder;
+    recorder.folder = replayFolder();
+    recorder.hallFolder = folder + "/hall";
+    recorder.gameStarted();
+    replay::GameState state;
+    const auto repeat = [&](std::uint32_t ticks) {
+        for (std::uint32_t tick = 0; tick < ticks; ++tick) {
+            // Left held: X gives a release and a press for each repeat.
+            recorder.message(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SCANCODE | KC_KEYUP, 1, 0x4B),
+                             MPFROM2SHORT(0, VK_LEFT), true);
+            recorder.message(WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SCANCODE, 1, 0x4B),
+                             MPFROM2SHORT(0, VK_LEFT), true);
+            recorder.tick(state);
+        }
+    };
+    // An hour and a half of play with the key held all the time: 135,000 ticks, 270,000 key records.
+    repeat(135000);
+    replay::Ending ending;
+    ending.score = 1;
+    recorder.gameEnded(ending);
+    EXPECT_EQ(recorder.writeError(), "");
+    const std::vector<unsigned char> kept = fileBytes(replayFolder() + "/last.tvr");
+    replay::Recording read;
+    int version = 0;
+    ASSERT_EQ(replay::checkPlayable(kept, &version), replay::ReadResult::Ok);
+    ASSERT_EQ(replay::decode(kept, &read, &version), replay::ReadResult::Ok);
+    // A checkpoint every interval of ticks after the first.
+    EXPECT_EQ(read.records.size(), 270000u + 135000u / replay::checkpointInterval - 1);
+    EXPECT_EQ(read.ending.ticks, 135000u);
+
+    // Ten times as long: more than a recording holds. Nothing is written, and the reason is kept.
+    std::filesystem::remove(replayFolder() + "/last.tvr");
+    recorder.gameStarted();
+    repeat(1350000);
+    recorder.gameEnded(ending);
+    EXPECT_NE(recorder.writeError().find("longer than a recording can hold"), std::string::npos)
+        << recorder.writeError();
+    EXPECT_FALSE(std::filesystem::exists(replayFolder() + "/last.tvr"));
+    EXPECT_EQ(hall::read(folder + "/hall").entries.size(), 1u);
+    // The next game is recorded again.
+    recorder.gameStarted();
+    repeat(100);
+    recorder.gameEnded(ending);
+    EXPECT_EQ(recorder.writeError(), "");
+    EXPECT_TRUE(std::filesystem::exists(replayFolder() + "/last.tvr"));
 }
 
 TEST_F(RecordingTest, AnAlteredCheckpointStopsTheReplayThere) {

@@ -71,68 +71,87 @@ protected:
 
 TEST_F(KitChildProcesses, AStartedProgramGetsItsArgumentsAndIsWaitedForOnceEnded) {
     setenv("TORVAN_CHILD_PROBE", "inherited", 1);
-    ChildProcesses children;
+    setenv("TORVAN_CHILD_MARK", "stale", 1);
+    platform_process::Child child;
     std::string error;
-    // Writes its name, arguments and the variable, then waits until the test lets it end.
-    const std::string script = "printf '%s|' \"$0\" \"$@\" \"$TORVAN_CHILD_PROBE\" > '" + folder +
-                               "/args.tmp' && mv '" + folder + "/args.tmp' '" + folder +
-                               "/args'; while [ ! -e '" + folder + "/stop' ]; do sleep 0.02; done";
-    ASSERT_TRUE(children.start("/bin/sh", {"sh", "-c", script, "torvan", "--replay", "a b.tvr"}, &error))
+    // Writes its name, arguments and the two variables, then waits until the test lets it end.
+    const std::string script =
+        "printf '%s|' \"$0\" \"$@\" \"$TORVAN_CHILD_PROBE\" \"$TORVAN_CHILD_MARK\" > '" + folder +
+        "/args.tmp' && mv '" + folder + "/args.tmp' '" + folder + "/args'; while [ ! -e '" + folder +
+        "/stop' ]; do sleep 0.02; done; exit 3";
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", script, "torvan", "--replay", "a b.tvr"},
+                            "TORVAN_CHILD_MARK", "fresh", &error))
         << error;
-    ASSERT_EQ(children.running().size(), 1u);
-    const int pid = children.running()[0];
+    const int pid = child.pid();
     ASSERT_TRUE(waitFor([&] { return fs::exists(folder + "/args"); }));
-    EXPECT_EQ(text(folder + "/args"), "torvan|--replay|a b.tvr|inherited|");
+    EXPECT_EQ(text(folder + "/args"), "torvan|--replay|a b.tvr|inherited|fresh|");
 
     // Still running: kept.
-    children.reapEnded();
-    ASSERT_EQ(children.running().size(), 1u);
+    EXPECT_TRUE(child.running());
     EXPECT_EQ(kill(pid, 0), 0);
 
-    // Ended: waited for, so no zombie is left under its id.
+    // Ended: waited for, so no zombie is left under its id, and its exit code is told.
     std::ofstream(folder + "/stop").put('\n');
-    ASSERT_TRUE(waitFor([&] {
-        children.reapEnded();
-        return children.running().empty();
-    }));
+    ASSERT_TRUE(waitFor([&] { return !child.running(); }));
+    EXPECT_EQ(child.exitCode(), 3);
     errno = 0;
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
 
-// Variables given to start are set over the inherited ones, a variable of the same name replaced,
+TEST_F(KitChildProcesses, EndingOrStartingAnotherEndsTheOneRunning) {
+    platform_process::Child child;
+    std::string error;
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", "while :; do sleep 0.02; done"}, "TORVAN_CHILD_MARK", "1",
+                            &error))
+        << error;
+    const int first = child.pid();
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", "while :; do sleep 0.02; done"}, "TORVAN_CHILD_MARK", "2",
+                            &error))
+        << error;
+    errno = 0;
+    EXPECT_EQ(kill(first, 0), -1) << "the first child still runs";
+    EXPECT_EQ(errno, ESRCH);
+    const int second = child.pid();
+    child.end();
+    EXPECT_FALSE(child.running());
+    errno = 0;
+    EXPECT_EQ(kill(second, 0), -1) << "the second child still runs";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// More variables are set beside the one given, each in place of an inherited one of its name,
 // the others kept; this process's own stay as they were.
-TEST_F(KitChildProcesses, GivenVariablesAreSetOverTheInheritedOnes) {
+TEST_F(KitChildProcesses, MoreVariablesAreSetOverTheInheritedOnes) {
     setenv("TORVAN_CHILD_PROBE", "inherited", 1);
     setenv("TORVAN_CHILD_KEPT", "kept", 1);
-    ChildProcesses children;
+    platform_process::Child child;
     std::string error;
     const std::string script =
-        "printf '%s|' \"$TORVAN_CHILD_PROBE\" \"$TORVAN_CHILD_KEPT\" \"$TORVAN_CHILD_NEW\" > '" + folder +
-        "/vars.tmp' && mv '" + folder + "/vars.tmp' '" + folder + "/vars'";
-    ASSERT_TRUE(children.start("/bin/sh", {"sh", "-c", script}, &error,
-                               {"TORVAN_CHILD_PROBE=given", "TORVAN_CHILD_NEW=0 100 436 560"}))
+        "printf '%s|' \"$TORVAN_CHILD_MARK\" \"$TORVAN_CHILD_PROBE\" \"$TORVAN_CHILD_KEPT\" "
+        "\"$TORVAN_CHILD_NEW\" > '" +
+        folder + "/vars.tmp' && mv '" + folder + "/vars.tmp' '" + folder + "/vars'";
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", script}, "TORVAN_CHILD_MARK", "mark", &error,
+                            {"TORVAN_CHILD_PROBE=given", "TORVAN_CHILD_NEW=0 100 436 560"}))
         << error;
     ASSERT_TRUE(waitFor([&] { return fs::exists(folder + "/vars"); }));
-    EXPECT_EQ(text(folder + "/vars"), "given|kept|0 100 436 560|");
+    EXPECT_EQ(text(folder + "/vars"), "mark|given|kept|0 100 436 560|");
     EXPECT_STREQ(std::getenv("TORVAN_CHILD_PROBE"), "inherited");
     EXPECT_EQ(std::getenv("TORVAN_CHILD_NEW"), nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        children.reapEnded();
-        return children.running().empty();
-    }));
+    ASSERT_TRUE(waitFor([&] { return !child.running(); }));
 }
 
 TEST_F(KitChildProcesses, AProgramThatCannotStartSaysWhy) {
-    ChildProcesses children;
+    platform_process::Child child;
     std::string error;
     for (const auto& [program, reason] : {std::pair{folder + "/no such program", std::strerror(ENOENT)},
                                           std::pair{folder, std::strerror(EACCES)}}) {
         error.clear();
-        EXPECT_FALSE(children.start(program, {"torvan", "--replay", "x.tvr"}, &error)) << program;
+        EXPECT_FALSE(child.start(program, {"torvan", "--replay", "x.tvr"}, "TORVAN_CHILD_MARK", "1", &error))
+            << program;
         EXPECT_EQ(error, reason) << program;
+        EXPECT_FALSE(child.running());
     }
-    EXPECT_TRUE(children.running().empty());
 }
 
 }  // namespace

@@ -294,6 +294,50 @@ TEST_F(ProfileTest, WriteKeepsWhatAnotherRunWroteSinceTheOpen) {
     PrfCloseProfile(reader);
 }
 
+// A best score and its holder go in together, and only over a lower score than the one stored
+// now: what another run stored since this handle was opened counts.
+TEST_F(ProfileTest, WriteIfHigherStoresBothOnlyOverALowerNumberStoredNow) {
+    struct Case {
+        const char* label;
+        const char* stored;  // null: no score stored
+        LONG number;
+        bool written;
+    };
+    for (const Case& c : {Case{"none stored", nullptr, 10, true}, Case{"lower stored", "300", 301, true},
+                          Case{"equal stored", "300", 300, false}, Case{"higher stored", "300", 299, false},
+                          Case{"no number stored", "many", 5, true}}) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(profileFile("torvan.ini"));
+        ASSERT_TRUE(store("torvan.ini", "torvan", "hsperson", "OLD"));
+        const HINI profile = PrfOpenProfile(0, "torvan.ini");
+        ASSERT_NE(profile, NULLHANDLE);
+        // Another run stores its score after this one opened the profile.
+        if (c.stored != nullptr) {
+            ASSERT_TRUE(store("torvan.ini", "torvan", "hscore", c.stored));
+        }
+        BOOL stored = FALSE;
+        EXPECT_TRUE(
+            PrfWriteProfileIfHigher(profile, "torvan", "hscore", c.number, "hsperson", "NEW", &stored));
+        EXPECT_EQ(stored == TRUE, c.written);
+        PrfCloseProfile(profile);
+        const HINI reader = PrfOpenProfile(0, "torvan.ini");
+        EXPECT_EQ(queryString(reader, "torvan", "hsperson", ""), c.written ? "NEW" : "OLD");
+        EXPECT_EQ(queryString(reader, "torvan", "hscore", ""),
+                  c.written ? std::to_string(c.number) : std::string(c.stored));
+        PrfCloseProfile(reader);
+    }
+    // A file that is no profile by now is left as it is, and nothing is said stored.
+    QFile file(profileFile("torvan.ini"));
+    const HINI profile = PrfOpenProfile(0, "torvan.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not = a profile\n");
+    file.close();
+    BOOL stored = TRUE;
+    EXPECT_FALSE(PrfWriteProfileIfHigher(profile, "torvan", "hscore", 1000, "hsperson", "NEW", &stored));
+    EXPECT_FALSE(stored);
+    PrfCloseProfile(profile);
+}
+
 TEST_F(ProfileTest, FileThatStoppedBeingAProfileSinceTheOpenIsNotOverwritten) {
     const QString path = profileFile("torvan.ini");
     const std::string replacements[] = {std::string("\x7f"

@@ -80,8 +80,7 @@ keeps_playing() {
 play() {
   xdotool windowfocus --sync "$window" || fail "could not focus the window"
   shot current && client current || fail "no screenshot"
-  xdotool key Home
-  wait_for_change current intro 100000 "Home" >/dev/null
+  key_in_play Home wait_for_change current intro 100000 "Home" >/dev/null
   xdotool key Return
   wait_for_change intro start 100000 "Enter on the level intro" >/dev/null
   xdotool key space
@@ -92,16 +91,14 @@ xdotool windowfocus --sync "$window" || fail "could not focus the window"
 launch_from_title
 
 # P pauses: the notice lies over the field, and a second later the screen is still the same.
-xdotool key p
-wait_for_pause paused1 "P"
+key_in_play p wait_for_pause paused1 "P"
 sleep 1
 shot paused2 && client paused2 || fail "no screenshot"
 [ "$(differing paused1 paused2)" = 0 ] || fail "the paused screen changed: $(differing paused1 paused2) pels"
 echo "P paused: the screen stands still under '$notice'"
 
 # P again resumes: the ball moves.
-xdotool key p
-wait_for_change paused2 resumed 20 "P resumed"
+key_in_play p wait_for_change paused2 resumed 20 "P resumed"
 
 # The File menu, opened with a click on the bar and held open: the ball goes on; a second click
 # closes it (Esc would leave the bar waiting for a key).
@@ -152,8 +149,7 @@ sleep 1
 shot away2 && client away2 || fail "no screenshot"
 [ "$(differing away1 away2)" = 0 ] || fail "a click after the focus change resumed: $(differing away1 away2) pels changed"
 # Still in play, only paused: P lets it go on.
-xdotool key p
-wait_for_change away2 back 20 "P after the focus change"
+key_in_play p wait_for_change away2 back 20 "P after the focus change"
 echo "a focus change paused, a click did not resume, P did"
 
 # Another program's window takes the focus: the game pauses; back in the game, P resumes.
@@ -171,14 +167,12 @@ kill "$other_pid"
 xdotool windowfocus --sync "$window" || fail "could not focus the window again"
 still="$(moved back-other)"
 [ "$still" = 0 ] || fail "the game went on without P after the focus came back: $still pels changed"
-xdotool key p
-wait_for_change back-other-b resumed-other 20 "P after another program's window"
+key_in_play p wait_for_change back-other-b resumed-other 20 "P after another program's window"
 echo "another program's window: paused (0 pels changed), P resumed"
 
 # The zoom is checked on a screen that stands still: a fresh game, paused.
 play
-xdotool key p
-wait_for_pause still "P"
+key_in_play p wait_for_pause still "P"
 
 # Ctrl+= doubles the client area; the picture, once painted, is the 1x one, each pel a 2 x 2 block.
 xdotool key ctrl+equal

@@ -37,8 +37,7 @@ done
 echo "status panel holds text"
 
 # Giving up shows the ending screen with the stored high score.
-xdotool key Escape
-wait_for_change play ending 100000 "Esc during play"
+key_in_play Escape wait_for_change play ending 100000 "Esc during play"
 # Its texts may come a paint after its picture. Given up, the high score's line is black, then
 # white 16 pels right and up: the white copy's rows, 180 to 195 from the client's top (its
 # baseline lies 224 pels above the bottom), with a margin, white ink alone.

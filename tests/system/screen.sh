@@ -20,6 +20,7 @@
 #   wait_for_change BEFORE NAME LEAST WHAT
 #                                until the client area differs from BEFORE's in more than LEAST pels
 #   launch_from_title            Enter, Enter, space, each waited for on the screen
+#   key_in_play KEY COMMAND...   KEY held down until COMMAND (a wait for its effect) returns
 #   wait_for_still NAME          until two shots a moment apart are the same: the screen stands still
 #   close_program WINDOW         as a window manager closes it; the exit code in $status
 #   play_pels, check_frame, check_play_frames, title_screen_check (below)
@@ -154,6 +155,21 @@ wait_for_change() {
     sleep 0.2
   done
   fail "$what: the screen did not change enough within $patience s (${changed:-?} pels)"
+}
+
+# A key pressed during play, held until the game has read it: in play the game swallows a press
+# whose key is up again by the time it handles it, as a tap's press is when a loaded machine lets
+# the game run only after the release. The display's key repeat is off while it is held, so the
+# held key is one press. COMMAND waits for the key's effect; its exit code is the function's.
+key_in_play() {
+  local key="$1" status
+  shift
+  xset r off
+  xdotool keydown "$key"
+  "$@"; status=$?
+  xdotool keyup "$key"
+  xset r on
+  return "$status"
 }
 
 # From the title (shot "title"), as a player starts: Enter, Enter on the level intro, space; the
