@@ -155,6 +155,8 @@ public:
                               LONG screenHeight);
     // At the first paint of a replay whose variable is set.
     void standBesideTheGame();
+    // The profile's hall_server: where --share and the hall's S send a game; empty when none is set.
+    std::string hallServer() const { return hallServerOf(anchorBlock, settings.profileName.get()); }
 
     // Recording and replay (replaying.cpp).
     // Every message meets the recorder, or the player while a replay runs.

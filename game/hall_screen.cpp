@@ -10,6 +10,7 @@
 #include "game/layout.h"
 #include "game/replay_file.h"
 #include "platform/datafile.h"
+#include "platform/prf.h"
 #include "platform/trace.h"
 #include "platform/win.h"
 
@@ -67,7 +68,8 @@ void HallScreen::close() {
 }
 
 int HallScreen::lineCount() const {
-    return kLinesAroundGames + std::max<int>(1, static_cast<int>(rows_.size()));
+    return kLinesAroundGames + std::max<int>(1, static_cast<int>(rows_.size())) +
+           (shareLine_.empty() ? 0 : 1);
 }
 
 RECTL HallScreen::box() const {
@@ -91,7 +93,8 @@ void HallScreen::draw() const {
             if (!rows_[i].playable) unplayable |= 1u << (2 + i);
         }
     }
-    text += note_.empty() ? "Enter plays \xE2\x80\x94 Esc returns" : note_;
+    text += note_.empty() ? "Enter plays, S shares, Esc returns" : note_;
+    if (!shareLine_.empty()) text += "\n" + shareLine_;
     const RECTL area = box();
     const LONG highlighted = rows_.empty() ? -1 : 2 + pick_;
     WinSetClientOverlayTable(client_, &area, text.c_str(), highlighted, unplayable);
@@ -113,6 +116,9 @@ void HallScreen::key(bool release, USHORT character, USHORT virtualKey) {
             break;
         case KeyAction::PlayHallRow:
             play(pick_);
+            break;
+        case KeyAction::ShareHallRow:
+            share(pick_);
             break;
         default:
             break;
@@ -191,6 +197,44 @@ void HallScreen::watchReplay() {
 void HallScreen::endReplay() {
     replay_.end();
     if (client_ != 0) WinStopTimer(anchor_, client_, replayWatchTimerId);
+}
+
+std::string hallServerOf(HAB anchor, const char* profileName) {
+    HINI profile = PrfOpenProfile(anchor, profileName);
+    char server[512] = {};
+    PrfQueryProfileString(profile, "torvan", "hall_server", "", server, sizeof server);
+    PrfCloseProfile(profile);
+    return server;
+}
+
+void HallScreen::share(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    if (share_.busy()) return;
+    const hall::Entry& game = rows_[static_cast<std::size_t>(row)].game;
+    const std::string server = hallServerOf(anchor_, profileName_.c_str());
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (server.empty()) {
+        shareLine_ = "No hall server: set hall_server in the profile";
+        trace(("hall: " + hallclient::noServerLine() + "\n").c_str());
+    } else if (!hall::readRecording(folder_, game.file, replay::maxFileSize, &bytes, &problem)) {
+        shareLine_ = "Game " + std::to_string(row + 1) + " has no recording to share";
+        trace(("hall: " + game.file + ": " + problem + "\n").c_str());
+    } else {
+        share_.start(server, std::move(bytes), hallclient::shareName(game.name));
+        shareLine_ = "Sharing game " + std::to_string(row + 1) + "...";
+        WinStartTimer(anchor_, client_, shareTimerId, 100);
+    }
+    draw();
+}
+
+void HallScreen::pollShare() {
+    std::optional<hallclient::Outcome> outcome = share_.take();
+    if (!outcome) return;
+    WinStopTimer(anchor_, client_, shareTimerId);
+    shareLine_ = outcome->brief;
+    trace(("hall: " + outcome->line + "\n").c_str());
+    if (shown_) draw();
 }
 
 void followHallParent() {

@@ -8,6 +8,7 @@
 
 #include "game/hall.h"
 #include "platform/child_process.h"
+#include "platform/hall_client.h"
 #include "platform/os2def.h"
 
 class HallScreen {
@@ -36,6 +37,15 @@ public:
     void watchReplay();
     // Ends the replay started here, if one runs.
     void endReplay();
+    // S: sends the picked game to the profile's hall server on a thread of its own; the hall says
+    // that it is on its way, and then how it went. The game never waits for it.
+    void share(int row);
+    // The clock that looks for the share's outcome; its ticks are no game's.
+    static constexpr ULONG shareTimerId = 0x5348;
+    void pollShare();
+    // The profile that names the hall server (hall_server).
+    void setProfile(const std::string& name) { profileName_ = name; }
+
     // The program that plays a replay: started with "--replay FILE", after the data folder when
     // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram_ = program; }
@@ -68,7 +78,14 @@ private:
     std::string replayFile_;
     // Why the picked game could not be played, on the hall's last line; empty: the keys.
     std::string note_;
+    std::string profileName_;
+    // The share on its way, and the line that tells of it.
+    hallclient::Background share_;
+    std::string shareLine_;
 };
+
+// The profile's hall_server: the address of a torvan-hall server; empty when none is set.
+std::string hallServerOf(HAB anchor, const char* profileName);
 
 // In a replay the hall started: it ends when the game that started it ends.
 void followHallParent();

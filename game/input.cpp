@@ -53,9 +53,11 @@ void GameWindow::actOnKey(const KeyRow& row, bool pressed) {
             break;
         case KeyAction::OpenHall:
             // Shown over the title screen only.
-            if (phase == PhaseTitle)
+            if (phase == PhaseTitle) {
+                hallScreen.setProfile(settings.profileName.get());
                 hallScreen.open(anchorBlock, clientWindow,
                                 recorder.hallFolder.empty() ? hall::defaultFolder() : recorder.hallFolder);
+            }
             break;
         case KeyAction::StartLevel:
             startLevel();

@@ -17,6 +17,7 @@ constexpr KeyRow kHallKeys[] = {
     {VK_UP, 0, 0, PickHallUp},
     {VK_DOWN, 0, 0, PickHallDown},
     {VK_NEWLINE, 0, 0, PlayHallRow},
+    {.virtualKey = 0, .character1 = 'S', .character2 = 's', .action = ShareHallRow, .plainCharacter = true},
 };
 
 constexpr KeyRow kLevelIntroKeys[] = {

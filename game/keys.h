@@ -15,6 +15,7 @@ enum class KeyAction {
     PickHallUp,
     PickHallDown,
     PlayHallRow,
+    ShareHallRow,
     StartLevel,  // level intro
     Steer,       // play
     GiveUp,

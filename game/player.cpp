@@ -203,6 +203,8 @@ void ReplayPlayer::playRecordsOfThisTick() {
             case replay::RecordKind::Checkpoint: {
                 ++checkpointsPassed_;
                 if (!matches(record.state)) {
+                    failedCheckpoint_ = checkpointsPassed_;
+                    failedTick_ = record.tick;
                     stop(name_ + " diverged from this game at checkpoint " +
                          std::to_string(checkpointsPassed_) + " (tick " + std::to_string(record.tick) +
                          "): it was recorded by a build that plays differently. The replay stopped there.");

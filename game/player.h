@@ -65,8 +65,14 @@ public:
 
     State state() const { return state_; }
     std::uint32_t ticks() const { return ticks_; }
+    // The checkpoints played so far.
+    int checkpoints() const { return checkpointsPassed_; }
     // Why the replay stopped; empty unless Stopped.
     const std::string& stopMessage() const { return stopMessage_; }
+    // The checkpoint (1 the first) and its tick where the replay stopped; 0 when it did not stop
+    // at a checkpoint.
+    int failedCheckpoint() const { return failedCheckpoint_; }
+    std::uint32_t failedTick() const { return failedTick_; }
     // The title bar text now.
     std::string banner() const;
     // The label in the picture's corner now.
@@ -100,6 +106,8 @@ private:
     bool endingChecked_ = false;
     std::uint32_t ticks_ = 0;
     int checkpointsPassed_ = 0;
+    int failedCheckpoint_ = 0;
+    std::uint32_t failedTick_ = 0;
     bool verifying_ = false;
     bool feeding_ = false;
     bool feedingKeyDown_ = false;

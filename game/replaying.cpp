@@ -15,6 +15,12 @@ bool GameWindow::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
         *result = nullptr;
         return false;
     }
+    // The share's clock reaches neither the game, a recording nor a replay.
+    if (msg == WM_TIMER && SHORT1FROMMP(mp1) == HallScreen::shareTimerId) {
+        hallScreen.pollShare();
+        *result = nullptr;
+        return false;
+    }
     if (player.active()) return player.admit(msg, mp1, mp2, result);
     if (!recorder.recording()) return true;
     if (msg == WM_TIMER) {

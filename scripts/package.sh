@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from a copy of this tree and checks it with lintian:
-#   scripts/package.sh        ->  build/package/torvan_1.11-1_amd64.deb (its tests run during the build)
+#   scripts/package.sh        ->  build/package/torvan_1.11-1_amd64.deb and the server's
+#                                 torvan-hall_1.11-1_amd64.deb (its tests run during the build)
 # Fails when the build or a test fails, or when lintian reports an error or a warning; lintian's
 # informational tags are printed and kept in build/package/lintian.txt.
 set -euo pipefail
@@ -19,13 +20,16 @@ mkdir -p "$source"
 tar -C "$here" --exclude=./build --exclude=./.git -cf - . | tar -C "$source" -xf -
 (cd "$source" && dpkg-buildpackage -us -uc -b)
 
-deb="$out/torvan_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
-[ -f "$deb" ] || { echo "package: $deb was not built" >&2; exit 1; }
+debs=()
+for name in torvan torvan-hall; do
+  debs+=("$out/${name}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb")
+  [ -f "${debs[-1]}" ] || { echo "package: ${debs[-1]} was not built" >&2; exit 1; }
+done
 # Root runs lintian with a warning about it; the findings are the same.
-lintian --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' |
+lintian --display-info --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v '^running with root privileges' |
   tee "$out/lintian.txt" || true
 if grep -q '^[EW]: ' "$out/lintian.txt"; then
   echo "package: lintian reports errors or warnings" >&2
   exit 1
 fi
-echo "package: $deb"
+printf 'package: %s\n' "${debs[@]}"

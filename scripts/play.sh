@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up what building and playing need, builds the game and its screenshot tour (no tests,
-# benchmarks or fuzzers) in build/play, and starts it on the default installation that the build
-# gathers in build/play/share/torvan (the game reads initial.txt from its current folder).
+# benchmarks, fuzzers or hall server) in build/play, and starts it on the default installation
+# that the build gathers in build/play/share/torvan (the game reads initial.txt from its current
+# folder).
 # A line per step, as scripts/test.sh gives them; apt-get's output goes to build/logs/setup.log and
 # the build's to build/logs/play-build.log, whose last lines are shown when it fails.
 set -euo pipefail
@@ -33,7 +34,7 @@ echo "ok ($((SECONDS - start)) s)"
 start=$SECONDS
 log="$logs/play-build.log"
 printf '%-28s' "build (build/play)"
-if "$here/scripts/build.sh" "$here/build/play" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF >"$log" 2>&1; then
+if "$here/scripts/build.sh" "$here/build/play" -DTORVAN_TESTS=OFF -DTORVAN_BENCH=OFF -DTORVAN_FUZZ=OFF -DTORVAN_SERVER=OFF >"$log" 2>&1; then
   echo "ok ($((SECONDS - start)) s)"
 else
   status=$?

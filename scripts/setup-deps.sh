@@ -3,8 +3,10 @@
 # Installs the Debian packages that are missing; quick when all are there.
 #   scripts/setup-deps.sh --play   what building and playing the game needs (scripts/play.sh)
 #   scripts/setup-deps.sh --web    that, and what the browser build needs (scripts/web.sh)
-#   scripts/setup-deps.sh --test   all of that, and what the tests, fuzzers, benchmarks and the
-#                                  package build need (scripts/test.sh; the default)
+#   scripts/setup-deps.sh --test   all of that, and what the tests, fuzzers, benchmarks, the hall
+#                                  server (its libraries come from debian/control's build
+#                                  dependencies, its test's database server from the list below)
+#                                  and the package build need (scripts/test.sh; the default)
 # Installing needs root: it runs apt-get itself as root, through sudo when there is one, and
 # otherwise stops with the command to run as root.
 # Standard output gets a line per step and the progress in tenths; apt-get's own output goes to
@@ -32,6 +34,7 @@ test=(
   build-essential debhelper dpkg-dev fakeroot lintian
   sway wtype grim jq
   time python3 stress-ng git iproute2
+  postgresql curl
 )
 # The package build's own build dependencies, as debian/control names them (dpkg-buildpackage
 # refuses to start without any of them): "debhelper-compat (= 13)" is debhelper's.

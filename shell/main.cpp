@@ -19,12 +19,14 @@
 #include "platform/win.h"
 #include "shell/picture_sets.h"
 #include "shell/replay_option.h"
+#include "shell/share_command.h"
 
 namespace {
 
 constexpr char usage[] =
     "Usage: torvan [FOLDER] [--replay best|last|1..10|FILE]\n"
     "       torvan [FOLDER] --verify best|last|1..10|FILE\n"
+    "       torvan [FOLDER] --share best|last|1..10|FILE [--to URL]\n"
     "       torvan --set NAME [--replay NAME]\n"
     "       torvan --sets | --scores | --help | --version\n"
     "Plays TORVAN with the settings file initial.txt and the pictures of FOLDER, or of the\n"
@@ -38,6 +40,11 @@ constexpr char usage[] =
     "  --verify NAME  play a recorded game back without a window, as fast as possible, and check\n"
     "                 it: one line with its level, score and ticks; exit 0 when every checkpoint\n"
     "                 matched, 1 at the first that did not, 2 when it is not a recording\n"
+    "  --share NAME   send a recorded game to a hall server (torvan-hall), which replays it and\n"
+    "                 enters it when every checkpoint matches: one line with its rank or the\n"
+    "                 server's reason; exit 0 when it entered, 1 when it did not, 2 when it was\n"
+    "                 not sent. The server is --to URL's, else the profile's hall_server\n"
+    "  --to URL       the hall server for --share, as http://127.0.0.1:8080\n"
     "  --scores       print the hall of fame, the ten best games, and exit\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n";
@@ -79,7 +86,7 @@ int refuse(const std::string& message) {
 }
 
 // The options that take a value, and whether an argument is one of them (either form).
-constexpr std::string_view valueOptions[] = {"--set", "--replay", "--verify"};
+constexpr std::string_view valueOptions[] = {"--set", "--replay", "--verify", "--share", "--to"};
 
 std::string_view valueOptionOf(std::string_view argument) {
     for (std::string_view option : valueOptions)
@@ -91,8 +98,8 @@ std::string_view valueOptionOf(std::string_view argument) {
 
 // The options answer before any window exists, so they need no display. FOLDER is the first
 // argument when it is no option (the launcher gives the installed data folder there). Every
-// argument is looked at before any option acts: an unknown option, a second --set, --replay or
-// --verify, or a FOLDER beside --set is refused in one line with status 2.
+// argument is looked at before any option acts: an unknown option, a second --set, --replay,
+// --verify, --share or --to, or a FOLDER beside --set is refused in one line with status 2.
 CommandLine readCommandLine(int argc, char* argv[]) {
     CommandLine line;
     const bool folderGiven = argc > 1 && !std::string_view(argv[1]).starts_with("-");
@@ -208,9 +215,15 @@ int exitStatus = 0;
 
 // Makes the window object, plays (or verifies) and ends it; the folder of a picture set chosen
 // meanwhile, or empty. exitStatus tells how it went.
-std::string play(const std::string& folder, const std::string& replay, const std::string& verify) {
+std::string play(const std::string& folder, const std::string& replay, const std::string& verify,
+                 const std::string& share, const std::string& to) {
     GameWindow game(clientWindowProc, folder);
     theGameWindow = &game;
+    // Before any window: the profile names the server, the network is all it waits for.
+    if (!share.empty()) {
+        exitStatus = shareCommand(game, share, to);
+        return {};
+    }
     std::string error;
     if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
         (!verify.empty() && !game.replayPlayer().load(verify, &error))) {
@@ -246,11 +259,17 @@ int main(int argc, char* argv[]) {
     std::string replay;
     std::string verify;
     std::string error;
+    std::string share;
+    std::string to;
     if (findReplayOption(argc, argv, &replay, &error) && findVerifyOption(argc, argv, &verify, &error) &&
-        !replay.empty() && !verify.empty())
-        error = "--replay and --verify go one at a time";
+        findShareOption(argc, argv, &share, &error) && findToOption(argc, argv, &to, &error)) {
+        if (!replay.empty() && !verify.empty()) error = "--replay and --verify go one at a time";
+        if (!share.empty() && (!replay.empty() || !verify.empty()))
+            error = "--share goes without --replay or --verify";
+    }
+    if (error.empty() && !to.empty() && share.empty()) error = "--to goes with --share";
     if (!error.empty()) return refuse(error);
-    const std::string restart = play(line.folder, replay, verify);
+    const std::string restart = play(line.folder, replay, verify, share, to);
     if (restart.empty()) return exitStatus;
     // A picture set chosen in the Options menu: the program starts again in its folder, as
     // torvan FOLDER does, once this window and its game are gone.

@@ -6,7 +6,8 @@
 
 namespace {
 
-bool findNamedOption(int argc, char* argv[], std::string_view option, std::string* name, std::string* error) {
+bool findNamedOption(int argc, char* argv[], std::string_view option, std::string* name, std::string* error,
+                     std::string_view needs = "best, last or a recording's file name") {
     name->clear();
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == nullptr) continue;
@@ -25,7 +26,7 @@ bool findNamedOption(int argc, char* argv[], std::string_view option, std::strin
             continue;
         }
         if (name->empty()) {
-            *error = std::string(option) + " needs best, last or a recording's file name";
+            *error = std::string(option) + " needs " + std::string(needs);
             return false;
         }
     }
@@ -40,4 +41,13 @@ bool findReplayOption(int argc, char* argv[], std::string* name, std::string* er
 
 bool findVerifyOption(int argc, char* argv[], std::string* name, std::string* error) {
     return findNamedOption(argc, argv, "--verify", name, error);
+}
+
+bool findShareOption(int argc, char* argv[], std::string* name, std::string* error) {
+    return findNamedOption(argc, argv, "--share", name, error);
+}
+
+bool findToOption(int argc, char* argv[], std::string* address, std::string* error) {
+    return findNamedOption(argc, argv, "--to", address, error,
+                           "a hall server's address, as http://127.0.0.1:8080");
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The command line's --replay and --verify options.
+// The command line's --replay, --verify and --share options, and --share's --to.
 #pragma once
 
 #include <string>
@@ -9,3 +9,7 @@
 bool findReplayOption(int argc, char* argv[], std::string* name, std::string* error);
 // The same for "--verify NAME".
 bool findVerifyOption(int argc, char* argv[], std::string* name, std::string* error);
+// The same for "--share NAME".
+bool findShareOption(int argc, char* argv[], std::string* name, std::string* error);
+// "--to ADDRESS", the hall server --share sends to.
+bool findToOption(int argc, char* argv[], std::string* address, std::string* error);

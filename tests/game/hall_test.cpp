@@ -811,7 +811,7 @@ TEST_F(HallWindowTest, AnEmptyHallSaysSo) {
     openGame();
     tapKey(Qt::Key_H, "h");
     EXPECT_EQ(platform_test::clientOverlayText(window.client()),
-              "Hall of Fame\n\nNo game kept yet\nEnter plays \xE2\x80\x94 Esc returns");
+              "Hall of Fame\n\nNo game kept yet\nEnter plays, S shares, Esc returns");
     EXPECT_EQ(platform_test::clientOverlayHighlight(window.client()), -1);
     EXPECT_EQ(boxHeight(), 4 * 26);
     // The line stands where a first game would, written in white; nothing is highlighted.

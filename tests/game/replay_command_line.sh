@@ -39,4 +39,9 @@ check "hall.txt) cannot be read" --replay 1
 check 'cannot read '"$work"'/a\nb\x01c.tvr' --replay "$work/a"$'\n'"b"$'\001'"c.tvr"
 printf 'BM' >"$work/x"$'\n'"y.tvr"
 check "$work/x\\ny.tvr is not a TORVAN recording" --verify "$work/x"$'\n'"y.tvr"
+check "--share goes without --replay or --verify" --share "$work/picture.tvr" --verify last
+check "--share needs" --share
+check "--to needs a hall server's address" --share last --to
+check "--to goes with --share" --to http://127.0.0.1:1
+check "is not a TORVAN recording" --share "$work/picture.tvr" --to http://127.0.0.1:1
 echo ok
