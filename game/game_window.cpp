@@ -160,6 +160,8 @@ void GameWindow::onCreate(HWND frame, HWND client, MPARAM, MPARAM) {
     if (player.verifying()) soundOn = 0;
 
     checkSoundItems();
+    checkOptionItems();
+    addPictureSetItems();
 
     if (!player.verifying()) helpInstance = createHelp(anchorBlock, frameWindow);
     gamepadOpen(clientWindow);
@@ -183,6 +185,7 @@ int32_t GameWindow::onPaint(MPARAM, MPARAM) {
         fitFrameToClient(frameWindow, layout::screenWidth, layout::screenHeight);
         // Around the frame's centre, as large as the screen allows.
         if (startZoom > 1) WinSetClientZoom(clientWindow, startZoom);
+        standBesideTheGame();
         firstPaint = false;
     }
     HPS hps = WinBeginPaint(clientWindow, NULLHANDLE, nullptr);

@@ -81,6 +81,23 @@ public:
     // our own menu, boxes and help window do not.
     void onSetFocus(MPARAM mp1, MPARAM mp2) override;
 
+    // The Options menu's picture sets (menu.cpp): each a name and the folder of its initial.txt.
+    struct PictureSetChoice {
+        std::string name;
+        std::string folder;
+    };
+    // Offered before the window is made; current is the one played now (-1: none of them).
+    // Choosing one closes the window so that the program starts again in its folder.
+    void offerPictureSets(std::vector<PictureSetChoice> sets, int current);
+    // The folder of the set chosen; empty unless one was.
+    const std::string& restartFolder() const { return restartFolder_; }
+
+    // A notice in the pause notice's style that goes after a moment: a switch's new state (M,
+    // the Options menu's switches) during play. Over a pause, the pause notice comes back after.
+    void flashNotice(const char* text);
+    // Its timer on the client, taken before the recorder and the tick see it.
+    static constexpr ULONG noticeTimerId = 0x4E54;
+
     // Pause and zoom (pause.cpp).
     // Stops play where it is: the ticks step nothing, the steering keys held now count as
     // released, and a notice covers the field on the window only. Nothing outside play.
@@ -129,6 +146,15 @@ public:
     // Adds, deletes or ends at the cell under the cursor.
     void pickCharacter();
 
+    // A replay window opened from the hall is told the game window's place in this variable
+    // (HallScreen's), and stands beside it.
+    static constexpr const char* besideVariable = HallScreen::besideVariable;
+    // Where a frame of that size goes beside the game's (lower-left corner): to its right when the
+    // screen has room, else to its left, else offset down and right from it; always on the screen.
+    static POINTL placeBeside(const RECTL& game, LONG width, LONG height, LONG screenWidth,
+                              LONG screenHeight);
+    // At the first paint of a replay whose variable is set.
+    void standBesideTheGame();
     // The profile's hall_server: where --share and the hall's S send a game; empty when none is set.
     std::string hallServer() const { return hallServerOf(anchorBlock, settings.profileName.get()); }
 
@@ -262,6 +288,11 @@ private:
 
     // Draws block i into target from the chip cell of its life; a life other than 1 or 2 draws nothing.
     void blitBlock(HPS target, int index);
+    std::vector<PictureSetChoice> pictureSets_;
+    int currentPictureSet_ = -1;
+    std::string restartFolder_;
+    bool noticeFlashed_ = false;
+
     // The panel's outline and its lines, top to bottom.
     void drawPanel(HPS target);
     // Fills the whole back buffer with the paper colour.
@@ -277,6 +308,13 @@ private:
     bool pointerSteers() const;
     // Checks Sound On or Sound Off in the menu, whichever soundOn says.
     void checkSoundItems();
+    // The Options menu: the switches' marks, and the picture sets' items when the window is made.
+    void checkOptionItems();
+    void addPictureSetItems();
+    // The Options menu's commands; false for an id that is none of them.
+    bool optionCommand(USHORT id);
+    // Takes the flashed notice away, or puts the pause notice back.
+    void endNotice();
     // Loads a screen picture into a surface; on failure a trace line and a blank bitmap. true when loaded.
     bool loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace);
     // The screens' one text style: the text at (8, y) in the first colour, then again at

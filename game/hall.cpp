@@ -419,6 +419,12 @@ Rank rankOf(std::string_view name) {
 bool recordingOfRank(int rank, const std::string& folder, std::string* path, std::string* error) {
     const std::string where = folder.empty() ? defaultFolder() : folder;
     const Table table = read(where);
+    if (table.damaged && rank > static_cast<int>(table.entries.size())) {
+        *error = "the hall of fame (" + joinPath(where, tableName) + ") cannot be read" +
+                 (table.entries.empty() ? "" : " past rank " + std::to_string(table.entries.size())) + " (" +
+                 table.problem + "), so it shows no game at rank " + std::to_string(rank);
+        return false;
+    }
     if (rank < 1 || rank > static_cast<int>(table.entries.size())) {
         *error = "the hall of fame (" + joinPath(where, tableName) + ") holds " +
                  std::to_string(table.entries.size()) + (table.entries.size() == 1 ? " game" : " games") +

@@ -155,8 +155,15 @@ void HallScreen::play(int row) {
     std::vector<std::string> arguments{"torvan"};
     if (!dataFolder_.empty()) arguments.push_back(dataFolder_);
     arguments.insert(arguments.end(), {"--replay", folder_ + "/" + chosen.game.file});
+    // The replay stands beside this window, so that the hall stays in sight.
+    std::vector<std::string> variables;
+    if (RECTL here{}; WinQueryWindowScreenRect(WinQueryWindow(client_, QW_PARENT), &here))
+        variables.push_back(std::string(besideVariable) + "=" + std::to_string(here.xLeft) + " " +
+                            std::to_string(here.yBottom) + " " + std::to_string(here.xRight) + " " +
+                            std::to_string(here.yTop));
     std::string error;
-    if (!replay_.start(replayProgram_, arguments, kParentVariable, platform_process::parentMark(), &error)) {
+    if (!replay_.start(replayProgram_, arguments, kParentVariable, platform_process::parentMark(), &error,
+                       variables)) {
         trace(("hall: the replay of " + chosen.game.file + " did not start: " + error + "\n").c_str());
         refuse(row, "its replay did not start");
         return;

@@ -49,6 +49,9 @@ public:
     // The program that plays a replay: started with "--replay FILE", after the data folder when
     // it is not the current one.
     void setReplayProgram(const std::string& program) { replayProgram_ = program; }
+    // A replay is told the game window's place in this variable ("left bottom right top", screen
+    // pels, origin lower left), and stands beside it.
+    static constexpr char besideVariable[] = "TORVAN_REPLAY_BESIDE";
 
 private:
     struct Row {

@@ -182,6 +182,8 @@ void GameWindow::toggleMouse() {
     if (pointerSteering.enabled()) pointerSteering.letGo(phase == PhasePlaying, heldSteering);
     pointerSteering.setEnabled(!pointerSteering.enabled());
     storeSetting("mouse", pointerSteering.enabled() ? 1 : 0);
+    checkOptionItems();
+    flashNotice(pointerSteering.enabled() ? "Mouse steering: on" : "Mouse steering: off");
     steerTowardsPointer();
 }
 

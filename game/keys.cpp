@@ -58,6 +58,7 @@ constexpr KeyRow kReplayKeys[] = {
     {VK_ESC, 0, 0, StopReplay},
     {0, 'P', 'p', PauseReplay},
     {0, 'S', 's', FastForwardReplay},
+    {VK_NEWLINE, 0, 0, CloseEndedReplay},
 };
 
 }  // namespace

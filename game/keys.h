@@ -32,6 +32,7 @@ enum class KeyAction {
     StopReplay,  // a replay's own
     PauseReplay,
     FastForwardReplay,
+    CloseEndedReplay,  // at its end, as the ending picture's "Press Enter" says
 };
 
 // One row of a key table: a virtual key (0: none) and up to two characters (0: none).

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,9 +55,68 @@ int32_t GameWindow::onCommand(MPARAM mp1, MPARAM) {
             WinSendMsg(helpInstance, HM_DISPLAY_HELP, nullptr, nullptr);
             break;
         default:
+            optionCommand(SHORT1FROMMP(mp1));
             break;
     }
     return -1;
+}
+
+bool GameWindow::optionCommand(USHORT id) {
+    switch (id) {
+        case MenuQuit:
+            WinPostMsg(clientWindow, WM_CLOSE, nullptr, nullptr);
+            return true;
+        case MenuLarger:
+        case MenuSmaller:
+        case MenuFullScreen:
+            // The watcher of a replay zooms too, and nothing is stored then.
+            zoom(id == MenuLarger    ? ZoomStep::Larger
+                 : id == MenuSmaller ? ZoomStep::Smaller
+                                     : ZoomStep::FullScreen,
+                 !player.active());
+            return true;
+        case MenuPauseWhenAway:
+            if (player.active()) return true;
+            autoPause = autoPause != 0 ? 0 : 1;
+            storeSetting("autopause", autoPause);
+            checkOptionItems();
+            flashNotice(autoPause != 0 ? "Pause when away: on" : "Pause when away: off");
+            return true;
+        case MenuSteerWithMouse:
+            toggleMouse();
+            return true;
+        default:
+            break;
+    }
+    if (id < MenuSetFirst || id > MenuSetLast || player.active()) return false;
+    const auto index = static_cast<std::size_t>(id - MenuSetFirst);
+    if (index >= pictureSets_.size()) return false;
+    if (static_cast<int>(index) == currentPictureSet_) return true;
+    restartFolder_ = pictureSets_[index].folder;
+    WinPostMsg(clientWindow, WM_CLOSE, nullptr, nullptr);
+    return true;
+}
+
+void GameWindow::offerPictureSets(std::vector<PictureSetChoice> sets, int current) {
+    pictureSets_ = std::move(sets);
+    currentPictureSet_ = current;
+}
+
+void GameWindow::checkOptionItems() {
+    HWND menu = WinWindowFromID(frameWindow, FID_MENU);
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(MenuPauseWhenAway, TRUE),
+               MPFROM2SHORT(MIA_CHECKED, autoPause != 0 ? MIA_CHECKED : 0));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(MenuSteerWithMouse, TRUE),
+               MPFROM2SHORT(MIA_CHECKED, pointerSteering.enabled() ? MIA_CHECKED : 0));
+}
+
+void GameWindow::addPictureSetItems() {
+    HWND menu = WinWindowFromID(frameWindow, FID_MENU);
+    const std::size_t count = std::min<std::size_t>(pictureSets_.size(), MenuSetLast - MenuSetFirst + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        WinAddMenuItem(menu, MenuPictureSet, static_cast<USHORT>(MenuSetFirst + i),
+                       pictureSets_[i].name.c_str(),
+                       static_cast<int>(i) == currentPictureSet_ ? MIA_CHECKED : 0);
 }
 
 // Kept: the switch is written, and the marks set, even when the setting is already in force, and

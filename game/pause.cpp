@@ -11,6 +11,16 @@ constexpr char kPausedText[] = "Paused \u2014 press P";
 // Steering commands by direction, for the releases a pause gives.
 constexpr int kDirectionCommands[] = {CommandDown, CommandLeft, CommandRight, CommandUp};
 
+// How long a switch's notice stays.
+constexpr ULONG kNoticeMs = 1500;
+
+// The band across the middle of the play area that the notices cover.
+RECTL noticeBand() {
+    const int middle = layout::playAreaBottom + layout::playAreaHeight / 2;
+    return {layout::playAreaLeft, middle - layout::fontHeight, layout::playAreaLeft + layout::playAreaWidth,
+            middle + layout::fontHeight};
+}
+
 }  // namespace
 
 void GameWindow::pausePlay() {
@@ -22,10 +32,26 @@ void GameWindow::pausePlay() {
             playfield.controlPaddle(ActionRelease, kDirectionCommands[direction]);
     }
     heldSteering = 0;
-    const int middle = layout::playAreaBottom + layout::playAreaHeight / 2;
-    const RECTL band = {layout::playAreaLeft, middle - layout::fontHeight,
-                        layout::playAreaLeft + layout::playAreaWidth, middle + layout::fontHeight};
+    const RECTL band = noticeBand();
     WinSetClientOverlay(clientWindow, &band, kPausedText);
+}
+
+void GameWindow::flashNotice(const char* text) {
+    if (phase != PhasePlaying || hallScreen.shown()) return;
+    const RECTL band = noticeBand();
+    WinSetClientOverlay(clientWindow, &band, text);
+    noticeFlashed_ = true;
+    WinStartTimer(anchorBlock, clientWindow, noticeTimerId, kNoticeMs);
+}
+
+void GameWindow::endNotice() {
+    WinStopTimer(anchorBlock, clientWindow, noticeTimerId);
+    if (!noticeFlashed_) return;
+    noticeFlashed_ = false;
+    // The hall's table is an overlay too; it is left alone.
+    if (hallScreen.shown()) return;
+    const RECTL band = noticeBand();
+    WinSetClientOverlay(clientWindow, paused ? &band : nullptr, paused ? kPausedText : nullptr);
 }
 
 void GameWindow::resumePlay() {

@@ -2,10 +2,13 @@
 #include "game/player.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "game/game_window.h"
 #include "game/hall.h"
 #include "game/keys.h"
+#include "game/shown_text.h"
 #include "platform/datafile.h"
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -24,9 +27,11 @@ bool replayedCommand(USHORT id) {
     return id == MenuNew;
 }
 
-// The watcher's own About and help; the Sound items would write the profile.
+// The watcher's own About, help, zoom and Quit; the Sound items and the Options menu's switches
+// and sets would write the profile or leave the replay.
 bool viewerCommand(USHORT id) {
-    return id == MenuAbout || id == MenuHelpGeneral || id == MenuHelpIndex || id == MenuHelpForHelp;
+    return id == MenuAbout || id == MenuHelpGeneral || id == MenuHelpIndex || id == MenuHelpForHelp ||
+           id == MenuQuit || id == MenuLarger || id == MenuSmaller || id == MenuFullScreen;
 }
 
 }  // namespace
@@ -40,8 +45,15 @@ std::string ReplayPlayer::pathFor(const std::string& name) {
 
 bool ReplayPlayer::load(const std::string& name, std::string* error) {
     std::string path = pathFor(name);
-    if (const hall::Rank rank = hall::rankOf(name);
-        rank.kind == hall::RankKind::Place && !hall::recordingOfRank(rank.place, {}, &path, error))
+    const hall::Rank rank = hall::rankOf(name);
+    // A bare number is a rank, as ./11 is the file.
+    if (rank.kind == hall::RankKind::None && !name.empty() &&
+        name.find_first_not_of("0123456789") == std::string::npos) {
+        *error = "the hall of fame has the ranks 1 to " + std::to_string(hall::places) + ", and " + name +
+                 " is none of them (./" + name + " names a file of that name)";
+        return false;
+    }
+    if (rank.kind == hall::RankKind::Place && !hall::recordingOfRank(rank.place, {}, &path, error))
         return false;
     std::vector<unsigned char> bytes;
     std::string problem;
@@ -108,6 +120,9 @@ bool ReplayPlayer::admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result) {
                 togglePause();
             } else if (row->action == KeyAction::FastForwardReplay) {
                 fastForward();
+            } else if (row->action == KeyAction::CloseEndedReplay &&
+                       (state_ == State::Finished || state_ == State::Stopped)) {
+                WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
             }
             return false;
         }
@@ -218,12 +233,27 @@ void ReplayPlayer::checkEnd() {
     const replay::Ending& e = reader_.ending();
     const bool recordsLeft = peek();
     if (endingSeen_) {
-        if (recordsLeft || ticks_ != e.ticks || endingChecked_ != e.checkedHighScore ||
-            game_.inspect().score() != e.score || game_.inspect().levelIndex() != e.level) {
-            stop(name_ + " diverged from this game at tick " + std::to_string(ticks_) +
-                 ": the game ended with " + std::to_string(game_.inspect().score()) +
-                 " points where the recording ended at tick " + std::to_string(e.ticks) + " with " +
-                 std::to_string(e.score) + ". The replay stopped there.");
+        // Each way the game's end differs from the recording's, named.
+        std::vector<std::string> differences;
+        if (ticks_ != e.ticks)
+            differences.push_back("where the recording ended at tick " + std::to_string(e.ticks));
+        if (game_.inspect().score() != e.score)
+            differences.push_back("with " + std::to_string(game_.inspect().score()) +
+                                  " points where the recording has " + std::to_string(e.score));
+        if (game_.inspect().levelIndex() != e.level)
+            differences.push_back("in level " + std::to_string(game_.inspect().levelIndex()) +
+                                  " where the recording's game ended in " + std::to_string(e.level));
+        if (endingChecked_ != e.checkedHighScore)
+            differences.push_back(
+                endingChecked_ ? "with the high score checked where the recording's game was given up"
+                               : "given up where the recording's game ended with the high score checked");
+        if (recordsLeft) differences.push_back("with records of the recording left after its end");
+        if (!differences.empty()) {
+            std::string why =
+                name_ + " diverged from this game at tick " + std::to_string(ticks_) + ": the game ended";
+            for (std::size_t i = 0; i < differences.size(); ++i)
+                why += (i == 0 ? " " : i + 1 == differences.size() ? " and " : ", ") + differences[i];
+            stop(why + ". The replay stopped there.");
         } else {
             finish();
         }
@@ -283,7 +313,7 @@ void ReplayPlayer::stop(const std::string& why) {
         WinPostMsg(game_.clientWindow, WM_CLOSE, nullptr, nullptr);
         return;
     }
-    std::fprintf(stderr, "torvan: %s\n", why.c_str());
+    std::fprintf(stderr, "torvan: %s\n", shownText(why).c_str());
     WinMessageBox(HWND_DESKTOP, game_.clientWindow, why.c_str(), "TORVAN", 0, MB_OK | MB_ERROR);
 }
 
@@ -324,4 +354,22 @@ std::string ReplayPlayer::banner() const {
 
 void ReplayPlayer::showBanner() {
     WinSetWindowText(game_.frameWindow, banner().c_str());
+    // A window manager may cut the title short: the picture says it too, above the panel, clear
+    // of the play area.
+    const RECTL corner = {layout::playAreaLeft + layout::playAreaWidth + 8, layout::screenHeight - 16,
+                          layout::screenWidth - 4, layout::screenHeight - 2};
+    WinSetClientBadge(game_.clientWindow, &corner, badge().c_str());
+}
+
+std::string ReplayPlayer::badge() const {
+    switch (state_) {
+        case State::Paused:
+            return "REPLAY: Paused";
+        case State::Finished:
+            return "REPLAY: the end";
+        case State::Stopped:
+            return "REPLAY: stopped";
+        default:
+            return "REPLAY";
+    }
 }

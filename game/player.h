@@ -41,8 +41,8 @@ public:
     std::string summary() const;
 
     // Decides about a message that reached the window: false answers it with *result. Recorded
-    // messages pass; live ones steer the replay (Esc stops, P pauses, S fast-forwards) or are
-    // dropped, so that nothing but the recording changes the game.
+    // messages pass; live ones steer the replay (Esc stops, P pauses, S fast-forwards, Enter at
+    // its end closes) or are dropped, so that nothing but the recording changes the game.
     bool admit(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result);
     // The key state the game read with the key message being replayed.
     bool keyDown() const { return feedingKeyDown_; }
@@ -75,6 +75,8 @@ public:
     std::uint32_t failedTick() const { return failedTick_; }
     // The title bar text now.
     std::string banner() const;
+    // The label in the picture's corner now.
+    std::string badge() const;
 
 private:
     void feed(ULONG msg, MPARAM mp1, MPARAM mp2, bool keyDown);

@@ -467,15 +467,15 @@ ReadResult checkPlayable(const std::vector<unsigned char>& bytes, int* version) 
         runTick = record.tick;
         if (run > maxRecordsInOneTick) return ReadResult::TooMuchInOneTick;
         if (record.kind == RecordKind::Checkpoint) {
-            if (record.tick != checkpointDue) return ReadResult::Damaged;
+            if (record.tick != checkpointDue) return ReadResult::Checkpoints;
             checkpointDue += checkpointInterval;
         } else if (record.tick > checkpointDue) {
-            return ReadResult::Damaged;
+            return ReadResult::Checkpoints;
         }
         return ReadResult::Ok;
     });
     if (result != ReadResult::Ok) return result;
-    return checkpointDue < ending.ticks ? ReadResult::Damaged : ReadResult::Ok;
+    return checkpointDue < ending.ticks ? ReadResult::Checkpoints : ReadResult::Ok;
 }
 
 std::string describe(ReadResult result, const std::string& file, int version) {
@@ -497,6 +497,10 @@ std::string describe(ReadResult result, const std::string& file, int version) {
         case ReadResult::TooMuchInOneTick:
             return file + " asks for more than " + std::to_string(maxRecordsInOneTick) +
                    " inputs in one tick, more than any game gives: it is not played.";
+        case ReadResult::Checkpoints:
+            return file + " reads whole, but lacks the checkpoint every " +
+                   std::to_string(checkpointInterval) +
+                   " ticks that this TORVAN's recordings hold, so it cannot be checked: it is not played.";
     }
     return {};
 }

@@ -67,7 +67,18 @@ struct Recording {
     bool operator==(const Recording&) const = default;
 };
 
-enum class ReadResult { Ok, NotARecording, OtherVersion, Truncated, Damaged, TooLarge, TooMuchInOneTick };
+// Checkpoints: its check sum holds, but a checkpoint is missing or out of its place (one every 25
+// ticks), so the game could not be checked.
+enum class ReadResult {
+    Ok,
+    NotARecording,
+    OtherVersion,
+    Truncated,
+    Damaged,
+    TooLarge,
+    TooMuchInOneTick,
+    Checkpoints
+};
 
 // The key records met so far, which later ones may name by their place.
 struct KeyTable {

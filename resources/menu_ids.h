@@ -14,6 +14,18 @@ enum MenuCommand : USHORT {
     MenuHelpGeneral = 31,
     MenuHelpIndex = 32,
     MenuHelpForHelp = 33,
+    // Additions after the described items: File's Quit and the Options menu.
+    MenuQuit = 40,
+    MenuLarger = 41,
+    MenuSmaller = 42,
+    MenuFullScreen = 43,
+    MenuPauseWhenAway = 44,
+    MenuSteerWithMouse = 45,
+    // The submenu of the picture sets; its items are the default pictures (MenuSetFirst) and the
+    // installed sets after it, added when the window is made.
+    MenuPictureSet = 46,
+    MenuSetFirst = 50,
+    MenuSetLast = 79,
 };
 
 enum HelpId : USHORT {

@@ -13,6 +13,7 @@ constexpr MenuTemplateEntry menuEntries[] = {
     {0, "~File", MIT_NONE, 0},
     {1, "~New", MenuNew, 0},
     {1, "A~bout", MenuAbout, 0},
+    {1, "~Quit\tCtrl+Q", MenuQuit, 0},
     {0, "~Sound", MIT_NONE, 0},
     {1, "O~n", MenuSoundOn, MIA_CHECKED},
     {1, "O~ff", MenuSoundOff, 0},
@@ -20,6 +21,14 @@ constexpr MenuTemplateEntry menuEntries[] = {
     {1, "~Index", MenuHelpIndex, 0},
     {1, "~General", MenuHelpGeneral, 0},
     {1, "~Help For Help", MenuHelpForHelp, 0},
+    // The keys after a tab are shown only; the game reads them itself, as before.
+    {0, "~Options", MIT_NONE, 0},
+    {1, "~Larger\tCtrl++", MenuLarger, 0},
+    {1, "~Smaller\tCtrl+-", MenuSmaller, 0},
+    {1, "~Full Screen\tF11", MenuFullScreen, 0},
+    {1, "~Pause When Away", MenuPauseWhenAway, 0},
+    {1, "Steer With The ~Mouse\tM", MenuSteerWithMouse, 0},
+    {1, "Picture ~Set (starts again)", MenuPictureSet, 0, MIS_SUBMENU},
 };
 constexpr MenuTemplate menu{menuEntries, static_cast<int>(std::size(menuEntries))};
 

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The program's entry: the command line, the data folder, and the one window object.
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_window.h"
 #include "game/game_window.h"
 #include "game/hall.h"
+#include "game/shown_text.h"
+#include "platform/child_process.h"
 #include "platform/win.h"
 #include "shell/picture_sets.h"
 #include "shell/replay_option.h"
@@ -59,8 +66,8 @@ int printHall() {
     const hall::Table table = hall::read(folder);
     std::fputs(hall::listing(table).c_str(), stdout);
     if (table.damaged)
-        std::fprintf(stderr, "torvan: %s/%s is not read whole (%s); it is left as it is\n", folder.c_str(),
-                     hall::tableName, table.problem.c_str());
+        std::fprintf(stderr, "torvan: %s/%s is not read whole (%s); it is left as it is\n",
+                     shownText(folder).c_str(), hall::tableName, shownText(table.problem).c_str());
     return 0;
 }
 
@@ -72,88 +79,174 @@ struct CommandLine {
     std::string folder;
 };
 
+// A refusal: one line on standard error, whatever the text it quotes holds, and status 2.
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "torvan: %s\n", shownText(message).c_str());
+    return 2;
+}
+
+// The options that take a value, and whether an argument is one of them (either form).
+constexpr std::string_view valueOptions[] = {"--set", "--replay", "--verify", "--share", "--to"};
+
+std::string_view valueOptionOf(std::string_view argument) {
+    for (std::string_view option : valueOptions)
+        if (argument == option || (argument.size() > option.size() && argument.starts_with(option) &&
+                                   argument[option.size()] == '='))
+            return option;
+    return {};
+}
+
 // The options answer before any window exists, so they need no display. FOLDER is the first
-// argument when it is no option (the launcher gives the installed data folder there); other
-// arguments have no effect.
+// argument when it is no option (the launcher gives the installed data folder there). Every
+// argument is looked at before any option acts: an unknown option, a second --set, --replay,
+// --verify, --share or --to, or a FOLDER beside --set is refused in one line with status 2.
 CommandLine readCommandLine(int argc, char* argv[]) {
     CommandLine line;
     const bool folderGiven = argc > 1 && !std::string_view(argv[1]).starts_with("-");
     std::string setName;
     bool setGiven = false;
-    for (int i = 1; i < argc; ++i) {
+    std::string_view action;  // the first of --help, --version, --scores, --sets
+    std::set<std::string_view> given;
+    std::string_view stray;  // the first word after the FOLDER's place
+    for (int i = folderGiven ? 2 : 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") break;
-        if (argument == "--help") {
-            std::fputs(usage, stdout);
-            line.exitStatus = 0;
-            return line;
+        if (argument == "--help" || argument == "--version" || argument == "--scores" ||
+            argument == "--sets") {
+            if (action.empty()) action = argument;
+            continue;
         }
-        if (argument == "--version") {
-            std::puts(appWindowTitle);
-            line.exitStatus = 0;
-            return line;
-        }
-        if (argument == "--scores") {
-            line.exitStatus = printHall();
-            return line;
-        }
-        if (argument == "--sets") {
-            for (const std::string& name : listPictureSets(pictureSetsFolder())) std::puts(name.c_str());
-            line.exitStatus = 0;
-            return line;
-        }
-        if (argument == "--set" || argument.starts_with("--set=")) {
-            if (argument == "--set" && i + 1 >= argc) {
-                std::fprintf(stderr, "torvan: --set needs the name of a set (torvan --sets lists them)\n");
-                line.exitStatus = 2;
+        if (const std::string_view option = valueOptionOf(argument); !option.empty()) {
+            if (!given.insert(option).second) {
+                line.exitStatus = refuse(std::string(option) + " is given twice; give one at a time");
                 return line;
             }
-            setName = argument == "--set" ? std::string(argv[++i]) : std::string(argument.substr(6));
-            setGiven = true;
+            // The value is the next argument, whatever it looks like. A missing one: --replay and
+            // --verify say so when they are read.
+            const bool joined = argument.size() > option.size();
+            if (!joined && i + 1 >= argc) {
+                if (option != "--set") continue;
+                line.exitStatus = refuse("--set needs the name of a set (torvan --sets lists them)");
+                return line;
+            }
+            const std::string value = joined ? std::string(argument.substr(option.size() + 1)) : argv[++i];
+            if (option == "--set") {
+                setName = value;
+                setGiven = true;
+            }
             continue;
         }
-        if (argument == "--replay" || argument == "--verify" || argument == "--share" || argument == "--to") {
-            ++i;
-            continue;
-        }
-        if (argument.starts_with("--replay=") || argument.starts_with("--verify=") ||
-            argument.starts_with("--share=") || argument.starts_with("--to="))
-            continue;
         if (argument.size() > 1 && argument[0] == '-') {
-            std::fprintf(stderr, "torvan: unknown option %s\n%s", argv[i], usage);
-            line.exitStatus = 2;
+            line.exitStatus =
+                refuse("unknown option " + std::string(argument) + " (torvan --help lists the options)");
             return line;
         }
+        // A word that is no option: only the first argument is the FOLDER; others have no effect,
+        // unless they stand beside a --set, which names the folder itself.
+        if (stray.empty()) stray = argument;
+    }
+    if (setGiven && !stray.empty()) {
+        line.exitStatus = refuse("a FOLDER and --set go one at a time (" + std::string(stray) + ")");
+        return line;
+    }
+    if (action == "--help") {
+        std::fputs(usage, stdout);
+        line.exitStatus = 0;
+        return line;
+    }
+    if (action == "--version") {
+        std::puts(appWindowTitle);
+        line.exitStatus = 0;
+        return line;
+    }
+    if (action == "--scores") {
+        line.exitStatus = printHall();
+        return line;
+    }
+    if (action == "--sets") {
+        for (const std::string& name : listPictureSets(pictureSetsFolder())) std::puts(name.c_str());
+        line.exitStatus = 0;
+        return line;
     }
     if (setGiven) {
         // --set names the folder itself.
         if (folderGiven) {
-            std::fputs("torvan: a FOLDER and --set go one at a time\n", stderr);
-            line.exitStatus = 2;
+            line.exitStatus = refuse("a FOLDER and --set go one at a time");
             return line;
         }
         std::string error;
         line.folder = pictureSetPath(pictureSetsFolder(), setName, &error);
-        if (line.folder.empty()) {
-            std::fprintf(stderr, "torvan: %s\n", error.c_str());
-            line.exitStatus = 2;
-        }
+        if (line.folder.empty()) line.exitStatus = refuse(error);
         return line;
     }
     if (folderGiven) {
         line.folder = argv[1];
         std::error_code ignored;
         if (!std::filesystem::is_directory(line.folder, ignored)) {
-            std::fprintf(stderr, "torvan: no such folder: %s\n", line.folder.c_str());
-            line.exitStatus = 2;
+            line.exitStatus = refuse("no such folder: " + line.folder);
             return line;
         }
         // The game then plays gradients for every picture; say why once.
         if (!std::filesystem::exists(std::filesystem::path(line.folder) / GameWindow::settingsFileName,
                                      ignored))
-            std::fprintf(stderr, "torvan: %s has no initial.txt\n", line.folder.c_str());
+            std::fprintf(stderr, "torvan: %s has no initial.txt\n", shownText(line.folder).c_str());
     }
     return line;
+}
+
+// The choices of the Options menu's picture sets: the default pictures (the sets folder's
+// parent) and each installed set; the one whose folder is played now is marked.
+void offerPictureSets(GameWindow& game, const std::string& folder) {
+    const std::string setsFolder = pictureSetsFolder();
+    if (setsFolder.empty()) return;
+    std::vector<GameWindow::PictureSetChoice> choices{
+        {"Default", std::filesystem::path(setsFolder).parent_path().string()}};
+    for (const std::string& name : listPictureSets(setsFolder))
+        choices.push_back({name, setsFolder + "/" + name});
+    int current = -1;
+    std::error_code ignored;
+    const std::string played = folder.empty() ? std::filesystem::current_path(ignored).string() : folder;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (std::filesystem::equivalent(choices[i].folder, played, ignored)) current = static_cast<int>(i);
+    game.offerPictureSets(std::move(choices), current);
+}
+
+int exitStatus = 0;
+
+// Makes the window object, plays (or verifies) and ends it; the folder of a picture set chosen
+// meanwhile, or empty. exitStatus tells how it went.
+std::string play(const std::string& folder, const std::string& replay, const std::string& verify,
+                 const std::string& share, const std::string& to) {
+    GameWindow game(clientWindowProc, folder);
+    theGameWindow = &game;
+    // Before any window: the profile names the server, the network is all it waits for.
+    if (!share.empty()) {
+        exitStatus = shareCommand(game, share, to);
+        return {};
+    }
+    std::string error;
+    if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
+        (!verify.empty() && !game.replayPlayer().load(verify, &error))) {
+        exitStatus = refuse(error);
+        return {};
+    }
+    if (!verify.empty()) {
+        // No display is needed, and nothing is shown.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (std::getenv("QT_LOGGING_RULES") == nullptr)
+            setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
+        game.replayPlayer().verifyOnly();
+        game.run();
+        std::puts(shownText(game.replayPlayer().summary()).c_str());
+        exitStatus = game.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
+        return {};
+    }
+    if (replay.empty()) offerPictureSets(game, folder);
+    // Wayland desktops match the window to its desktop file by this name.
+    WinSetDesktopFileName(TORVAN_APP_ID);
+    game.run();
+    exitStatus = 0;
+    return game.restartFolder();
 }
 
 }  // namespace
@@ -175,31 +268,12 @@ int main(int argc, char* argv[]) {
             error = "--share goes without --replay or --verify";
     }
     if (error.empty() && !to.empty() && share.empty()) error = "--to goes with --share";
-    if (!error.empty()) {
-        std::fprintf(stderr, "torvan: %s\n", error.c_str());
-        return 2;
-    }
-    GameWindow game(clientWindowProc, line.folder);
-    theGameWindow = &game;
-    // Before any window: the profile names the server, the network is all it waits for.
-    if (!share.empty()) return shareCommand(game, share, to);
-    if ((!replay.empty() && !game.replayPlayer().load(replay, &error)) ||
-        (!verify.empty() && !game.replayPlayer().load(verify, &error))) {
-        std::fprintf(stderr, "torvan: %s\n", error.c_str());
-        return 2;
-    }
-    if (!verify.empty()) {
-        // No display is needed, and nothing is shown.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (std::getenv("QT_LOGGING_RULES") == nullptr)
-            setenv("QT_LOGGING_RULES", "default.warning=false;qt.qpa.*=false", 1);
-        game.replayPlayer().verifyOnly();
-        game.run();
-        std::puts(game.replayPlayer().summary().c_str());
-        return game.replayPlayer().state() == ReplayPlayer::State::Finished ? 0 : 1;
-    }
-    // Wayland desktops match the window to its desktop file by this name.
-    WinSetDesktopFileName(TORVAN_APP_ID);
-    game.run();
-    return 0;
+    if (!error.empty()) return refuse(error);
+    const std::string restart = play(line.folder, replay, verify, share, to);
+    if (restart.empty()) return exitStatus;
+    // A picture set chosen in the Options menu: the program starts again in its folder, as
+    // torvan FOLDER does, once this window and its game are gone.
+    std::string why;
+    platform_process::startAgain({argv[0], restart}, &why);
+    return refuse("cannot start again in " + restart + ": " + why);
 }

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,19 +23,26 @@ Child::~Child() {
 }
 
 bool Child::start(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& variable, const std::string& value, std::string* error) {
+                  const std::string& variable, const std::string& value, std::string* error,
+                  const std::vector<std::string>& more) {
     end();
     exitCode_ = 0;
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    // This environment with the variable set (in place of one of the name).
-    const std::string setting = variable + "=" + value;
+    // This environment with the variables set (each in place of one of its name).
+    std::vector<std::string> settings{variable + "=" + value};
+    settings.insert(settings.end(), more.begin(), more.end());
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, setting.c_str(), variable.size() + 1) != 0) envp.push_back(*entry);
+        const bool replaced =
+            std::any_of(settings.begin(), settings.end(), [entry](const std::string& setting) {
+                const std::size_t name = setting.find('=') + 1;
+                return std::strncmp(*entry, setting.c_str(), name) == 0;
+            });
+        if (!replaced) envp.push_back(*entry);
     }
-    envp.push_back(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : settings) envp.push_back(const_cast<char*>(setting.c_str()));
     envp.push_back(nullptr);
     pid_t child = -1;
     const int failed = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
@@ -84,6 +93,14 @@ void endWithParent(const char* variable) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent may have ended before the line above: then this one is an orphan already.
     if (getppid() != static_cast<pid_t>(parent)) raise(SIGTERM);
+}
+
+void startAgain(const std::vector<std::string>& arguments, std::string* error) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    *error = std::strerror(errno);
 }
 
 }  // namespace platform_process

@@ -55,27 +55,53 @@ void applyAttributes(QAction* action, USHORT attributes) {
     action->setEnabled((attributes & MIA_DISABLED) == 0);
 }
 
+void addItem(WindowRecord& menu, QMenu* submenu, HWND client, PCSZ text, USHORT id, USHORT attributes) {
+    QAction* action = submenu->addAction(menuText(text));
+    action->setData(static_cast<int>(id));
+    menu.itemAttributes[id] = attributes;
+    applyAttributes(action, attributes);
+    const HWND menuHandle = menu.handle;
+    QObject::connect(action, &QAction::triggered, [menuHandle, client, action, id] {
+        // Choosing an item never changes its mark; the program sets the marks.
+        if (WindowRecord* record = windowRecord(menuHandle))
+            applyAttributes(action, record->itemAttributes[id]);
+        WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    });
+}
+
 void buildMenu(WindowRecord& menu, QMenuBar* bar, HWND client, const MenuTemplate& art) {
     QMenu* submenu = nullptr;
-    const HWND menuHandle = menu.handle;
+    QMenu* inner = nullptr;
     for (int i = 0; i < art.count; ++i) {
         const MenuTemplateEntry& entry = art.entries[i];
         if (entry.depth == 0) {
             submenu = bar->addMenu(menuText(entry.text));
+            inner = nullptr;
             continue;
         }
         if (submenu == nullptr) continue;
-        QAction* action = submenu->addAction(menuText(entry.text));
-        action->setData(static_cast<int>(entry.id));
-        menu.itemAttributes[entry.id] = entry.attributes;
-        applyAttributes(action, entry.attributes);
-        const USHORT id = entry.id;
-        QObject::connect(action, &QAction::triggered, [menuHandle, client, action, id] {
-            // Choosing an item never changes its mark; the program sets the marks.
-            if (WindowRecord* record = windowRecord(menuHandle))
-                applyAttributes(action, record->itemAttributes[id]);
-            WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-        });
+        if (entry.depth == 2) {
+            if (inner != nullptr) addItem(menu, inner, client, entry.text, entry.id, entry.attributes);
+            continue;
+        }
+        inner = nullptr;
+        if ((entry.style & MIS_SUBMENU) != 0) {
+            inner = submenu->addMenu(menuText(entry.text));
+            menu.submenus[entry.id] = inner;
+            continue;
+        }
+        addItem(menu, submenu, client, entry.text, entry.id, entry.attributes);
+    }
+}
+
+// The items of a menu and, searching, of its submenus at every depth.
+void collectItems(const QList<QAction*>& actions, bool searchSubmenus, QList<QAction*>* items) {
+    for (QAction* action : actions) {
+        if (action->menu() == nullptr) {
+            items->append(action);
+        } else if (searchSubmenus) {
+            collectItems(action->menu()->actions(), true, items);
+        }
     }
 }
 
@@ -85,7 +111,7 @@ QList<QAction*> itemsOf(QMenuBar* bar, bool searchSubmenus) {
         if (top->menu() == nullptr) {
             items.append(top);
         } else if (searchSubmenus) {
-            items.append(top->menu()->actions());
+            collectItems(top->menu()->actions(), true, &items);
         }
     }
     return items;
@@ -207,6 +233,20 @@ MRESULT menuMessage(WindowRecord& menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }  // namespace platform_internal
 
 using namespace platform_internal;
+
+BOOL WinAddMenuItem(HWND menu, USHORT submenu, USHORT id, PCSZ text, USHORT attributes) {
+    WindowRecord* record = windowRecord(menu);
+    if (record == nullptr || record->kind != WindowKind::Menu) return FALSE;
+    const auto found = record->submenus.find(submenu);
+    if (found == record->submenus.end() || found->second == nullptr) return FALSE;
+    WindowRecord* frame = windowRecord(record->frame);
+    HWND client = NULLHANDLE;
+    if (WindowServices* s = services(); s != nullptr && frame != nullptr)
+        for (auto& [handle, window] : s->windows)
+            if (window->frame == frame->handle && window->kind == WindowKind::Client) client = handle;
+    addItem(*record, found->second, client, text, id, attributes);
+    return TRUE;
+}
 
 LONG WinQuerySysValue(HWND, LONG index) {
     if (!windowServicesUp()) return 0;

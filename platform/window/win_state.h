@@ -19,6 +19,7 @@
 #include "window_internal.h"
 
 class QApplication;
+class QMenu;
 class QMenuBar;
 class QTimer;
 class QWidget;
@@ -61,6 +62,8 @@ struct WindowRecord {
     bool overlayTable = false;             // kind Client: the overlay text is lines in columns
     int overlayHighlight = -1;             // kind Client: the table's highlighted line (-1: none)
     ULONG overlayDimmed = 0;               // kind Client: the table's grey lines, a bit each
+    QString badgeText;                     // kind Client: a small label over the picture
+    QRect badgeArea;                       // kind Client: the band the label stands in, at its right
     bool pointerOver = false;              // kind Client: the pointer is over the widget
     POINTL pointer = {0, 0};               // kind Client: its last position, client pels
     // kind Client: the repaints the services asked for themselves, as the rectangles to paint
@@ -70,6 +73,7 @@ struct WindowRecord {
     QRegion ownBeyond;
     RectSet changes;  // kind Client: changed, not yet asked to be repainted (picture coordinates)
     std::map<USHORT, USHORT> itemAttributes;  // kind Menu: attributes by item id
+    std::map<USHORT, QMenu*> submenus;        // kind Menu: the submenus of MIS_SUBMENU items by id
 };
 
 struct TimerRecord {

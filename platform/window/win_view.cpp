@@ -139,10 +139,37 @@ void drawOverlayTable(QPainter& painter, const WindowRecord& client) {
 
 }  // namespace
 
+namespace {
+
+// The label's text fills its band's height, less a margin.
+QFont badgeFont(const WindowRecord& client) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(std::max(8, client.badgeArea.height() - 4));
+    font.setBold(true);
+    return font;
+}
+
+// The label on a box as wide as its text, against its band's right edge.
+void drawBadge(QPainter& painter, const WindowRecord& client) {
+    const QFont font = badgeFont(client);
+    const int width =
+        std::min(client.badgeArea.width(), QFontMetrics(font).horizontalAdvance(client.badgeText) + 8);
+    const QRect box(client.badgeArea.right() + 1 - width, client.badgeArea.top(), width,
+                    client.badgeArea.height());
+    painter.fillRect(box, Qt::black);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, client.badgeText);
+}
+
+}  // namespace
+
 QImage shownPicture(const WindowRecord& client) {
-    if (client.overlayText.isEmpty()) return client.picture;
+    if (client.overlayText.isEmpty() && client.badgeText.isEmpty()) return client.picture;
     QImage shown = client.picture.copy();
     QPainter painter(&shown);
+    if (!client.badgeText.isEmpty()) drawBadge(painter, client);
+    if (client.overlayText.isEmpty()) return shown;
     painter.fillRect(client.overlayArea, Qt::black);
     painter.setPen(Qt::white);
     QFont font(QStringLiteral("Liberation Serif"));
@@ -242,31 +269,44 @@ BOOL WinSetClientFullScreen(HWND client, BOOL on) {
 
 namespace {
 
-BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted, ULONG dimmed) {
+// Shows a text over the picture in an area (client pels, origin lower left, upper-right
+// exclusive), or takes it away for no text; the record's fields are the overlay's or the badge's.
+// Only the shown picture changes: no WM_PAINT is owed for it.
+WindowRecord* setShownText(HWND client, const RECTL* area, PCSZ text, QString WindowRecord::*textField,
+                           QRect WindowRecord::*areaField) {
     WindowRecord* record = clientRecordOf(client);
-    if (record == nullptr) return FALSE;
+    if (record == nullptr) return nullptr;
     const QString shown = text != nullptr ? fromProgramText(text) : QString();
-    QRect changed = record->overlayArea;
+    QRect changed = record->*areaField;
     if (!shown.isEmpty()) {
-        if (area == nullptr) return FALSE;
+        if (area == nullptr) return nullptr;
         const int height = record->picture.height();
-        record->overlayArea = QRect(QPoint(area->xLeft, height - area->yTop),
-                                    QPoint(area->xRight - 1, height - 1 - area->yBottom))
-                                  .normalized();
-        changed |= record->overlayArea;
+        record->*areaField = QRect(QPoint(area->xLeft, height - area->yTop),
+                                   QPoint(area->xRight - 1, height - 1 - area->yBottom))
+                                 .normalized();
+        changed |= record->*areaField;
     }
-    record->overlayText = shown;
+    record->*textField = shown;
+    if (record->clientWidget != nullptr && !changed.isEmpty())
+        askOwnRepaint(*record, widgetRectOf(*record, changed));
+    return record;
+}
+
+BOOL setOverlay(HWND client, const RECTL* area, PCSZ text, bool table, LONG highlighted, ULONG dimmed) {
+    WindowRecord* record =
+        setShownText(client, area, text, &WindowRecord::overlayText, &WindowRecord::overlayArea);
+    if (record == nullptr) return FALSE;
     record->overlayTable = table;
     record->overlayHighlight = table ? highlighted : -1;
     record->overlayDimmed = table ? dimmed : 0;
-    if (record->clientWidget != nullptr && !changed.isEmpty()) {
-        // Only the shown picture changes: no WM_PAINT is owed for it.
-        askOwnRepaint(*record, widgetRectOf(*record, changed));
-    }
     return TRUE;
 }
 
 }  // namespace
+
+BOOL WinSetClientBadge(HWND client, const RECTL* area, PCSZ text) {
+    return setShownText(client, area, text, &WindowRecord::badgeText, &WindowRecord::badgeArea) != nullptr;
+}
 
 BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text) {
     return setOverlay(client, area, text, false, -1, 0);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/keys.h"
+#include "platform/resources.h"
 #include "platform/win.h"
 
 namespace {
@@ -263,6 +264,29 @@ TEST(Documentation, EveryKeyOfTheGamesTablesIsNamed) {
                     << help.name << " does not name " << key << " (" << table << ")";
             }
         }
+    }
+}
+
+// The keys the menu shows beside its items ("~Quit\tCtrl+Q"): each is named by the README's key
+// tables, the manual page and the help library, as the keys of the game's tables are.
+TEST(Documentation, EveryKeyTheMenuShowsIsNamed) {
+    const MenuTemplate* menu = programMenuResource(1);
+    ASSERT_NE(menu, nullptr);
+    const Readme readme = readReadme();
+    const Document manual = readManualPage();
+    const Document help = readHelpLibrary();
+    std::vector<std::string> shown;
+    for (int i = 0; i < menu->count; ++i) {
+        const std::string text = menu->entries[i].text;
+        if (const std::size_t tab = text.find('\t'); tab != std::string::npos)
+            shown.push_back(text.substr(tab + 1));
+    }
+    ASSERT_GE(shown.size(), 5u) << "the parser found no keys in the menu";
+    for (const std::string& item : shown) {
+        const std::string key = canonicalKey(item);
+        EXPECT_EQ(readme.keys.count(key), 1u) << "README does not name " << item << " (" << key << ")";
+        EXPECT_EQ(manual.keys.count(key), 1u) << manual.name << " does not name " << item;
+        EXPECT_EQ(help.keys.count(key), 1u) << help.name << " does not name " << item;
     }
 }
 

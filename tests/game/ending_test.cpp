@@ -64,8 +64,8 @@ protected:
         ops.push_back(TextAt{layout::entryTitleX, layout::entryTitleY, CLR_BLACK, "High Score Name Entry."});
         for (const auto& [k, colour] : cursorHistory) ops.push_back(cell(k, colour));
         if (name != nullptr) {
-            ops.push_back(BoxAt{layout::entryNameX, layout::entryNameY, layout::screenWidth,
-                                layout::entryTitleY - 4, CLR_PALEGRAY});
+            ops.emplace_back(std::in_place_type<BoxAt>, layout::entryNameX, layout::entryNameY,
+                             layout::screenWidth, layout::entryTitleY - 4, CLR_PALEGRAY);
             ops.push_back(TextAt{layout::entryNameX, layout::entryNameY, CLR_BLACK, name});
         }
         return expectedPicture(window.anchor(), kPaleGray, kPaleGray, 0, ops);

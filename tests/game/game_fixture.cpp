@@ -182,6 +182,7 @@ void GameTest::openGameUnpumped(const std::string& replay) {
     closeGame();
     game = std::make_unique<GameWindow>(gameWindowProc, dataFolder);
     currentGame = game.get();
+    if (!offeredSets.empty()) game->offerPictureSets(offeredSets, offeredCurrent);
     if (!replay.empty()) {
         ASSERT_TRUE(player().load(replay, &error)) << error;
     }

@@ -101,6 +101,10 @@ protected:
     // Whether the rectangle is the same in two pictures of the screen's size.
     static bool sameRect(const QImage& a, const QImage& b, int x1, int y1, int x2, int y2);
 
+    // Picture sets offered to the Options menu by the next openGame (none: the menu has none).
+    std::vector<GameWindow::PictureSetChoice> offeredSets;
+    int offeredCurrent = -1;
+
     // Where the test's files go, and its profile.
     std::string folder;
     // The data folder openGame gives the window; empty: the current folder, the test's.

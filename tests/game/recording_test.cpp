@@ -310,9 +310,12 @@ TEST_F(RecordingTest, AScoreChangedAtTheEndIsFoundAtTheEnd) {
     writeBytes(last, replay::encode(recording));
     playBack("last");
     ASSERT_EQ(player().state(), ReplayPlayer::State::Stopped);
-    EXPECT_NE(
-        player().stopMessage().find("the recording ended at tick " + std::to_string(recording.ending.ticks)),
-        std::string::npos)
+    // The end differs in its score alone, and the message names that.
+    EXPECT_NE(player().stopMessage().find("points where the recording has " +
+                                          std::to_string(recording.ending.score)),
+              std::string::npos)
+        << player().stopMessage();
+    EXPECT_EQ(player().stopMessage().find("the recording ended at tick"), std::string::npos)
         << player().stopMessage();
 }
 
@@ -392,6 +395,104 @@ TEST_F(RecordingTest, LiveKeysSteerTheReplayAndNeverTheGame) {
     EXPECT_FALSE(window.quitSeen());
     tapKey(Qt::Key_Escape);
     EXPECT_TRUE(window.quitSeen());
+}
+
+// The rows of a picture (top row first) in a rectangle given with the origin at the lower left.
+QImage rowsOf(const QImage& picture, int x1, int y1, int x2, int y2) {
+    return picture.convertToFormat(QImage::Format_RGB32).copy(x1, picture.height() - y2, x2 - x1, y2 - y1);
+}
+
+// The replay says what it is in the picture too, beside the play area and never over it, says
+// when it is paused, and at its end Enter closes it as Esc does (and as its last screen says).
+TEST_F(RecordingTest, AReplaysPictureIsMarkedItsPauseShownAndEnterClosesItsEnd) {
+    playScriptedGame(10);
+    closeGame();
+    openGame("last");
+    holdReplayClock();
+    for (int i = 0; i < 300 && view().phase() != PhasePlaying; ++i) player().step();
+    ASSERT_EQ(view().phase(), PhasePlaying);
+    pump();
+    // The corner above the panel; the play area with its frame.
+    const int cornerLeft = layout::playAreaLeft + layout::playAreaWidth + 4;
+    const auto corner = [&](const QImage& picture) {
+        return rowsOf(picture, cornerLeft, layout::screenHeight - 18, layout::screenWidth,
+                      layout::screenHeight);
+    };
+    const auto play = [&](const QImage& picture) {
+        return rowsOf(picture, 0, 0, cornerLeft, layout::screenHeight);
+    };
+    const QImage playing = window.grab();
+    EXPECT_NE(corner(playing), corner(windowPicture())) << "no mark in the corner";
+    EXPECT_EQ(play(playing), play(windowPicture())) << "the mark lies over the play area";
+    EXPECT_EQ(player().badge(), "REPLAY");
+
+    tapKey(Qt::Key_P, QStringLiteral("p"));
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Paused);
+    pump();
+    const QImage paused = window.grab();
+    EXPECT_EQ(player().badge(), "REPLAY: Paused");
+    EXPECT_NE(corner(paused), corner(playing)) << "the pause is not shown";
+    EXPECT_EQ(play(paused), play(windowPicture()));
+    tapKey(Qt::Key_P, QStringLiteral("p"));
+
+    // Before the end Enter does nothing; at the end it closes the window.
+    tapKey(Qt::Key_Return);
+    EXPECT_FALSE(window.quitSeen());
+    EXPECT_EQ(player().state(), ReplayPlayer::State::Playing);
+    stepReplayToEnd();
+    ASSERT_EQ(player().state(), ReplayPlayer::State::Finished) << player().stopMessage();
+    EXPECT_EQ(player().badge(), "REPLAY: the end");
+    tapKey(Qt::Key_Return);
+    EXPECT_TRUE(window.quitSeen());
+}
+
+struct BesideCase {
+    const char* label;
+    RECTL game;
+    POINTL expected;
+};
+
+// A frame of 436 x 460 on a screen of 1280 x 800.
+TEST(ReplayPlacement, BesideTheGameWhereTheScreenAllowsElseOffset) {
+    const BesideCase cases[] = {
+        {"room on the right", {40, 200, 476, 660}, {484, 200}},
+        {"room on the left only", {800, 100, 1236, 560}, {356, 100}},
+        {"room on neither side", {420, 170, 856, 630}, {468, 122}},
+        {"offset kept on the screen", {300, 0, 1000, 460}, {348, 0}},
+    };
+    for (const BesideCase& c : cases) {
+        const POINTL at = GameWindow::placeBeside(c.game, 436, 460, 1280, 800);
+        EXPECT_EQ(at.x, c.expected.x) << c.label;
+        EXPECT_EQ(at.y, c.expected.y) << c.label;
+    }
+}
+
+// Opened from the hall, a replay's window is told where the game's stands and goes beside it.
+TEST_F(RecordingTest, AReplayOpenedFromTheHallStandsBesideTheGamesWindow) {
+    playScriptedGame(10);
+    closeGame();
+    openGame("last");
+    pump();
+    RECTL alone{};
+    ASSERT_TRUE(WinQueryWindowScreenRect(window.frame(), &alone));
+    closeGame();
+    // The game's window at the screen's left edge.
+    const LONG width = alone.xRight - alone.xLeft, height = alone.yTop - alone.yBottom;
+    const RECTL gameRect = {0, alone.yBottom, width, alone.yTop};
+    const std::string place = "0 " + std::to_string(gameRect.yBottom) + " " +
+                              std::to_string(gameRect.xRight) + " " + std::to_string(gameRect.yTop);
+    setenv(GameWindow::besideVariable, place.c_str(), 1);
+    openGame("last");
+    pump();
+    unsetenv(GameWindow::besideVariable);
+    RECTL beside{};
+    ASSERT_TRUE(WinQueryWindowScreenRect(window.frame(), &beside));
+    const POINTL expected =
+        GameWindow::placeBeside(gameRect, width, height, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                                WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+    EXPECT_EQ(beside.xLeft, expected.x);
+    EXPECT_EQ(beside.yBottom, expected.y);
+    EXPECT_NE(beside.xLeft, alone.xLeft) << "the window stayed where a window alone goes";
 }
 
 TEST_F(RecordingTest, ASecondGameOfTheWindowReplaysThoughItsIntroHoldsTheFirstGamesBall) {
@@ -512,8 +613,8 @@ TEST_F(RecordingTest, FilesThatAskForTooMuchAreRefusedBeforeTheWindowOpens) {
         {"100,000 zoom keys in one tick", replay::encode(withRecords(recorded, zoomKeys)),
          "asks for more than 256"},
         {"256 records in one tick", replay::encode(withRecords(recorded, mostInOneTick)), nullptr},
-        {"a checkpoint left out", replay::encode(noCheckpoint), "is damaged"},
-        {"ticks past the last checkpoint", replay::encode(longer), "is damaged"},
+        {"a checkpoint left out", replay::encode(noCheckpoint), "lacks the checkpoint every 25 ticks"},
+        {"ticks past the last checkpoint", replay::encode(longer), "lacks the checkpoint every 25 ticks"},
         {"over 1 MiB", oversize, "is larger than a recording can be (1 MiB)"},
     };
     for (const Case& c : cases) {
@@ -582,6 +683,44 @@ TEST_F(VerifyTest, TheFirstCheckpointThatDiffersIsNamedWithExitOne) {
                            std::to_string(alteredTick) + ")"),
               std::string::npos)
         << run.out;
+}
+
+// A recording whose end differs from the game's in the ending's flag alone (given up, or ended
+// with the high score checked): the line names that, not points that are equal.
+TEST_F(VerifyTest, AnEndingThatDiffersOnlyInItsFlagIsNamed) {
+    playScriptedGame(50);
+    closeGame();
+    replay::Recording recording = lastRecording();
+    const bool checked = recording.ending.checkedHighScore;
+    recording.ending.checkedHighScore = !checked;
+    const std::string altered = folder + "/flag.tvr";
+    writeBytes(altered, replay::encode(recording));
+    const Run run = verify(altered);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(lines(run.out), 1) << run.out;
+    // The game ends as it was played; the recording now says the other way.
+    EXPECT_NE(run.out.find(checked ? "with the high score checked where the recording's game was given up"
+                                   : "given up where the recording's game ended with the high score checked"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("points where"), std::string::npos) << run.out;
+}
+
+// Without its checkpoints a recording reads whole but cannot be checked: the refusal says so and
+// does not read as a failed check sum.
+TEST_F(VerifyTest, ARecordingWithoutCheckpointsIsRefusedForThem) {
+    playScriptedGame(50);
+    closeGame();
+    replay::Recording recording = lastRecording();
+    std::erase_if(recording.records,
+                  [](const replay::Record& r) { return r.kind == replay::RecordKind::Checkpoint; });
+    const std::string bare = folder + "/bare.tvr";
+    writeBytes(bare, replay::encode(recording));
+    const Run run = verify(bare);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("lacks the checkpoint every 25 ticks"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
 }
 
 TEST_F(VerifyTest, WhatIsNotARecordingIsOneLineOnStandardErrorAndExitTwo) {

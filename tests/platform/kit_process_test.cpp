@@ -120,6 +120,27 @@ TEST_F(KitChildProcesses, EndingOrStartingAnotherEndsTheOneRunning) {
     EXPECT_EQ(errno, ESRCH);
 }
 
+// More variables are set beside the one given, each in place of an inherited one of its name,
+// the others kept; this process's own stay as they were.
+TEST_F(KitChildProcesses, MoreVariablesAreSetOverTheInheritedOnes) {
+    setenv("TORVAN_CHILD_PROBE", "inherited", 1);
+    setenv("TORVAN_CHILD_KEPT", "kept", 1);
+    platform_process::Child child;
+    std::string error;
+    const std::string script =
+        "printf '%s|' \"$TORVAN_CHILD_MARK\" \"$TORVAN_CHILD_PROBE\" \"$TORVAN_CHILD_KEPT\" "
+        "\"$TORVAN_CHILD_NEW\" > '" +
+        folder + "/vars.tmp' && mv '" + folder + "/vars.tmp' '" + folder + "/vars'";
+    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", script}, "TORVAN_CHILD_MARK", "mark", &error,
+                            {"TORVAN_CHILD_PROBE=given", "TORVAN_CHILD_NEW=0 100 436 560"}))
+        << error;
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder + "/vars"); }));
+    EXPECT_EQ(text(folder + "/vars"), "mark|given|kept|0 100 436 560|");
+    EXPECT_STREQ(std::getenv("TORVAN_CHILD_PROBE"), "inherited");
+    EXPECT_EQ(std::getenv("TORVAN_CHILD_NEW"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !child.running(); }));
+}
+
 TEST_F(KitChildProcesses, AProgramThatCannotStartSaysWhy) {
     platform_process::Child child;
     std::string error;

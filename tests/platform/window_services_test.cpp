@@ -116,7 +116,8 @@ TEST_F(WindowServices, CreationGivesTheFrameItsTitleMenuIconAndFixedSize) {
 
     QStringList titles;
     for (QAction* top : frame->menuBar()->actions()) titles << top->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Sound", "&Help"}));
+    // The three menus first, the additions' Options after them.
+    EXPECT_EQ(titles, (QStringList{"&File", "&Sound", "&Help", "&Options"}));
     struct Item {
         USHORT id;
         const char* text;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The program's options, answered without a display: --help and --version on standard output
-# with exit 0; an unknown option gives the usage on standard error and exit 2; --sets lists the
-# picture sets of the program's data folder, and --set refuses a name that is none of them in
-# one line with exit 2.
+# with exit 0; an unknown option, a FOLDER with --set, a second --set, --replay or --verify are
+# refused in one line with exit 2; --sets lists the picture sets of the program's
+# data folder, and --set refuses a name that is none of them in one line with exit 2.
 # Usage: command_line_check.sh PROGRAM
 set -uo pipefail
 program="$(readlink -f "$1")"
@@ -26,13 +26,35 @@ head -n 1 "$work/out" | grep -q '^Usage: torvan \[FOLDER\]' || fail "--help prin
 grep -q -- '--version' "$work/out" || fail "--help does not name --version: $(cat "$work/out")"
 usage="$(cat "$work/out")"
 
-for option in --bogus -x --help=yes; do
-  run "$option"; status=$?
-  [ "$status" = 2 ] || fail "$option: exit $status, not 2"
-  [ -s "$work/out" ] && fail "$option wrote to standard output: $(cat "$work/out")"
-  [ "$(head -n 1 "$work/err")" = "torvan: unknown option $option" ] || fail "$option: $(cat "$work/err")"
-  [ "$(tail -n +2 "$work/err")" = "$usage" ] || fail "$option: the usage on standard error differs: $(cat "$work/err")"
+# An unknown option, wherever it stands and whatever else is asked: one line naming it and
+# --help, exit 2, and nothing else done (no hall printed, no sets listed, no usage).
+for line in "--bogus" "-x" "--help=yes" "--scores --bogus" "--bogus --scores" "--version -x" "--help --bogus" \
+            "--sets --nope" "FOLDER --replay last --bogus"; do
+  read -r -a words <<<"$line"
+  option="$(printf '%s\n' "${words[@]}" | grep -m 1 -E -- '^-(x|-bogus|-nope|-help=yes)$')"
+  run "${words[@]}"; status=$?
+  [ "$status" = 2 ] || fail "$line: exit $status, not 2"
+  [ -s "$work/out" ] && fail "$line wrote to standard output: $(cat "$work/out")"
+  [ "$(cat "$work/err")" = "torvan: unknown option $option (torvan --help lists the options)" ] ||
+    fail "$line: $(cat "$work/err")"
 done
+# Refused command lines: one line each, exit 2, naming what is wrong.
+refused() {  # expected-text arguments...
+  local want="$1"; shift
+  run "$@"; local status=$?
+  [ "$status" = 2 ] || fail "$*: exit $status, not 2: $(cat "$work/err")"
+  [ -s "$work/out" ] && fail "$* wrote to standard output: $(cat "$work/out")"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "$*: not one line: $(cat "$work/err")"
+  grep -qF -- "$want" "$work/err" || fail "$*: '$(cat "$work/err")' does not say '$want'"
+}
+mkdir -p "$work/mine"
+refused "a FOLDER and --set go one at a time" --set night "$work/mine"
+refused "a FOLDER and --set go one at a time" "$work/mine" --set night
+refused "--set is given twice" --set night --set paper
+refused "--set is given twice" --set=night --set paper
+refused "--replay is given twice" --replay last --replay=best
+refused "--verify is given twice" --verify last --verify last
+refused "a FOLDER and --set go one at a time" --set night --replay last "$work/mine"
 # An option after other arguments still counts.
 run FOLDER --version; [ "$(cat "$work/out")" = "$version" ] || fail "FOLDER --version: $(cat "$work/out")"
 

@@ -8,7 +8,7 @@ namespace platform_process {
 Child::~Child() = default;
 
 bool Child::start(const std::string&, const std::vector<std::string>&, const std::string&, const std::string&,
-                  std::string* error) {
+                  std::string* error, const std::vector<std::string>&) {
     *error = "the browser starts no other program";
     return false;
 }
@@ -24,5 +24,9 @@ std::string parentMark() {
 }
 
 void endWithParent(const char*) {}
+
+void startAgain(const std::vector<std::string>&, std::string* error) {
+    *error = "the browser starts no program again";
+}
 
 }  // namespace platform_process

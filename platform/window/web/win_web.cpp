@@ -621,6 +621,16 @@ BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG hi
     return TRUE;
 }
 
+BOOL WinSetClientBadge(HWND client, const RECTL*, PCSZ) {
+    // The page shows no label: the browser plays no replay window.
+    return clientRecordOf(client) != nullptr ? TRUE : FALSE;
+}
+
+BOOL WinAddMenuItem(HWND, USHORT, USHORT, PCSZ, USHORT) {
+    // The page's menus have no submenus.
+    return FALSE;
+}
+
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     const WindowRecord* record = windowRecord(hwnd);
     if (record == nullptr || record->kind != WindowKind::Frame) return FALSE;

@@ -57,6 +57,8 @@ void pageCreateFrame(const char* title, ULONG resourceId, bool withMenu) {
     if (const MenuTemplate* menu = programMenuResource(resourceId)) {
         for (int i = 0; i < menu->count; ++i) {
             const MenuTemplateEntry& entry = menu->entries[i];
+            // The page's menus have no submenus: such an item and its own items are left out.
+            if ((entry.style & MIS_SUBMENU) != 0 || entry.depth > 1) continue;
             torvan_page_menu_entry(entry.depth, entry.text != nullptr ? entry.text : "", entry.id,
                                    entry.attributes);
         }

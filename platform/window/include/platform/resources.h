@@ -7,12 +7,15 @@
 #include "platform/os2def.h"
 
 // One entry of a menu template: a submenu title (depth 0, id MIT_NONE) or an item (depth 1).
-// Text uses '~' before the mnemonic letter.
+// Text uses '~' before the mnemonic letter; a tab parts it from a key shown at the right, which
+// only tells the key (the program reads its keys itself). An item of style MIS_SUBMENU opens a
+// submenu of the items that follow it at depth 2 (and those WinAddMenuItem adds).
 struct MenuTemplateEntry {
     int depth;
     PCSZ text;
     USHORT id;
     USHORT attributes;  // MIA_CHECKED and the like
+    USHORT style = 0;   // MIS_SUBMENU
 };
 
 struct MenuTemplate {

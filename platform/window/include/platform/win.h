@@ -55,6 +55,7 @@ constexpr ULONG MM_QUERYITEMATTR = 0x0193;
 constexpr USHORT MIA_CHECKED = 0x2000;
 constexpr USHORT MIA_DISABLED = 0x4000;
 constexpr USHORT MIT_NONE = 0xFFFF;  // id of a submenu title item
+constexpr USHORT MIS_SUBMENU = 0x0010;
 
 // Command sources (high word of mp2 of WM_COMMAND is unused by the game).
 constexpr USHORT CMDSRC_MENU = 2;
@@ -250,6 +251,15 @@ BOOL WinSetClientOverlay(HWND client, const RECTL* area, PCSZ text);
 // highlighted (0 the first, -1 none) is drawn dark on light; the lines whose bits are set in
 // dimmed (bit 0 the first line) are drawn in grey.
 BOOL WinSetClientOverlayTable(HWND client, const RECTL* area, PCSZ text, LONG highlighted, ULONG dimmed);
+// Appends a text item to the menu's submenu with that id (an item of style MIS_SUBMENU); chosen,
+// it posts WM_COMMAND with its id to the client as the template's items do. FALSE when there is
+// no such submenu.
+BOOL WinAddMenuItem(HWND menu, USHORT submenu, USHORT id, PCSZ text, USHORT attributes);
+// A small label in a corner of the client, over the picture (which stays unchanged): the text in
+// white on a black box as wide as the text and as high as area, against area's right edge
+// (client pels, origin lower left, upper-right exclusive). It stays through overlays and screens;
+// a null or empty text removes it.
+BOOL WinSetClientBadge(HWND client, const RECTL* area, PCSZ text);
 // The desktop file the desktop matches the program's windows to (on Wayland, their app id), by its
 // name without ".desktop". Called before WinInitialize.
 void WinSetDesktopFileName(PCSZ name);
