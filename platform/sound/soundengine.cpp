@@ -11,6 +11,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,8 +47,11 @@ struct Engine {
     int generation = 0;
     bool keeperRunning = false;
     std::thread keeper;
-    // Owned by the keeper; open only while there is something to play.
+    // Owned by the keeper; open only while there is something to play. Each device has a serial
+    // number: one that is closing is fed silence.
     SDL_AudioDeviceID device = 0;
+    std::intptr_t serial = 0;
+    std::intptr_t lastSerial = 0;
     bool closeWanted = false;
     int blockFrames = smallestBlock;
     ToneMixer mixer;
@@ -74,19 +79,15 @@ void prioritise() {
     pthread_setschedparam(pthread_self(), SCHED_RR, &parameter);
 }
 
-// On the device's thread: the next block. The device's userdata is its application's generation.
-void SDLCALL fill(void* generation, Uint8* stream, int bytes) {
+// On the device's thread: the next block. The device's userdata is its serial number.
+void SDLCALL fill(void* serial, Uint8* stream, int bytes) {
     prioritise();
     Engine& e = engine();
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     const std::int64_t count = bytes / static_cast<int>(sizeof(std::int16_t));
     std::lock_guard lock(e.mutex);
-    if (reinterpret_cast<std::intptr_t>(generation) != e.generation) {
-        std::fill(out, out + count, 0);
-        return;
-    }
-    if (e.closeWanted) {
-        // Closing: tones that came meanwhile wait for the next device, whole.
+    if (reinterpret_cast<std::intptr_t>(serial) != e.serial || e.closeWanted) {
+        // A device that is done: tones that came meanwhile wait for the next one, whole.
         std::fill(out, out + count, 0);
         return;
     }
@@ -105,14 +106,14 @@ void SDLCALL fill(void* generation, Uint8* stream, int bytes) {
     }
 }
 
-SDL_AudioDeviceID openDevice(int generation, int blockFrames, std::string* why) {
+SDL_AudioDeviceID openDevice(std::intptr_t serial, int blockFrames, std::string* why) {
     SDL_AudioSpec wanted{};
     wanted.freq = ToneMixer::sampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = static_cast<Uint16>(blockFrames);
     wanted.callback = &fill;
-    wanted.userdata = reinterpret_cast<void*>(static_cast<std::intptr_t>(generation));
+    wanted.userdata = reinterpret_cast<void*>(serial);
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the device takes.
     const SDL_AudioDeviceID device = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -120,25 +121,56 @@ SDL_AudioDeviceID openDevice(int generation, int blockFrames, std::string* why) 
     return device;
 }
 
+// A keeper's devices that are done, closed one after another on a thread of their own: closing
+// waits for the device's thread, which lets the sound server play what it was given, and the
+// next tone's device need not wait for that.
+struct Closer {
+    std::deque<SDL_AudioDeviceID> devices;
+    bool done = false;
+    std::condition_variable wake;
+};
+
+void closeDevices(Closer& closer) {
+    Engine& e = engine();
+    std::unique_lock lock(e.mutex);
+    while (true) {
+        closer.wake.wait(lock, [&closer] { return !closer.devices.empty() || closer.done; });
+        if (closer.devices.empty()) break;
+        const SDL_AudioDeviceID device = closer.devices.front();
+        closer.devices.pop_front();
+        // The device's thread takes the lock in fill.
+        lock.unlock();
+        sdl().SDL_CloseAudioDevice(device);
+        lock.lock();
+    }
+    lock.unlock();
+    sdl().SDL_TLSCleanup();
+}
+
 // On a thread of its own for each application: loading SDL and opening the device can take a
 // while, or never end with a sound server that does not answer; the message thread must not
 // wait for either. It opens the device first to know that there is one, then whenever a tone
-// comes for it, and closes it whenever nothing is left to play.
+// comes for it, and hands it to be closed whenever nothing is left to play.
 void keep(int generation) {
     prioritise();
     Engine& e = engine();
     std::string why;
     const bool started = sdlStartSubsystem(SDL_INIT_AUDIO, &why);
+    Closer closer;
+    std::thread closing;
+    if (started) closing = std::thread(&closeDevices, std::ref(closer));
     std::unique_lock lock(e.mutex);
     bool first = true;
     while (started && generation == e.generation) {
         if (e.device == 0 && (first || e.mixer.busy())) {
             const int blockFrames = e.blockFrames;
+            const std::intptr_t serial = ++e.lastSerial;
             lock.unlock();
-            const SDL_AudioDeviceID device = openDevice(generation, blockFrames, &why);
+            const SDL_AudioDeviceID device = openDevice(serial, blockFrames, &why);
             lock.lock();
             if (device == 0) break;
             e.device = device;
+            e.serial = serial;
             e.closeWanted = false;
             e.mixer.start(blockFrames);
             if (first) {
@@ -151,18 +183,15 @@ void keep(int generation) {
             lock.lock();
             continue;
         }
-        if (e.device != 0 && (e.closeWanted || generation != e.generation)) {
-            const SDL_AudioDeviceID device = e.device;
+        if (e.device != 0 && e.closeWanted) {
+            closer.devices.push_back(e.device);
+            closer.wake.notify_all();
             e.device = 0;
-            // Closing waits for the device's thread, which takes the lock in fill.
-            lock.unlock();
-            sdl().SDL_CloseAudioDevice(device);
-            lock.lock();
             continue;
         }
         e.wake.wait(lock);
     }
-    const SDL_AudioDeviceID device = e.device;
+    if (e.device != 0) closer.devices.push_back(e.device);
     e.device = 0;
     if (generation == e.generation && e.state != State::Ready) {
         e.state = State::Silent;
@@ -175,8 +204,10 @@ void keep(int generation) {
         traceOnce(e.toldNoDevice, "DosBeep: the sound device is gone, beeps are silent (" + why + ")\n");
     }
     e.settled.notify_all();
+    closer.done = true;
+    closer.wake.notify_all();
     lock.unlock();
-    if (device != 0) sdl().SDL_CloseAudioDevice(device);
+    if (closing.joinable()) closing.join();
     if (started) sdlStopSubsystem(SDL_INIT_AUDIO);
     // SDL keeps an error text for each thread that met one; this thread ends here.
     if (sdlLoad(nullptr)) sdl().SDL_TLSCleanup();
