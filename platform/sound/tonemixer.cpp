@@ -57,9 +57,10 @@ void ToneMixer::observe(Clock::time_point now, std::int64_t frame) {
         currentZero_ = std::min(currentZero_, zero);
     }
     // The earliest block came with the most still to play, no more than the device holds (a
-    // block or two): one that much later than it found the device empty.
-    if (now - std::min(previousZero_, currentZero_) - durationOf(frame) >
-        durationOf(2 * blockFrames_ + marginFrames)) {
+    // block or two): one that much later than it found the device empty. That matters only with
+    // a tone to play: a new device's first blocks may well come late.
+    if (busy() && now - std::min(previousZero_, currentZero_) - durationOf(frame) >
+                      durationOf(2 * blockFrames_ + marginFrames)) {
         ranDry_ = true;
     }
 }
