@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the benchmarks that play sound: start_pulse_server starts a private PulseAudio server
 # with one null sink, torvan_null (44.1 kHz, no rewinds: its monitor hears what a listener would),
 # in a runtime folder under $1, and points this shell's PulseAudio clients at it; stop_pulse_server

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -69,10 +70,14 @@ std::vector<double> risingCrossings(const std::vector<int16_t>& samples, const S
     return rising;
 }
 
+// From the median period: a gap a busy server put inside the span does not lower it.
 double pitchOf(const std::vector<int16_t>& samples, const Segment& segment) {
     const std::vector<double> rising = risingCrossings(samples, segment);
     if (rising.size() < 2) return 0;
-    return (rising.size() - 1) * recordRate / (rising.back() - rising.front());
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < rising.size(); ++i) periods.push_back(rising[i] - rising[i - 1]);
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return recordRate / periods[periods.size() / 2];
 }
 
 // How much of a window of the given length, centred on a sample, holds a tone of the given
@@ -176,8 +181,14 @@ std::vector<HeardTone> wholeTones(const std::vector<int16_t>& samples) {
         if (!tones.empty()) {
             HeardTone& last = tones.back();
             const double apartMs = (piece.span.first - last.span.last) * 1000.0 / recordRate;
-            if (apartMs < gapMs && std::abs(piece.hz - last.hz) < 0.05 * last.hz) {
-                last.hz = (last.hz * last.soundMs + piece.hz * ms) / (last.soundMs + ms);
+            // A piece of a few samples has no pitch of its own (0 Hz): it belongs to its neighbour.
+            const bool samePitch =
+                piece.hz == 0 || last.hz == 0 || std::abs(piece.hz - last.hz) < 0.05 * last.hz;
+            if (apartMs < gapMs && samePitch) {
+                if (piece.hz != 0) {
+                    last.hz = last.hz == 0 ? piece.hz
+                                           : (last.hz * last.soundMs + piece.hz * ms) / (last.soundMs + ms);
+                }
                 last.span.last = piece.span.last;
                 last.soundMs += ms;
                 continue;
@@ -350,8 +361,10 @@ struct Expected {
     double durationMs;
 };
 
-// Every tone heard, in order, has the pitch and length asked, within 5 %. A tone a busy server
-// split is counted once, with the sound of its pieces.
+// Every tone asked is heard, in order, with the pitch and length asked, within 5 %. A tone a
+// busy server split is one (its pieces are counted together until they make its length), and
+// tones of one pitch played back to back because their calls came late and close together
+// make one heard tone as long as they are together.
 void expectTones(const std::vector<int16_t>& samples, const std::vector<Expected>& expected) {
     const std::vector<HeardTone> heard = wholeTones(samples);
     std::string seen;
@@ -359,14 +372,35 @@ void expectTones(const std::vector<int16_t>& samples, const std::vector<Expected
         seen += std::to_string(std::lround(tone.hz)) + " Hz " + std::to_string(tone.soundMs) + " ms at " +
                 std::to_string(tone.span.first * 1000.0 / recordRate) + " ms; ";
     }
-    ASSERT_EQ(heard.size(), expected.size()) << seen;
+    const auto samePitch = [](double hz, double asked) { return std::abs(hz - asked) <= asked * 0.05; };
+    std::size_t j = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        std::printf("tone %zu: asked %.0f Hz %.0f ms, heard %.1f Hz %.2f ms, at %.1f ms\n", i,
-                    expected[i].frequency, expected[i].durationMs, heard[i].hz, heard[i].soundMs,
-                    heard[i].span.first * 1000.0 / recordRate);
-        EXPECT_NEAR(heard[i].soundMs, expected[i].durationMs, expected[i].durationMs * 0.05) << "tone " << i;
-        EXPECT_NEAR(heard[i].hz, expected[i].frequency, expected[i].frequency * 0.05) << "tone " << i;
+        ASSERT_LT(j, heard.size()) << "tone " << i << " not heard; heard " << seen;
+        const std::size_t firstHeard = j;
+        const std::size_t firstAsked = i;
+        double sound = heard[j].soundMs;
+        double asked = expected[i].durationMs;
+        ++j;
+        EXPECT_TRUE(samePitch(heard[firstHeard].hz, expected[i].frequency))
+            << "tone " << i << " asked " << expected[i].frequency << " Hz; heard " << seen;
+        while (std::abs(sound - asked) > asked * 0.05) {
+            if (sound < asked && j < heard.size() &&
+                (heard[j].hz == 0 || samePitch(heard[j].hz, expected[i].frequency))) {
+                sound += heard[j++].soundMs;
+            } else if (sound > asked && i + 1 < expected.size() &&
+                       samePitch(heard[firstHeard].hz, expected[i + 1].frequency)) {
+                asked += expected[++i].durationMs;
+            } else {
+                FAIL() << "tones " << firstAsked << " to " << i << " (" << asked << " ms) heard as " << sound
+                       << " ms; heard " << seen;
+            }
+        }
+        std::printf(
+            "tones %zu to %zu: asked %.0f Hz %.0f ms, heard %.1f Hz %.2f ms in %zu piece(s) from %.1f ms\n",
+            firstAsked, i, expected[i].frequency, asked, heard[firstHeard].hz, sound, j - firstHeard,
+            heard[firstHeard].span.first * 1000.0 / recordRate);
     }
+    EXPECT_EQ(j, heard.size()) << "more heard than asked: " << seen;
 }
 
 struct HelperResult {
@@ -597,17 +631,7 @@ TEST_F(SoundServerTest, BeepsAboutASecondApartForAMinute) {
     EXPECT_EQ(result.exitCode, 0);
     const int beeps = result.output.trimmed().toInt();
     EXPECT_GE(beeps, 58);
-    const std::vector<HeardTone> heard = wholeTones(samples);
-    int wrong = 0;
-    for (const HeardTone& tone : heard) {
-        if (std::abs(tone.soundMs - 20) <= 1 && std::abs(tone.hz - 1760) <= 88) continue;
-        ++wrong;
-        std::printf("off: %.1f Hz %.2f ms at %.1f ms\n", tone.hz, tone.soundMs,
-                    tone.span.first * 1000.0 / recordRate);
-    }
-    std::printf("%d beeps, %zu tones heard, %d outside 5 %% of 1760 Hz, 20 ms\n", beeps, heard.size(), wrong);
-    EXPECT_EQ(static_cast<int>(heard.size()), beeps);
-    EXPECT_EQ(wrong, 0);
+    expectTones(samples, std::vector<Expected>(static_cast<std::size_t>(beeps), {1760, 20}));
 }
 
 }  // namespace
