@@ -361,12 +361,18 @@ struct Expected {
     double durationMs;
 };
 
-// Every tone asked is heard, in order, with the pitch and length asked, within 5 %. A tone a
+// How far a tone's sound may be from its length through a server we do not control: where a
+// busy one ran dry, the boundary between two tones played back to back moves by a few
+// milliseconds. The lengths to the sample are the mixer test's.
+double lengthTolerance(double ms) {
+    return std::max(ms * 0.05, 5.0);
+}
+
+// Every tone asked is heard, in order, with the pitch asked (within 5 %) and about its length. A tone a
 // busy server split is one (its pieces are counted together until they make its length), and
 // tones of one pitch played back to back because their calls came late and close together
 // make one heard tone as long as they are together.
-void expectTones(const std::vector<int16_t>& samples, const std::vector<Expected>& expected) {
-    const std::vector<HeardTone> heard = wholeTones(samples);
+void expectHeard(const std::vector<HeardTone>& heard, const std::vector<Expected>& expected) {
     std::string seen;
     for (const HeardTone& tone : heard) {
         seen += std::to_string(std::lround(tone.hz)) + " Hz " + std::to_string(tone.soundMs) + " ms at " +
@@ -374,22 +380,32 @@ void expectTones(const std::vector<int16_t>& samples, const std::vector<Expected
     }
     const auto samePitch = [](double hz, double asked) { return std::abs(hz - asked) <= asked * 0.05; };
     std::size_t j = 0;
+    // Sound that the boundary between two tones played back to back gave the one before.
+    double carried = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_LT(j, heard.size()) << "tone " << i << " not heard; heard " << seen;
         const std::size_t firstHeard = j;
         const std::size_t firstAsked = i;
-        double sound = heard[j].soundMs;
+        double sound = heard[j].soundMs + carried;
         double asked = expected[i].durationMs;
+        carried = 0;
         ++j;
         EXPECT_TRUE(samePitch(heard[firstHeard].hz, expected[i].frequency))
             << "tone " << i << " asked " << expected[i].frequency << " Hz; heard " << seen;
-        while (std::abs(sound - asked) > asked * 0.05) {
+        while (std::abs(sound - asked) > lengthTolerance(asked)) {
             if (sound < asked && j < heard.size() &&
                 (heard[j].hz == 0 || samePitch(heard[j].hz, expected[i].frequency))) {
                 sound += heard[j++].soundMs;
             } else if (sound > asked && i + 1 < expected.size() &&
                        samePitch(heard[firstHeard].hz, expected[i + 1].frequency)) {
                 asked += expected[++i].durationMs;
+            } else if (j < heard.size() && i + 1 < expected.size() &&
+                       heard[j].span.first - heard[j - 1].span.last <= recordRate / 1000 &&
+                       samePitch(heard[j].hz, expected[i + 1].frequency) &&
+                       std::abs(sound - asked) < asked / 2) {
+                // The next tone follows without a gap: the two together have their lengths.
+                carried = sound - asked;
+                sound = asked;
             } else {
                 FAIL() << "tones " << firstAsked << " to " << i << " (" << asked << " ms) heard as " << sound
                        << " ms; heard " << seen;
@@ -397,10 +413,15 @@ void expectTones(const std::vector<int16_t>& samples, const std::vector<Expected
         }
         std::printf(
             "tones %zu to %zu: asked %.0f Hz %.0f ms, heard %.1f Hz %.2f ms in %zu piece(s) from %.1f ms\n",
-            firstAsked, i, expected[i].frequency, asked, heard[firstHeard].hz, sound, j - firstHeard,
-            heard[firstHeard].span.first * 1000.0 / recordRate);
+            firstAsked, i, expected[i].frequency, asked, heard[firstHeard].hz, sound + carried,
+            j - firstHeard, heard[firstHeard].span.first * 1000.0 / recordRate);
     }
+    EXPECT_LE(std::abs(carried), lengthTolerance(expected.back().durationMs)) << seen;
     EXPECT_EQ(j, heard.size()) << "more heard than asked: " << seen;
+}
+
+void expectTones(const std::vector<int16_t>& samples, const std::vector<Expected>& expected) {
+    expectHeard(wholeTones(samples), expected);
 }
 
 struct HelperResult {
@@ -541,12 +562,11 @@ TEST_F(SoundServerTest, ADeviceThatRanDryIsToldOnceAndGetsLongerBlocks) {
     EXPECT_LE(countOf("grow to 512 frames"), 1) << traced;
     EXPECT_LE(countOf("grow to 1024 frames"), 1) << traced;
     // The long tone, played on after the stall (so maybe in pieces), then the two hits whole.
-    const std::vector<HeardTone> heard = wholeTones(samples);
-    ASSERT_GE(heard.size(), 2u);
-    for (std::size_t i = heard.size() - 2; i < heard.size(); ++i) {
-        EXPECT_NEAR(heard[i].soundMs, 20, 1) << i;
-        EXPECT_NEAR(heard[i].hz, 1760, 88) << i;
-    }
+    std::vector<HeardTone> heard = wholeTones(samples);
+    const auto hits =
+        std::find_if(heard.begin(), heard.end(), [](const HeardTone& tone) { return tone.hz > 1000; });
+    ASSERT_GT(hits - heard.begin(), 0) << "the long tone was not heard";
+    expectHeard({hits, heard.end()}, {{1760, 20}, {1760, 20}});
 }
 
 // The program's end comes while a tone plays: no crash, no hang, and later beeps stay silent.
