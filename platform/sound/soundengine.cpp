@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The device's first blocks: 128 frames, 2.9 ms, so a tone is heard about 7 ms after its call.
+// The device's first blocks: 128 frames, 2.9 ms, so a tone is heard about 6 ms after its call.
 // A device that ran dry (its thread or the sound server too slow for such blocks on a busy
 // machine) is opened again with blocks twice as long, up to 1024 frames (23.2 ms).
 constexpr int smallestBlock = 128;
