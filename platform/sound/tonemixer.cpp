@@ -58,9 +58,11 @@ void ToneMixer::observe(Clock::time_point now, std::int64_t frame) {
     }
     // The earliest block came with the most still to play, no more than the device holds (a
     // block or two): one that much later than it found the device empty. That matters only with
-    // a tone to play: a new device's first blocks may well come late.
-    if (busy() && now - std::min(previousZero_, currentZero_) - durationOf(frame) >
-                      durationOf(2 * blockFrames_ + marginFrames)) {
+    // a tone to play, and not in a new device's first blocks, which may well come late while the
+    // sound server starts the stream: longer blocks would not make that sooner.
+    if (busy() && frame >= 4 * blockFrames_ &&
+        now - std::min(previousZero_, currentZero_) - durationOf(frame) >
+            durationOf(2 * blockFrames_ + marginFrames)) {
         ranDry_ = true;
     }
 }

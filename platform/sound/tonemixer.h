@@ -38,8 +38,8 @@ public:
     // Nothing to play, and the last tone's samples are out of the device: it may close. (Closing
     // drops what the sound server has not played yet.)
     bool quiet() const { return !busy() && rendered_ >= toneEnd_ + tailFrames(); }
-    // Since start, with a tone queued or playing, a block was asked for after the device had
-    // played everything handed to it.
+    // Since start, with a tone queued or playing, a block after the first four was asked for
+    // after the device had played everything handed to it.
     bool ranDry() const { return ranDry_; }
     int blockFrames() const { return static_cast<int>(blockFrames_); }
     // The samples handed to the device since start.

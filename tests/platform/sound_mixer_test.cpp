@@ -203,27 +203,30 @@ TEST(SoundMixerTest, AToneForADeviceThatOpensLateStartsAtOnceWholeOrIsDropped) {
 }
 
 // With a tone to play, blocks that come later than the device could play on count as running
-// dry; late ones that the device's buffer covers do not, nor any with nothing to play.
+// dry; late ones that the device's buffer covers do not, nor any with nothing to play, nor one of
+// a new device's first four.
 TEST(SoundMixerTest, ABlockAskedAfterTheDeviceRanOutCountsAsRunningDry) {
     struct Case {
         int blockFrames;
         double lateMs;
         bool tone;
         bool dry;
+        double atMs = 200;
     };
-    const Case cases[] = {{128, 0, true, false},     {128, 2.5, true, false}, {128, 7.5, true, false},
-                          {128, 8.5, true, true},    {128, 30, true, true},   {128, 30, false, false},
-                          {1024, 20, true, false},   {1024, 47, true, false}, {1024, 49, true, true},
-                          {1024, 200, false, false}, {256, 100, true, true},  {256, 13, true, false}};
+    const Case cases[] = {{128, 0, true, false},     {128, 2.5, true, false},     {128, 7.5, true, false},
+                          {128, 8.5, true, true},    {128, 30, true, true},       {128, 30, false, false},
+                          {1024, 20, true, false},   {1024, 47, true, false},     {1024, 49, true, true},
+                          {1024, 200, false, false}, {256, 100, true, true},      {256, 13, true, false},
+                          {128, 30, true, false, 8}, {1024, 200, true, false, 60}};
     for (const Case& c : cases) {
         ToneMixer mixer;
         mixer.start(c.blockFrames);
         Device device{mixer, c.blockFrames};
         if (c.tone) {
-            EXPECT_TRUE(mixer.request(440, frameOf(200), at(0)));
+            EXPECT_TRUE(mixer.request(440, frameOf(400), at(0)));
         }
-        // The block at 60 ms, inside the tone.
-        const std::int64_t late = 60 * rate / 1000 / c.blockFrames;
+        // The block at atMs, inside the tone.
+        const std::int64_t late = static_cast<std::int64_t>(c.atMs * rate / 1000 / c.blockFrames);
         device.lateMs = [&c, late](std::int64_t block) { return block == late ? c.lateMs : 0.0; };
         device.runUntil(at(2000));
         EXPECT_EQ(mixer.ranDry(), c.dry)
