@@ -6,10 +6,14 @@
 // have been recorded, so the figures include the recorder's own shortest delay and err on the
 // late side. (One mapping for the whole run is not enough: the monitor skips a few samples when
 // the device's stream joins the sink.)
-// After the first, the beeps come in pairs 40 ms apart, as the hits of successive ticks do; the
-// distance between the two as heard is counted in samples of the recording.
-// Prints the first beep's latency (it opens the device), then for the later ones the median,
-// minimum, p90, maximum and standard deviation, and the spacing of the successive-tick pairs.
+// The device is readied first (soundPrepare, as the game does after its first paint). After the
+// first beep, the beeps come in pairs 40 ms apart, as the hits of successive ticks do, the pairs
+// 250 to 328 ms apart: the first of each pair comes after a quiet spell (the engine has closed its
+// device), the second a tick after a beep. The distance between the two as heard is counted in
+// samples of the recording.
+// Prints the first beep's latency, then for all later ones, those after a quiet spell and those a
+// tick after a beep the median, minimum, p90, maximum and standard deviation, and the spacing of
+// the successive-tick pairs.
 // Usage: beep_latency SINK [N]   (PULSE_SERVER names the server)
 #include <QCoreApplication>
 #include <QProcess>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
     const int count = argc > 2 ? std::atoi(argv[2]) : 40;
     QCoreApplication app(argc, argv);
     const Clock::time_point origin = Clock::now();
+    soundPrepare();
 
     QProcess recorder;
     recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     // Where each beep was heard, in samples of the recording; -1 when it was not.
     std::vector<double> heardAt(beepMs.size(), -1);
+    std::vector<double> latencyOf(beepMs.size(), 0);
     // A beep is looked for after the end of the one before: that one may still sound.
     std::size_t previousEnd = 0;
     const std::size_t bridge = rate * 3 / 1000;
@@ -119,6 +126,7 @@ int main(int argc, char** argv) {
             continue;
         }
         latencies.push_back(zeroMs + k * 1000.0 / rate - beepMs[i]);
+        latencyOf[i] = latencies.back();
         heardAt[i] = static_cast<double>(k);
         std::size_t end = k;
         for (std::size_t j = k; j < samples.size() && j <= end + bridge; ++j) {
@@ -127,17 +135,29 @@ int main(int argc, char** argv) {
         previousEnd = end + 1;
     }
     if (latencies.size() < 2) return 1;
-    std::printf("first beep (opens the device): %.1f ms\n", latencies.front());
-    std::vector<double> rest(latencies.begin() + 1, latencies.end());
-    std::sort(rest.begin(), rest.end());
-    double mean = 0;
-    for (double v : rest) mean += v / rest.size();
-    double variance = 0;
-    for (double v : rest) variance += (v - mean) * (v - mean) / rest.size();
-    std::printf(
-        "later beeps: %zu heard of %d; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f, std %.2f\n",
-        rest.size(), count - 1, rest[rest.size() / 2], rest.front(), rest[rest.size() * 9 / 10], rest.back(),
-        std::sqrt(variance));
+    std::printf("first beep: %.1f ms\n", latencies.front());
+    // Median, minimum, p90, maximum and standard deviation of the latencies of the beeps chosen.
+    const auto summary = [&](const char* what, bool (*chosen)(std::size_t)) {
+        std::vector<double> values;
+        std::size_t asked = 0;
+        for (std::size_t i = 1; i < beepMs.size(); ++i) {
+            if (!chosen(i)) continue;
+            ++asked;
+            if (heardAt[i] >= 0) values.push_back(latencyOf[i]);
+        }
+        if (values.empty()) return;
+        std::sort(values.begin(), values.end());
+        double mean = 0;
+        for (double v : values) mean += v / values.size();
+        double variance = 0;
+        for (double v : values) variance += (v - mean) * (v - mean) / values.size();
+        std::printf("%s: %zu heard of %zu; latency median %.1f ms, min %.1f, p90 %.1f, max %.1f, std %.2f\n",
+                    what, values.size(), asked, values[values.size() / 2], values.front(),
+                    values[values.size() * 9 / 10], values.back(), std::sqrt(variance));
+    };
+    summary("later beeps", [](std::size_t) { return true; });
+    summary("  after a quiet spell", [](std::size_t i) { return i % 2 == 1; });
+    summary("  a tick after a beep", [](std::size_t i) { return i % 2 == 0; });
     // Heard apart, and heard apart less called apart (what the schedule adds).
     std::vector<double> spacings;
     std::vector<double> errors;

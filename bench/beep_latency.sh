@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Beep latency: starts a private PulseAudio server with a null sink and runs beep_latency on it,
-# which times each beep from the DosBeep call to its first samples in the sink's monitor.
-# Usage: bench/beep_latency.sh BUILD-DIR [N]   (e.g. build/normal 40)
+# which times each beep from the DosBeep call to its first samples in the sink's monitor (the first
+# beep, the later ones, those after a quiet spell and those a tick after a beep: median, minimum,
+# p90, maximum, standard deviation; and the spacing of beeps called a tick apart). The engine's
+# trace lines follow (a device that ran dry and got longer blocks says so), and the load average.
+# --load N runs `stress-ng --cpu N` beside it for as long as the run takes (bounded: at most
+# 10 minutes).
+# Usage: bench/beep_latency.sh [--load N] BUILD-DIR [BEEPS]   (e.g. build/normal 40)
 set -euo pipefail
+load=""
+if [ "${1:-}" = --load ]; then load="$2"; shift 2; fi
 source "$(dirname "$0")/needs.sh"
 needs pulseaudio pactl
+fail() { echo "beep_latency.sh: $*" >&2; exit 1; }
 program="$(realpath "$1")/bench/beep_latency"
-[ -x "$program" ] || { echo "beep_latency.sh: not built: $program" >&2; exit 1; }
+[ -x "$program" ] || fail "not built: $program"
+source "$(dirname "$0")/pulse_server.sh"
 runtime="$(mktemp -d)"
+stress=""
 cleanup() {
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [ -n "$stress" ] && kill "$stress" 2>/dev/null && wait "$stress" 2>/dev/null
+  stop_pulse_server
   rm -rf "$runtime"
 }
 trap cleanup EXIT
-mkdir -p "$runtime/pulse"
-echo "autospawn = no" > "$runtime/client.conf"
-export XDG_RUNTIME_DIR="$runtime" PULSE_RUNTIME_PATH="$runtime/pulse" HOME="$runtime"
-export PULSE_CLIENTCONFIG="$runtime/client.conf" PULSE_SERVER="unix:$runtime/pulse/native"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-level=error \
-  -L "module-null-sink sink_name=torvan_null rate=44100 norewinds=1" \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native" 2>/dev/null &
-server=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "beep_latency.sh: pulseaudio did not answer" >&2; exit 1; }
-"$program" torvan_null "${2:-40}"
+start_pulse_server "$runtime"
+if [ -n "$load" ]; then
+  command -v stress-ng >/dev/null || fail "stress-ng is not installed"
+  stress-ng --cpu "$load" --timeout 600 >/dev/null 2>&1 &
+  stress=$!
+  # Its workers running before the first beep.
+  sleep 2
+  echo "beside stress-ng --cpu $load"
+fi
+HOME="$runtime" XDG_RUNTIME_DIR="$runtime" TORVAN_TRACE=1 "$program" torvan_null "${2:-40}" 2>"$runtime/trace"
+grep '^DosBeep' "$runtime/trace" || true
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -16,10 +16,10 @@ prepare_game_folder() {
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 }
 
-# A fresh profile: sound off and a high score out of reach, so no name entry stops the play; the
-# zoom $bench_zoom when it is set.
+# A fresh profile: sound off (on with bench_sound=1) and a high score out of reach, so no name
+# entry stops the play; the zoom $bench_zoom when it is set.
 write_bench_profile() {
-  printf '[torvan]\nsound=0\nhsperson=Bench\nhscore=99999999\n' >"$work/config/torvan/$profile_name"
+  printf '[torvan]\nsound=%s\nhsperson=Bench\nhscore=99999999\n' "${bench_sound:-0}" >"$work/config/torvan/$profile_name"
   [ -n "${bench_zoom:-}" ] && printf 'zoom=%s\n' "$bench_zoom" >>"$work/config/torvan/$profile_name"
   return 0
 }

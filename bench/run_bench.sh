@@ -14,8 +14,9 @@
 #     expected pels: the title picture's for the game, the floor's flat blue for the floor.
 # Play: for the game Enter, Enter, space, then now and then a steering key held for a moment
 # (xdotool keydown/keyup); whenever the play screen is gone (ball lost, level cleared) Enter leads
-# back into a level and space launches again. The profile starts with sound off and a high score
-# out of reach, so no name entry stops the play. The floor gets the same keys and the same
+# back into a level and space launches again. The profile starts with sound off (--sound: on, the
+# beeps going to a private PulseAudio server's null sink, and the program's trace lines about its
+# sound shown after each run) and a high score out of reach, so no name entry stops the play. The floor gets the same keys and the same
 # captures, so both pay the same for being watched.
 # Prints each round, then for every figure the median over the rounds for both, and the median of
 # the per-round ratios game / floor (the figure that counts on a noisy machine). Then, unless
@@ -24,7 +25,7 @@
 # table of the figures with their aims: a figure that misses its aim is marked MISSED there, and
 # the script then exits with status 3 (after the whole table), unless --report-only.
 # Builds nothing. Usage:
-#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] [--no-instructions] [--report-only] PROGRAM [DATA-FOLDER] [SECONDS]
+#   bench/run_bench.sh [--rounds N] [--seconds S] [--floor FLOOR] [--no-instructions] [--report-only] [--sound] PROGRAM [DATA-FOLDER] [SECONDS]
 #   PROGRAM      the built program, e.g. build/normal/torvan
 #   DATA-FOLDER  the default installation (initial.txt and the pictures); default: share/torvan
 #                beside PROGRAM
@@ -39,6 +40,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --no-instructions) instructions=no; shift ;;
     --report-only) report_only=yes; shift ;;
+    --sound) bench_sound=1; shift ;;
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) play_seconds="$2"; shift 2 ;;
     --floor) floor="$2"; shift 2 ;;
@@ -67,6 +69,12 @@ needs Xvfb xdotool "$convert" "$import"
 
 start_xvfb
 window_title_of "$program"
+if [ "${bench_sound:-0}" = 1 ]; then
+  source "$(dirname "$0")/pulse_server.sh"
+  needs pulseaudio pactl
+  more_cleanup() { stop_pulse_server; }
+  start_pulse_server "$work/pulse-runtime"
+fi
 
 prepare_game_folder
 # The title screen's bottom 150 rows are the title picture's, untouched by its text; the floor's
@@ -153,6 +161,7 @@ run_one() {
   wait "$program_pid" 2>/dev/null
   program_pid=""
 
+  [ "${bench_sound:-0}" = 1 ] && [ "$kind" = game ] && sed -n 's/^DosBeep: /  (sound) /p' "$work/trace.log"
   paint_us="$(awk '/^first paint at / {print $4; exit}' "$work/trace.log")"
   [ -n "$paint_us" ] || fail "no first paint traced by the $kind"
   awk -v kind="$kind" -v c0="$cpu0" -v c1="$cpu1" -v x0="$x0" -v x1="$x1" -v hz="$ticks_per_second" \

@@ -6,105 +6,60 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/sdl_subsystem.h"
 #include "platform/trace.h"
-#include "soundtone.h"
+#include "tonemixer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::nanoseconds;
 
-constexpr int sampleRate = 44100;
-// The device's block: 23.2 ms. Each tone starts a fixed delay after its call, a block and 2 ms,
-// long enough for the device to have asked for the block it falls in, so every tone is heard as
-// late as every other (about 43 ms here, spread 0.1 ms) and tones asked 40 ms apart sound 40 ms
-// apart, to the sample. Smaller blocks are heard sooner (512 frames: 22 ms, 256: 11 ms), but with
-// the sound server's buffer of one block a busy machine ran it dry and tones got gaps.
-constexpr Uint16 blockFrames = 1024;
-constexpr std::int64_t delayFrames = blockFrames + sampleRate * 2 / 1000;
-constexpr std::int64_t latestStartFrames = sampleRate / 2;
-// How long a device's earliest block is trusted to tie its sample clock to ours.
-constexpr auto clockWindow = std::chrono::milliseconds(500);
+// The device's first blocks: 128 frames, 2.9 ms, so a tone is heard about 6 ms after its call.
+// A device that ran dry (its thread or the sound server too slow for such blocks on a busy
+// machine) is opened again with blocks twice as long, up to 1024 frames (23.2 ms).
+constexpr int smallestBlock = 128;
+constexpr int largestBlock = 1024;
 
-nanoseconds durationOf(std::int64_t frames) {
-    return nanoseconds(frames * 1000000000 / sampleRate);
-}
+enum class State { Closed, Opening, Ready, Silent };
 
-std::int64_t framesIn(nanoseconds duration) {
-    return duration.count() * sampleRate / 1000000000;
-}
-
-struct Pending {
-    double frequency;
-    std::int64_t frames;
-    Clock::time_point asked;
-};
-
-enum class State { Closed, Opening, Open, Silent };
-
-// Ties the device's sample count to the steady clock: sample 0 as early as any block of the
-// last half second or so puts it. A block asked for late (the device's thread was slow) does
-// not move it; a device whose clock runs apart from ours, or that lost samples, is followed
-// within a second.
-class SampleClock {
-public:
-    void reset() { started_ = false; }
-    void observe(Clock::time_point now, std::int64_t frame) {
-        const Clock::time_point zero = now - durationOf(frame);
-        if (!started_ || now - windowStart_ > clockWindow) {
-            previous_ = started_ ? current_ : zero;
-            current_ = zero;
-            windowStart_ = now;
-            started_ = true;
-        } else {
-            current_ = std::min(current_, zero);
-        }
-    }
-    // The sample at which a time falls.
-    std::int64_t frameAt(Clock::time_point t) const { return framesIn(t - std::min(previous_, current_)); }
-
-private:
-    bool started_ = false;
-    Clock::time_point windowStart_;
-    Clock::time_point previous_;
-    Clock::time_point current_;
-};
-
-// Never destroyed: the device's thread, or an opener given up on, may still call in while the
+// Never destroyed: the device's thread, or a keeper given up on, may still call in while the
 // process ends.
 struct Engine {
     std::mutex mutex;
     std::condition_variable settled;
+    // Wakes the keeper: a tone for a closed device, a device with nothing left to play, the end.
+    std::condition_variable wake;
+    std::condition_variable kept;
     State state = State::Closed;
     bool shutdownHooked = false;
-    // Counts the applications that went; an opener of an earlier one closes what it opened.
+    // Counts the applications that went; a keeper of an earlier one closes what it opened.
     int generation = 0;
-    // A thread of the engine's is opening or closing the device; another waits until it is done.
-    bool openerRunning = false;
-    bool closerRunning = false;
-    std::condition_variable closed;
-    std::thread opener;
+    bool keeperRunning = false;
+    std::thread keeper;
+    // Owned by the keeper; open only while there is something to play. Each device has a serial
+    // number: one that is closing is fed silence.
     SDL_AudioDeviceID device = 0;
-    std::deque<Pending> queue;
-    std::int64_t queuedFrames = 0;
-    std::optional<SoundTone> playing;
-    std::int64_t rendered = 0;
-    SampleClock clock;
+    std::intptr_t serial = 0;
+    std::intptr_t lastSerial = 0;
+    bool closeWanted = false;
+    int blockFrames = smallestBlock;
+    ToneMixer mixer;
     bool toldNoApplication = false;
     bool toldNoDevice = false;
     bool toldDropped = false;
     bool toldStuck = false;
+    bool toldGrown[4] = {};
 };
 
 Engine& engine() {
@@ -112,121 +67,171 @@ Engine& engine() {
     return *e;
 }
 
-// On the device's thread: the next block. Each tone starts at its own sample, or right after
-// the one before it; silence where none plays.
-void SDLCALL fill(void*, Uint8* stream, int bytes) {
-    // Blocks of a few milliseconds keep coming on a busy machine only at real-time priority:
-    // asked for once, where the system grants it; else the thread keeps SDL's own.
+// Blocks of a few milliseconds keep coming on a busy machine only at real-time priority: asked
+// for once per thread, where the system grants it; else the thread keeps its own. The threads
+// SDL and the sound client start from the keeper inherit it.
+void prioritise() {
     thread_local bool prioritised = false;
-    if (!prioritised) {
-        prioritised = true;
-        sched_param parameter{};
-        parameter.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
-        pthread_setschedparam(pthread_self(), SCHED_RR, &parameter);
-    }
+    if (prioritised) return;
+    prioritised = true;
+    sched_param parameter{};
+    parameter.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
+    pthread_setschedparam(pthread_self(), SCHED_RR, &parameter);
+}
+
+// On the device's thread: the next block. The device's userdata is its serial number.
+void SDLCALL fill(void* serial, Uint8* stream, int bytes) {
+    prioritise();
     Engine& e = engine();
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     const std::int64_t count = bytes / static_cast<int>(sizeof(std::int16_t));
-    std::int64_t done = 0;
-    {
-        std::lock_guard lock(e.mutex);
-        const std::int64_t first = e.rendered;
-        e.clock.observe(Clock::now(), first);
-        while (done < count) {
-            if (!e.playing) {
-                if (e.queue.empty()) break;
-                const Pending& next = e.queue.front();
-                const std::int64_t wanted = e.clock.frameAt(next.asked) + delayFrames;
-                const std::int64_t start = std::max(wanted, first + done);
-                if (start - wanted > latestStartFrames) {
-                    // It would no longer match what the game showed.
-                    e.queuedFrames -= next.frames;
-                    e.queue.pop_front();
-                    continue;
-                }
-                if (start >= first + count) break;
-                const std::int64_t gap = start - (first + done);
-                std::memset(out + done, 0, static_cast<std::size_t>(gap) * sizeof(std::int16_t));
-                done += gap;
-                e.playing.emplace(next.frequency, next.frames, sampleRate);
-                e.queuedFrames -= next.frames;
-                e.queue.pop_front();
-            }
-            done += e.playing->render(out + done, count - done);
-            if (e.playing->framesLeft() == 0) e.playing.reset();
-        }
-        e.rendered = first + count;
+    std::lock_guard lock(e.mutex);
+    if (reinterpret_cast<std::intptr_t>(serial) != e.serial || e.closeWanted) {
+        // A device that is done: tones that came meanwhile wait for the next one, whole.
+        std::fill(out, out + count, 0);
+        return;
     }
-    std::memset(out + done, 0, static_cast<std::size_t>(count - done) * sizeof(std::int16_t));
+    e.mixer.fill(out, count, Clock::now());
+    if (e.mixer.ranDry() && e.blockFrames == e.mixer.blockFrames() && e.blockFrames < largestBlock) {
+        // The next device, opened when this one has played what it has, gets longer blocks.
+        e.blockFrames *= 2;
+        traceOnce(e.toldGrown[std::countr_zero(static_cast<unsigned>(e.blockFrames / smallestBlock))],
+                  "DosBeep: the sound device ran dry, its blocks grow to " + std::to_string(e.blockFrames) +
+                      " frames\n");
+    }
+    if (e.mixer.quiet()) {
+        // Nothing left to play: an open device would be fed silence for nothing.
+        e.closeWanted = true;
+        e.wake.notify_all();
+    }
 }
 
-// On a thread of its own: loading SDL and opening the device can take a while, or never end
-// with a sound server that does not answer; the message thread must not wait for either.
-void open(int generation) {
+SDL_AudioDeviceID openDevice(std::intptr_t serial, int blockFrames, std::string* why) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = ToneMixer::sampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = static_cast<Uint16>(blockFrames);
+    wanted.callback = &fill;
+    wanted.userdata = reinterpret_cast<void*>(serial);
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the device takes.
+    const SDL_AudioDeviceID device = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) *why = sdl().SDL_GetError();
+    return device;
+}
+
+// A keeper's devices that are done, closed one after another on a thread of their own: closing
+// waits for the device's thread, which lets the sound server play what it was given, and the
+// next tone's device need not wait for that.
+struct Closer {
+    std::deque<SDL_AudioDeviceID> devices;
+    bool done = false;
+    std::condition_variable wake;
+};
+
+void closeDevices(Closer& closer) {
+    Engine& e = engine();
+    std::unique_lock lock(e.mutex);
+    while (true) {
+        closer.wake.wait(lock, [&closer] { return !closer.devices.empty() || closer.done; });
+        if (closer.devices.empty()) break;
+        const SDL_AudioDeviceID device = closer.devices.front();
+        closer.devices.pop_front();
+        // The device's thread takes the lock in fill.
+        lock.unlock();
+        sdl().SDL_CloseAudioDevice(device);
+        lock.lock();
+    }
+    lock.unlock();
+    sdl().SDL_TLSCleanup();
+}
+
+// On a thread of its own for each application: loading SDL and opening the device can take a
+// while, or never end with a sound server that does not answer; the message thread must not
+// wait for either. It opens the device first to know that there is one, then whenever a tone
+// comes for it, and hands it to be closed whenever nothing is left to play.
+void keep(int generation) {
+    prioritise();
     Engine& e = engine();
     std::string why;
-    SDL_AudioDeviceID device = 0;
-    if (sdlStartSubsystem(SDL_INIT_AUDIO, &why)) {
-        SDL_AudioSpec wanted{};
-        wanted.freq = sampleRate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = 1;
-        wanted.samples = blockFrames;
-        wanted.callback = &fill;
-        SDL_AudioSpec obtained{};
-        // No changes allowed: SDL converts to whatever the device takes.
-        device = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device == 0) {
-            why = sdl().SDL_GetError();
-            sdlStopSubsystem(SDL_INIT_AUDIO);
-        }
-    }
-    bool current = false;
-    {
-        std::lock_guard lock(e.mutex);
-        e.openerRunning = false;
-        current = generation == e.generation;
-        if (current) {
+    const bool started = sdlStartSubsystem(SDL_INIT_AUDIO, &why);
+    Closer closer;
+    std::thread closing;
+    if (started) closing = std::thread(&closeDevices, std::ref(closer));
+    std::unique_lock lock(e.mutex);
+    bool first = true;
+    while (started && generation == e.generation) {
+        if (e.device == 0 && (first || e.mixer.busy())) {
+            const int blockFrames = e.blockFrames;
+            const std::intptr_t serial = ++e.lastSerial;
+            lock.unlock();
+            const SDL_AudioDeviceID device = openDevice(serial, blockFrames, &why);
+            lock.lock();
+            if (device == 0) break;
             e.device = device;
-            e.state = device != 0 ? State::Open : State::Silent;
-            e.rendered = 0;
-            e.clock.reset();
-            if (device == 0) {
-                e.queue.clear();
-                e.queuedFrames = 0;
-                traceOnce(e.toldNoDevice, "DosBeep: no sound device, beeps are silent (" + why + ")\n");
+            e.serial = serial;
+            e.closeWanted = false;
+            e.mixer.start(blockFrames);
+            if (first) {
+                first = false;
+                e.state = State::Ready;
+                e.settled.notify_all();
             }
+            lock.unlock();
+            sdl().SDL_PauseAudioDevice(device, 0);
+            lock.lock();
+            continue;
         }
+        if (e.device != 0 && e.closeWanted) {
+            closer.devices.push_back(e.device);
+            closer.wake.notify_all();
+            e.device = 0;
+            continue;
+        }
+        e.wake.wait(lock);
+    }
+    if (e.device != 0) closer.devices.push_back(e.device);
+    e.device = 0;
+    if (generation == e.generation && e.state != State::Ready) {
+        e.state = State::Silent;
+        e.mixer.clear();
+        traceOnce(e.toldNoDevice, "DosBeep: no sound device, beeps are silent (" + why + ")\n");
+    } else if (generation == e.generation) {
+        // A device that opened once and not again.
+        e.state = State::Silent;
+        e.mixer.clear();
+        traceOnce(e.toldNoDevice, "DosBeep: the sound device is gone, beeps are silent (" + why + ")\n");
     }
     e.settled.notify_all();
-    if (device != 0) {
-        if (current) {
-            sdl().SDL_PauseAudioDevice(device, 0);
-        } else {
-            // The application went while this thread was opening: nobody else will close it.
-            sdl().SDL_CloseAudioDevice(device);
-            sdlStopSubsystem(SDL_INIT_AUDIO);
-        }
-    }
+    closer.done = true;
+    closer.wake.notify_all();
+    lock.unlock();
+    if (closing.joinable()) closing.join();
+    if (started) sdlStopSubsystem(SDL_INIT_AUDIO);
     // SDL keeps an error text for each thread that met one; this thread ends here.
     if (sdlLoad(nullptr)) sdl().SDL_TLSCleanup();
+    lock.lock();
+    e.keeperRunning = false;
+    e.kept.notify_all();
 }
 
-// Starts the opener; with the lock held and the state Closed.
-void startOpening(Engine& e) {
-    if (e.openerRunning || e.closerRunning) {
-        // An opener given up on at the last application's end is still waiting for its sound
+// Starts the keeper; with the lock held and the state Closed.
+void startKeeping(Engine& e) {
+    if (e.keeperRunning) {
+        // A keeper given up on at the last application's end is still waiting for its sound
         // server; a second one would wait beside it.
         traceOnce(e.toldStuck, "DosBeep: the sound server does not answer, beeps are silent\n");
         return;
     }
+    if (e.keeper.joinable()) e.keeper.join();
     e.state = State::Opening;
     if (!e.shutdownHooked) {
         e.shutdownHooked = true;
         qAddPostRoutine([] { SoundEngine::shutdown(); });
     }
-    e.openerRunning = true;
-    e.opener = std::thread(&open, e.generation);
+    e.keeperRunning = true;
+    e.keeper = std::thread(&keep, e.generation);
 }
 
 }  // namespace
@@ -240,28 +245,27 @@ void prepare() {
         traceOnce(e.toldNoApplication, "DosBeep: no application, beeps are silent\n");
         return;
     }
-    if (e.state == State::Closed) startOpening(e);
+    if (e.state == State::Closed) startKeeping(e);
 }
 
 void request(ULONG frequency, ULONG durationMs) {
     Engine& e = engine();
     const Clock::time_point asked = Clock::now();
-    const auto frames = static_cast<std::int64_t>(std::llround(durationMs * (sampleRate / 1000.0)));
+    const auto frames =
+        static_cast<std::int64_t>(std::llround(durationMs * (ToneMixer::sampleRate / 1000.0)));
     std::lock_guard lock(e.mutex);
     if (QCoreApplication::instance() == nullptr) {
         traceOnce(e.toldNoApplication, "DosBeep: no application, beeps are silent\n");
         return;
     }
     if (frames <= 0) return;
-    if (e.state == State::Closed) startOpening(e);
-    if (e.state != State::Opening && e.state != State::Open) return;
-    const std::int64_t ahead = e.queuedFrames + (e.playing ? e.playing->framesLeft() : 0);
-    if (ahead > latestStartFrames) {
+    if (e.state == State::Closed) startKeeping(e);
+    if (e.state != State::Opening && e.state != State::Ready) return;
+    if (!e.mixer.request(static_cast<double>(frequency), frames, asked)) {
         traceOnce(e.toldDropped, "DosBeep: tones are queued too far ahead, a tone was dropped\n");
         return;
     }
-    e.queue.push_back({static_cast<double>(frequency), frames, asked});
-    e.queuedFrames += frames;
+    if (e.device == 0) e.wake.notify_all();
 }
 
 void settle() {
@@ -273,42 +277,21 @@ void settle() {
 void shutdown() {
     Engine& e = engine();
     std::unique_lock lock(e.mutex);
-    if (e.opener.joinable()) {
-        if (e.openerRunning) {
-            // Maybe stuck in a sound server that never answers: given up on, not waited for.
-            e.opener.detach();
-        } else {
-            lock.unlock();
-            e.opener.join();
-            lock.lock();
-        }
-    }
-    const SDL_AudioDeviceID device = e.device;
-    e.device = 0;
     ++e.generation;
     e.state = State::Closed;
-    e.queue.clear();
-    e.queuedFrames = 0;
-    e.playing.reset();
+    e.mixer.clear();
     e.shutdownHooked = false;
     e.settled.notify_all();
-    if (device == 0) return;
-    // Closing waits for the device's thread, which waits for the sound server and takes the
-    // lock in fill; a server that stopped answering would hold up the end: given up on after a
-    // moment.
-    e.closerRunning = true;
-    std::thread([device] {
-        sdl().SDL_CloseAudioDevice(device);
-        sdlStopSubsystem(SDL_INIT_AUDIO);
-        Engine& closing = engine();
-        {
-            std::lock_guard closerLock(closing.mutex);
-            closing.closerRunning = false;
-        }
-        closing.closed.notify_all();
-        sdl().SDL_TLSCleanup();
-    }).detach();
-    e.closed.wait_for(lock, std::chrono::milliseconds(500), [&e] { return !e.closerRunning; });
+    e.wake.notify_all();
+    if (!e.keeper.joinable()) return;
+    // The keeper closes the device, which waits for the device's thread and that for the sound
+    // server; a server that stopped answering would hold up the end: given up on after a moment.
+    if (e.kept.wait_for(lock, std::chrono::milliseconds(500), [&e] { return !e.keeperRunning; })) {
+        lock.unlock();
+        e.keeper.join();
+    } else {
+        e.keeper.detach();
+    }
 }
 
 }  // namespace SoundEngine

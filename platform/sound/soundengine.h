@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The process's one sound device, opened on a thread of its own (ahead of the first tone, or at
-// it) and kept open until the application goes. Tones wait in a short queue and the device's own
-// thread renders each whole, starting a fixed delay after it was asked for, or right after the
-// tone before it; the caller never waits for a tone, for SDL or for the device. Callable from
-// any thread.
+// The process's one sound device, kept by a thread of its own: opened ahead of the first tone
+// (or at it) to know that there is one, then open only while there is something to play, so a
+// quiet game costs the sound server and SDL nothing. Tones wait in a short queue and the device's
+// own thread renders each whole (ToneMixer), starting a fixed delay after it was asked for, or
+// right after the tone before it; the caller never waits for a tone, for SDL or for the device.
+// Callable from any thread.
 #pragma once
 
 #include "platform/os2def.h"

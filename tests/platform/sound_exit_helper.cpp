@@ -6,6 +6,7 @@
 //   close DELAY_MS    two beeps of one tick (a hit and the lost ball), then closes after DELAY_MS
 //   play              a short play: hits in successive ticks, then a hit and the lost ball in one
 //   soak SECONDS      a hit about every second (1016 to 1024 ms apart) for SECONDS; prints the count
+//   long              a tone of 2 s, and once it has played, two hits a tick apart
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -65,6 +66,18 @@ int soak(int seconds) {
     return 0;
 }
 
+// Whatever happens to the device meanwhile (the test stops the sound server under it), the hits
+// come after the tone, on a device opened again.
+int longTone() {
+    if (DosBeep(440, 2000) != NO_ERROR) return 1;
+    std::this_thread::sleep_for(2500ms);
+    if (DosBeep(1760, 20) != NO_ERROR) return 1;
+    std::this_thread::sleep_for(40ms);
+    if (DosBeep(1760, 20) != NO_ERROR) return 1;
+    std::this_thread::sleep_for(300ms);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +92,8 @@ int main(int argc, char** argv) {
         status = played ? 0 : 1;
     } else if (std::strcmp(argv[1], "play") == 0) {
         status = play();
+    } else if (std::strcmp(argv[1], "long") == 0) {
+        status = longTone();
     } else if (std::strcmp(argv[1], "soak") == 0 && argc == 3) {
         status = soak(std::atoi(argv[2]));
     }
