@@ -103,3 +103,5 @@ bool writeFileAtomically(const std::string& path, const std::vector<unsigned cha
     return writeFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
+
+void dataFilesChanged() {}

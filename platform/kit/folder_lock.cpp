@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/datafile.h"
 #include "platform/trace.h"
 #include "temporaries.h"
 
@@ -150,8 +151,11 @@ bool Folder::lock(const char* lockName, std::chrono::milliseconds wait, std::str
 
 void Folder::unlock() {
     // Closing the only descriptor of the lock lets it go.
-    if (lockFd_ >= 0) ::close(lockFd_);
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);
     lockFd_ = -1;
+    // What was changed under the lock is whole now: the browser's host stores it.
+    dataFilesChanged();
 }
 
 OpenStatus Folder::read(const std::string& name, std::size_t maxBytes, std::string* contents) const {

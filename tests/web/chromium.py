@@ -35,6 +35,11 @@ class BrowserError(Exception):
     pass
 
 
+# What an evaluation meets while the page navigates: its context destroyed or not there yet.
+TRANSIENT = ("Execution context was destroyed", "Cannot find context with specified id",
+             "Inspected target navigated or closed", "Cannot find default execution context")
+
+
 def find_chromium():
     """TORVAN_CHROMIUM when set, else chromium (or chromium-browser) on the PATH."""
     named = os.environ.get("TORVAN_CHROMIUM")
@@ -309,7 +314,14 @@ class Page:
         deadline = time.monotonic() + timeout
         value = None
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except BrowserError as problem:
+                # The page may be navigating (it reloads to play an opened file): its old context is
+                # gone before the new one answers. Anything else is a real error.
+                if not any(word in str(problem) for word in TRANSIENT) or time.monotonic() > deadline:
+                    raise
+                value = None
             if value:
                 return value
             if time.monotonic() > deadline:

@@ -514,8 +514,10 @@ def refused_files(run, browser, site):
         game.page.wait_for(f"{OBSERVER}.ticks >= {start + 30}", "30 ticks of play")
         game.page.tap("Escape")
         game.page.wait_for("!document.getElementById('torvan-download-last').hidden", "the last game's download")
+        # Settled: the hall's table itself, not its temporary before the rename has been stored.
         before = game.page.wait_for(f"""(async () => {{ const s = await ({game.storage_expression()});
-            const t = JSON.stringify(s); return t.includes('replays/last.tvr') && t.includes('hall/hall.txt') ? s : null;
+            const t = JSON.stringify(s);
+            return t.includes('replays/last.tvr') && t.includes('hall/hall.txt"') && !t.includes('.tmp-') ? s : null;
             }})()""", "the last game's recording and the hall of fame in the storage")
         for (name, data), how in zip(damaged_copies(), ("picked", "dropped", "picked")):
             path = os.path.join(folder, name)
@@ -534,7 +536,7 @@ def refused_files(run, browser, site):
                                    f"the message for {name}")
             except BrowserError as problem:
                 raise CheckFailed(f"{name} ({how}): the desktop says {expected!r}; the page shows "
-                                  f"{game.page.evaluate(game.shown_texts())!r}") from problem
+                                  f"{game.page.evaluate(game.shown_texts())!r} ({problem})") from problem
             check(game.page.evaluate(f"{OBSERVER}.exitStatus") == 2,
                   f"{name}: the program's end status in the page is {game.page.evaluate(f'{OBSERVER}.exitStatus')}"
                   ", not the desktop's 2")

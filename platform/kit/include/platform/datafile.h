@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// Tells the host that the program's files changed by other means than writeFileAtomically (the
+// hall's folder, written by descriptor): the browser's host stores them then; nothing on the desktop.
+void dataFilesChanged();
+
 // The folder for the program's data of this kind: $XDG_DATA_HOME/torvan/KIND, else
 // ~/.local/share/torvan/KIND. Not created here.
 std::string userDataFolder(const char* kind);
