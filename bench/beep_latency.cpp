@@ -8,12 +8,12 @@
 // the device's stream joins the sink.)
 // The device is readied first (soundPrepare, as the game does after its first paint). After the
 // first beep, the beeps come in pairs 40 ms apart, as the hits of successive ticks do, the pairs
-// 250 to 328 ms apart: the first of each pair comes after a quiet spell (the engine has closed its
-// device), the second a tick after a beep. The distance between the two as heard is counted in
-// samples of the recording.
-// Prints the first beep's latency, then for all later ones, those after a quiet spell and those a
-// tick after a beep the median, minimum, p90, maximum and standard deviation, and the spacing of
-// the successive-tick pairs.
+// 250 to 328 ms apart, every fourth 3 s apart: the first of each pair comes after a quiet spell
+// (the engine has closed its device), the second a tick after a beep. The distance between the
+// two as heard is counted in samples of the recording.
+// Prints the first beep's latency, then for all later ones, those after a quiet spell (and of
+// those, after 3 s) and those a tick after a beep the median, minimum, p90, maximum and standard
+// deviation, and the spacing of the successive-tick pairs.
 // Usage: beep_latency SINK [N]   (PULSE_SERVER names the server)
 #include <QCoreApplication>
 #include <QProcess>
@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         beepMs.push_back(msSince(origin, Clock::now()));
         DosBeep(1760, 20);
-        if (i % 2 == 0) {
+        if (i % 8 == 6) {
+            // A long spell, as between the hits of a slow rally.
+            readFor(3000);
+        } else if (i % 2 == 0) {
             // Spacings that do not keep step with the device's blocks.
             readFor(250 + i % 7 * 13);
         } else {
@@ -157,6 +160,7 @@ int main(int argc, char** argv) {
     };
     summary("later beeps", [](std::size_t) { return true; });
     summary("  after a quiet spell", [](std::size_t i) { return i % 2 == 1; });
+    summary("    after 3 s", [](std::size_t i) { return i % 8 == 7; });
     summary("  a tick after a beep", [](std::size_t i) { return i % 2 == 0; });
     // Heard apart, and heard apart less called apart (what the schedule adds).
     std::vector<double> spacings;

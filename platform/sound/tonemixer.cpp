@@ -30,6 +30,7 @@ void ToneMixer::start(int blockFrames) {
     toneEnd_ = 0;
     ranDry_ = false;
     clockStarted_ = false;
+    pastFirstBlock_ = false;
 }
 
 bool ToneMixer::request(double frequency, std::int64_t frames, Clock::time_point asked) {
@@ -48,6 +49,13 @@ void ToneMixer::clear() {
 
 void ToneMixer::observe(Clock::time_point now, std::int64_t frame) {
     const Clock::time_point zero = now - durationOf(frame);
+    // A new device's first block is asked for as it opens, before the sound server plays
+    // anything; the next may come tens of milliseconds later while the server starts the stream,
+    // and the blocks after it keep that offset. Only the first block's own tones go by its time.
+    if (frame > 0 && !pastFirstBlock_) {
+        pastFirstBlock_ = true;
+        clockStarted_ = false;
+    }
     if (!clockStarted_ || now - windowStart_ > clockWindow) {
         previousZero_ = clockStarted_ ? currentZero_ : zero;
         currentZero_ = zero;

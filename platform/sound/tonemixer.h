@@ -39,7 +39,8 @@ public:
     // drops what the sound server has not played yet.)
     bool quiet() const { return !busy() && rendered_ >= toneEnd_ + tailFrames(); }
     // Since start, with a tone queued or playing, a block after the first four was asked for
-    // after the device had played everything handed to it.
+    // after the device had played everything handed to it (on the clock of the blocks after the
+    // first: the sound server may start the stream well after the device opened).
     bool ranDry() const { return ranDry_; }
     int blockFrames() const { return static_cast<int>(blockFrames_); }
     // The samples handed to the device since start.
@@ -73,6 +74,8 @@ private:
     // or so puts it. A block asked for late (the device's thread was slow) does not move it; a
     // device whose clock runs apart from ours, or that lost samples, is followed within a second.
     bool clockStarted_ = false;
+    bool pastFirstBlock_ = false;
+
     Clock::time_point windowStart_;
     Clock::time_point previousZero_;
     Clock::time_point currentZero_;

@@ -125,9 +125,10 @@ TEST(SoundMixerTest, TonesStartTheirDelayAfterTheirCallsWithTheirLengthAndPitch)
             Device device{mixer, blockFrames};
             std::mt19937 random(blockFrames);
             std::vector<double> late(4000);
-            // Every eighth block on time (they tie the clocks), the others up to 1.5 ms late.
+            // Every eighth block from the second on time (they tie the clocks; the first, asked as
+            // the device opens, does not), the others up to 1.5 ms late.
             for (std::size_t k = 0; jitter && k < late.size(); ++k)
-                late[k] = k % 8 == 0 ? 0 : random() % 1500 / 1000.0;
+                late[k] = k % 8 == 1 ? 0 : random() % 1500 / 1000.0;
             device.lateMs = [&late](std::int64_t block) { return late[static_cast<std::size_t>(block)]; };
             for (const Tone& tone : tones) {
                 device.runUntil(at(tone.askedMs));
@@ -234,6 +235,30 @@ TEST(SoundMixerTest, ABlockAskedAfterTheDeviceRanOutCountsAsRunningDry) {
         // A device started again has not run dry.
         mixer.start(c.blockFrames);
         EXPECT_FALSE(mixer.ranDry());
+    }
+}
+
+// A stream that the sound server starts late keeps that offset for good: from the second block on
+// every block comes as late. That is the start, not a device that ran dry; the same offset coming
+// in the middle of a tone is.
+TEST(SoundMixerTest, AStreamThatStartsLateHasNotRunDry) {
+    struct Case {
+        int blockFrames;
+        std::int64_t fromBlock;
+        double lateMs;
+        bool dry;
+    };
+    const Case cases[] = {{128, 1, 40, false}, {512, 1, 40, false}, {1024, 1, 100, false},
+                          {128, 20, 40, true}, {512, 10, 40, true}, {128, 20, 5, false}};
+    for (const Case& c : cases) {
+        ToneMixer mixer;
+        mixer.start(c.blockFrames);
+        EXPECT_TRUE(mixer.request(440, frameOf(1000), at(0)));
+        Device device{mixer, c.blockFrames};
+        device.lateMs = [&c](std::int64_t block) { return block >= c.fromBlock ? c.lateMs : 0.0; };
+        device.runUntil(at(800));
+        EXPECT_EQ(mixer.ranDry(), c.dry)
+            << c.blockFrames << " frames, " << c.lateMs << " ms late from block " << c.fromBlock;
     }
 }
 
