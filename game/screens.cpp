@@ -6,6 +6,7 @@
 #include "graphics/effects.h"
 #include "platform/datafile.h"
 #include "platform/gpi.h"
+#include "platform/memory.h"
 #include "platform/trace.h"
 
 bool GameWindow::loadScreenPicture(Surface& surface, const char* fileName, const char* failureTrace) {
@@ -39,6 +40,7 @@ void GameWindow::showTitle() {
     }
     drawShadowedText(screen, layout::screenHeight / 2, "TORVAN", CLR_BLACK, CLR_WHITE);
     showScreen(screen);
+    releaseFreedMemory();
 }
 
 void GameWindow::showLevelIntro(bool advance) {
@@ -57,6 +59,7 @@ void GameWindow::showLevelIntro(bool advance) {
                      layout::missingPictureTo, layout::missingPictureFlags);
     }
     showScreen(screen);
+    releaseFreedMemory();
 }
 
 void GameWindow::startLevel() {
