@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -521,9 +522,20 @@ TEST_F(SoundServerTest, TheDeviceIsClosedWhileNothingSoundsAndOpensForTheNextBee
     EXPECT_TRUE(waitUntil(noStreamOnTheServer, 30000)) << "the device stayed open after the beeps";
 }
 
+// Samples of the monitor's recording so far as loud as a tone.
+qint64 loudSamplesIn(const QString& file) {
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = raw.readAll();
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return std::count_if(samples.begin(), samples.end(), [](int16_t s) { return std::abs(s) >= 3276; });
+}
+
 // The sound server stops for a moment (SIGSTOP) while a long tone plays: the device runs dry,
 // which the trace tells once, and the next device gets blocks twice as long; the beeps after
-// the tone are heard whole on it.
+// the tone are heard whole on it. The stop comes once the tone has been heard for a while: one
+// in the stream's start is a slow start, which longer blocks would not mend.
 TEST_F(SoundServerTest, ADeviceThatRanDryIsToldOnceAndGetsLongerBlocks) {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -536,6 +548,8 @@ TEST_F(SoundServerTest, ADeviceThatRanDryIsToldOnceAndGetsLongerBlocks) {
         helper.start(SOUND_EXIT_HELPER, {"long"});
         ASSERT_TRUE(helper.waitForStarted(5000));
         EXPECT_TRUE(waitUntil([] { return !noStreamOnTheServer(); }, 30000));
+        const QString monitor = pulse->folder() + "/monitor.raw";
+        EXPECT_TRUE(waitUntil([&monitor] { return loudSamplesIn(monitor) >= recordRate / 10; }, 30000));
         const auto server = static_cast<pid_t>(pulse->server.processId());
         ASSERT_EQ(kill(server, SIGSTOP), 0);
         // The stall the device is to meet: some hundred blocks of 128 frames.
