@@ -29,8 +29,8 @@ void ToneMixer::start(int blockFrames) {
     rendered_ = 0;
     toneEnd_ = 0;
     ranDry_ = false;
-    clockStarted_ = false;
-    pastFirstBlock_ = false;
+    clock_ = {};
+    steadyClock_ = {};
 }
 
 bool ToneMixer::request(double frequency, std::int64_t frames, Clock::time_point asked) {
@@ -47,36 +47,38 @@ void ToneMixer::clear() {
     playing_.reset();
 }
 
+void ToneMixer::EarliestZero::observe(Clock::time_point now, Clock::time_point zero) {
+    if (!started || now - windowStart > clockWindow) {
+        previous = started ? current : zero;
+        current = zero;
+        windowStart = now;
+        started = true;
+    } else {
+        current = std::min(current, zero);
+    }
+}
+
 void ToneMixer::observe(Clock::time_point now, std::int64_t frame) {
     const Clock::time_point zero = now - durationOf(frame);
+    clock_.observe(now, zero);
     // A new device's first block is asked for as it opens, before the sound server plays
     // anything; the next may come tens of milliseconds later while the server starts the stream,
-    // and the blocks after it keep that offset. Only the first block's own tones go by its time.
-    if (frame > 0 && !pastFirstBlock_) {
-        pastFirstBlock_ = true;
-        clockStarted_ = false;
-    }
-    if (!clockStarted_ || now - windowStart_ > clockWindow) {
-        previousZero_ = clockStarted_ ? currentZero_ : zero;
-        currentZero_ = zero;
-        windowStart_ = now;
-        clockStarted_ = true;
-    } else {
-        currentZero_ = std::min(currentZero_, zero);
-    }
+    // and the blocks after it keep that offset. The tones stay on the first block's clock (so
+    // they keep their spacing), but that offset is no sign of a device that ran dry.
+    if (frame == 0) return;
+    steadyClock_.observe(now, zero);
     // The earliest block came with the most still to play, no more than the device holds (a
     // block or two): one that much later than it found the device empty. That matters only with
-    // a tone to play, and not in a new device's first blocks, which may well come late while the
-    // sound server starts the stream: longer blocks would not make that sooner.
+    // a tone to play, and not in a new device's first blocks: longer blocks would not make the
+    // stream's start sooner.
     if (busy() && frame >= 4 * blockFrames_ &&
-        now - std::min(previousZero_, currentZero_) - durationOf(frame) >
-            durationOf(2 * blockFrames_ + marginFrames)) {
+        now - steadyClock_.value() - durationOf(frame) > durationOf(2 * blockFrames_ + marginFrames)) {
         ranDry_ = true;
     }
 }
 
 std::int64_t ToneMixer::frameAt(Clock::time_point t) const {
-    return framesIn(t - std::min(previousZero_, currentZero_));
+    return framesIn(t - clock_.value());
 }
 
 void ToneMixer::fill(std::int16_t* out, std::int64_t count, Clock::time_point now) {

@@ -7,6 +7,7 @@
 // asked for later than the device could have played on). Not thread-safe: the engine locks.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -70,13 +71,20 @@ private:
     std::int64_t blockFrames_ = 1024;
     std::int64_t delayFrames_ = 0;
     bool ranDry_ = false;
-    // The device's sample 0 on the steady clock: as early as any block of the last half second
-    // or so puts it. A block asked for late (the device's thread was slow) does not move it; a
-    // device whose clock runs apart from ours, or that lost samples, is followed within a second.
-    bool clockStarted_ = false;
-    bool pastFirstBlock_ = false;
+    // A device's sample 0 on the steady clock: as early as any block of the last half second or
+    // so puts it. A block asked for late (the device's thread was slow) does not move it; a device
+    // whose clock runs apart from ours, or that lost samples, is followed within a second.
+    struct EarliestZero {
+        bool started = false;
+        Clock::time_point windowStart;
+        Clock::time_point previous;
+        Clock::time_point current;
 
-    Clock::time_point windowStart_;
-    Clock::time_point previousZero_;
-    Clock::time_point currentZero_;
+        void observe(Clock::time_point now, Clock::time_point zero);
+        Clock::time_point value() const { return std::min(previous, current); }
+    };
+    // From every block: where the tones go. From the blocks after the first: whether the device
+    // ran dry.
+    EarliestZero clock_;
+    EarliestZero steadyClock_;
 };

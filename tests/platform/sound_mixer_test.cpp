@@ -125,10 +125,9 @@ TEST(SoundMixerTest, TonesStartTheirDelayAfterTheirCallsWithTheirLengthAndPitch)
             Device device{mixer, blockFrames};
             std::mt19937 random(blockFrames);
             std::vector<double> late(4000);
-            // Every eighth block from the second on time (they tie the clocks; the first, asked as
-            // the device opens, does not), the others up to 1.5 ms late.
+            // Every eighth block on time (they tie the clocks), the others up to 1.5 ms late.
             for (std::size_t k = 0; jitter && k < late.size(); ++k)
-                late[k] = k % 8 == 1 ? 0 : random() % 1500 / 1000.0;
+                late[k] = k % 8 == 0 ? 0 : random() % 1500 / 1000.0;
             device.lateMs = [&late](std::int64_t block) { return late[static_cast<std::size_t>(block)]; };
             for (const Tone& tone : tones) {
                 device.runUntil(at(tone.askedMs));
@@ -260,6 +259,28 @@ TEST(SoundMixerTest, AStreamThatStartsLateHasNotRunDry) {
         EXPECT_EQ(mixer.ranDry(), c.dry)
             << c.blockFrames << " frames, " << c.lateMs << " ms late from block " << c.fromBlock;
     }
+}
+
+// On a stream that starts 30 ms late, hits asked a tick apart are still a tick apart, to the
+// sample (the late start does not run them into one).
+TEST(SoundMixerTest, TonesKeepTheirSpacingOnAStreamThatStartsLate) {
+    ToneMixer mixer;
+    mixer.start(128);
+    Device device{mixer, 128};
+    device.lateMs = [](std::int64_t block) { return block >= 1 ? 30.0 : 0.0; };
+    const double askedMs[] = {0, 40, 80, 200};
+    for (const double ms : askedMs) {
+        device.runUntil(at(ms));
+        ASSERT_TRUE(mixer.request(1760, frameOf(20), at(ms)));
+    }
+    device.runUntil(at(600));
+    const std::vector<Heard> heard = tonesIn(device.samples);
+    ASSERT_EQ(heard.size(), 4u) << describe(heard);
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].first - heard[0].first, sampleAt(askedMs[i]))
+            << "tone " << i << ": " << describe(heard);
+    }
+    EXPECT_FALSE(mixer.ranDry());
 }
 
 // The device may close once nothing is queued or playing and the last tone's samples have been
