@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/memory.h"
 
+// Any C library header says which library this is.
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
