@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "../key_presses.h"
 #include "platform/gamepad.h"
 #include "platform/trace.h"
 #include "platform/win.h"
@@ -72,17 +73,7 @@ void translateKey(HWND client, const int* e) {
     const bool repeat = e[2] != 0 || s->keyDown[scan];
     s->keyDown[scan] = true;
     if (repeat) flags |= KC_PREVDOWN;
-    // Presses of a key that the program has not read yet become one message with a count, as long
-    // as no other input came between them.
-    for (auto it = s->queue.rbegin(); it != s->queue.rend(); ++it) {
-        const bool input = it->msg == WM_CHAR || (it->msg >= WM_MOUSEMOVE && it->msg <= WM_BUTTON3DBLCLK);
-        if (it->hwnd != client || !input) continue;
-        if (it->msg != WM_CHAR || CHAR4FROMMP(it->mp1) != scan || (SHORT1FROMMP(it->mp1) & KC_KEYUP) != 0)
-            break;
-        const BYTE count = CHAR3FROMMP(it->mp1);
-        it->mp1 = MPFROMSH2CH(SHORT1FROMMP(it->mp1) | KC_PREVDOWN, count == 0xFF ? count : count + 1, scan);
-        return;
-    }
+    if (countIntoQueuedPress(s->queue, client, scan)) return;
     enqueue(QMSG{client, WM_CHAR, MPFROMSH2CH(flags, 1, scan), mp2, messageTime(), {0, 0}, 0});
 }
 
